@@ -1,0 +1,85 @@
+// The platform operations: everything the program asks of the machine it
+// runs on. Paths are DOS paths (Shift-JIS byte texts with an optional drive
+// letter and "\" separators); every operation reports a DOS failure number,
+// 0 for success. The rest of the program never sees the host behind this.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace dos {
+
+// Failure numbers the platform reports.
+enum Failure : int {
+  kOk = 0,
+  kBadName = 52,        // empty or invalid name, or a file that is not open
+  kFileNotFound = 53,   // last component missing
+  kDeviceIo = 57,       // any other I/O error
+  kFileExists = 58,     // rename onto an existing name
+  kDiskFull = 61,
+  kPastEnd = 62,        // input past the end of a text file
+  kWriteProtected = 70,
+  kNotReady = 71,       // unmapped drive
+  kAccess = 75,         // a folder opened as a file, no permission, read-only file
+  kPathNotFound = 76,   // a folder component missing or not a folder
+};
+
+enum class OpenMode { kRead, kReadBinary, kWrite };
+
+// Charset of the bytes a text carries to the host.
+enum class Charset { kCp932, kUtf8 };
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Files. A handle is positive; Open sets it only on success.
+  virtual int Open(const std::string& path, OpenMode mode, int& handle) = 0;
+  // Reads up to n bytes; fewer (or none) only at the end of the file.
+  virtual int Read(int handle, char* buffer, std::size_t n, std::size_t& got) = 0;
+  virtual int Write(int handle, const char* data, std::size_t n) = 0;
+  // Makes what was written durable (fsync).
+  virtual int Sync(int handle) = 0;
+  virtual int Close(int handle) = 0;
+  virtual void CloseAll() = 0;
+  virtual int Delete(const std::string& path) = 0;
+  // Renames; an existing `to` is failure 58.
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // Puts `from` in the place of the existing file `to` in one step, keeping
+  // `to`'s host name and permission bits, and makes the folder durable. A
+  // read-only `to` (no write permission bit) is failure 58 and nothing moves.
+  // A missing `to` is failure 53.
+  virtual int Replace(const std::string& from, const std::string& to) = 0;
+
+  // Directory search, as the DOS services do it: the result record of find
+  // first / find next goes into the current transfer area, the area
+  // registered for the segment and offset last set.
+  virtual void RegisterArea(std::uint16_t segment, std::uint16_t offset,
+                            std::uint8_t* memory, std::size_t size) = 0;
+  virtual void GetTransferArea(std::uint16_t& segment, std::uint16_t& offset) = 0;
+  virtual void SetTransferArea(std::uint16_t segment, std::uint16_t offset) = 0;
+  // Both return the carry: true when no (further) entry was found.
+  virtual bool FindFirst(const std::string& pattern, std::uint16_t attributes) = 0;
+  virtual bool FindNext() = 0;
+
+  // Console: Shift-JIS bytes, shown in the console's charset.
+  virtual void ConsoleWrite(const std::string& bytes) = 0;
+  virtual void ErrorWrite(const std::string& bytes) = 0;
+  virtual void ConsoleFlush() = 0;
+  // The charset report files are written in.
+  virtual Charset ReportCharset() = 0;
+
+  virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
+
+  // The STOP key: armed once, then polled between whole operations.
+  virtual void ArmStopKey() = 0;
+  virtual bool StopRequested() = 0;
+};
+
+// The platform in use. Starts as the host's own; tests may put another in.
+Platform& Host();
+void SetHost(Platform* platform);  // nullptr restores the host's own
+
+}  // namespace dos
