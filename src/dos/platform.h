@@ -73,10 +73,19 @@ class Platform {
 
   virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
 
+  // Forgets what earlier operations learnt of the host (drive map, working
+  // folder, folder listings), as at the start of a new run.
+  virtual void Reset() = 0;
+
   // The STOP key: armed once, then polled between whole operations.
   virtual void ArmStopKey() = 0;
   virtual bool StopRequested() = 0;
 };
+
+// The command tail as DOS would hand it over: the arguments joined by single
+// spaces, each UTF-8 argument converted to Shift-JIS where the locale is
+// UTF-8 and the argument converts.
+std::string CommandTail(int argc, char** argv);
 
 // The platform in use. Starts as the host's own; tests may put another in.
 Platform& Host();

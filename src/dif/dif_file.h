@@ -1,0 +1,49 @@
+// The directory information file KORU.DIF: a 107-byte header, then records
+// back to back up to the end of the file. Its readers and writer keep every
+// byte they do not interpret, so a record read and written back is the same.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "main/runtime.h"
+
+struct DifHeader {
+  std::string HeaderBlock;  // 25 bytes, not interpreted
+  std::string HeaderWord;   // 2 bytes, not interpreted
+  std::string FolderTitle;  // 80 bytes, NUL-padded
+};
+
+struct DifRecord {
+  std::string EntryName;       // each text without its LF
+  std::string EntryExtension;
+  std::string EntryTitle;
+  std::string InfoBytes;       // 8 bytes, not interpreted
+  std::uint8_t FlagByte = 0;
+  std::uint8_t KindByte = 0;
+  std::uint8_t TailByte = 0;   // not interpreted
+  std::uint8_t MarkByte = 0;
+  bool HasTailByte = false;    // false when the file ended before it
+  bool HasMarkByte = false;
+};
+
+// What ReadDifRecord found.
+enum class DifRead {
+  kRecord,    // a record
+  kEnd,       // the end of the records: no byte where a name would begin
+  kCutShort,  // the file ends inside a record's name, extension or title
+};
+
+// Reads 25, 2 and 80 bytes; a shorter file gives shorter fields.
+DifHeader ReadDifHeader(FileNumber file);
+// Reads the next record into `record`. A file that ends after a record's
+// title but before its flag or kind byte is fatal failure 62.
+DifRead ReadDifRecord(FileNumber file, DifRecord& record);
+void WriteDifHeader(FileNumber file, const DifHeader& header);
+void WriteDifRecord(FileNumber file, const DifRecord& record);
+
+// The five-character attribute column of a flag byte: W or D, D, H, O, I.
+std::string AttributeColumn(std::uint8_t flagByte);
+
+// The folder title as the reports show it: FolderTitle up to its first NUL.
+std::string FolderTitleText(const DifHeader& header);

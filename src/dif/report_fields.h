@@ -1,0 +1,17 @@
+// The fields the two reports lay their lines out with.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Appends `text` left-aligned in exactly `width` bytes: padded with spaces,
+// or cut to `width` bytes; a cut that would leave the lead byte of a
+// double-byte character last keeps width - 1 bytes and a space.
+void AppendFixedField(std::string& line, const std::string& text, std::size_t width);
+
+// Appends a count right-aligned in 5 characters; a longer number is whole.
+void AppendCountField(std::string& line, long count);
+
+// Appends the first n bytes of `text` (a byte cut) without the ASCII and
+// full-width spaces that end them.
+void AppendTitleCut(std::string& line, const std::string& text, std::size_t n);

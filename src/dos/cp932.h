@@ -1,0 +1,20 @@
+// Conversions between Shift-JIS (code page 932) and UTF-8, through iconv.
+#pragma once
+
+#include <string>
+
+namespace dos {
+
+// Strict conversions: false (and `out` unspecified) when any byte sequence
+// does not convert.
+bool Cp932ToUtf8(const std::string& in, std::string& out);
+bool Utf8ToCp932(const std::string& in, std::string& out);
+
+// For display: bytes that do not convert (a lone lead byte) become U+FFFD.
+std::string Cp932ToUtf8Lossy(const std::string& in);
+
+// A program text written in UTF-8 in the source, as the Shift-JIS bytes the
+// program shows and writes. The text must convert.
+std::string Sjis(const char* utf8);
+
+}  // namespace dos

@@ -1,0 +1,53 @@
+#include "dos/dos_path.h"
+
+#include "dos/platform.h"
+
+namespace dos {
+namespace {
+
+bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+}  // namespace
+
+int ParseDosPath(const std::string& text, DosPath& path) {
+  path = DosPath{};
+  if (text.empty() || text.find('\0') != std::string::npos) return kBadName;
+  std::size_t i = 0;
+  unsigned char first = text[0];
+  if (text.size() >= 2 && text[1] == ':' &&
+      ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'))) {
+    path.drive = static_cast<char>(first & ~0x20);
+    i = 2;
+  }
+  if (i < text.size() && (text[i] == '\\' || text[i] == '/')) {
+    path.fromRoot = true;
+    ++i;
+  }
+  if (i == text.size()) {
+    // "X:" names the folder itself; "X:\" ends in a separator, so its last
+    // component is empty.
+    if (path.fromRoot) path.components.emplace_back();
+    return kOk;
+  }
+  std::string component;
+  while (i < text.size()) {
+    unsigned char c = text[i];
+    if (IsLead(c) && i + 1 < text.size()) {
+      component += text[i];
+      component += text[i + 1];
+      i += 2;
+      continue;
+    }
+    if (c == '\\' || c == '/') {
+      path.components.push_back(component);
+      component.clear();
+    } else {
+      component += text[i];
+    }
+    ++i;
+  }
+  path.components.push_back(component);
+  return kOk;
+}
+
+}  // namespace dos

@@ -1,0 +1,706 @@
+// The platform operations over a POSIX host: drives are host folders named
+// by DEVAZU_DRIVE_<L>, DOS names are matched against host entries without
+// regard to case and in UTF-8 as well as Shift-JIS, and errno values become
+// DOS failure numbers.
+#include <dirent.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "dos/cp932.h"
+#include "dos/dos_path.h"
+#include "dos/platform.h"
+
+namespace dos {
+namespace {
+
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+extern "C" void OnStopKey(int) { g_stopRequested = 1; }
+
+bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// ASCII letters upper-cased; the second byte of a double-byte character is
+// never touched.
+std::string FoldSjis(const std::string& s) {
+  std::string out = s;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    unsigned char c = out[i];
+    if (IsLead(c)) {
+      ++i;
+    } else if (c >= 'a' && c <= 'z') {
+      out[i] = static_cast<char>(c - 0x20);
+    }
+  }
+  return out;
+}
+
+std::string FoldAscii(const std::string& s) {
+  std::string out = s;
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  }
+  return out;
+}
+
+bool LocaleIsUtf8() {
+  const char* old = std::setlocale(LC_CTYPE, nullptr);
+  std::string saved = old ? old : "C";
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "")) {
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return utf8;
+}
+
+bool SaysUtf8(const std::string& v) {
+  std::string f = FoldAscii(v);
+  return f == "UTF-8" || f == "UTF8";
+}
+
+bool SaysCp932(const std::string& v) {
+  std::string f = FoldAscii(v);
+  return f == "CP932" || f == "SJIS" || f == "SHIFT_JIS" || f == "SHIFT-JIS";
+}
+
+int ReadFailure(int err) {
+  switch (err) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: case ELOOP: return kPathNotFound;
+    case EACCES: case EPERM: case EISDIR: return kAccess;
+    case ENAMETOOLONG: return kBadName;
+    default: return kDeviceIo;
+  }
+}
+
+int WriteFailure(int err) {
+  switch (err) {
+    case ENOSPC: case EFBIG: case EDQUOT: return kDiskFull;
+    case EROFS: case EACCES: case EPERM: return kWriteProtected;
+    case EISDIR: return kAccess;
+    case ENOENT: case ENOTDIR: case ELOOP: return kPathNotFound;
+    case EEXIST: case ENOTEMPTY: return kFileExists;
+    case ENAMETOOLONG: return kBadName;
+    default: return kDeviceIo;
+  }
+}
+
+bool HasWriteBit(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
+
+// Packs a host time stamp into the DOS time and date words, clamped to the
+// range the words can hold.
+void PackTime(time_t t, std::uint16_t& timeWord, std::uint16_t& dateWord) {
+  struct tm tm {};
+  if (!localtime_r(&t, &tm) || tm.tm_year + 1900 < 1980) {
+    timeWord = 0;
+    dateWord = (1 << 5) | 1;
+    return;
+  }
+  if (tm.tm_year + 1900 > 2107) {
+    timeWord = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29);
+    dateWord = static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31);
+    return;
+  }
+  timeWord = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  dateWord = static_cast<std::uint16_t>(((tm.tm_year + 1900 - 1980) << 9) | ((tm.tm_mon + 1) << 5) |
+                                        tm.tm_mday);
+}
+
+// 8.3 matching of one part (name or extension) of a found name.
+bool MatchPart(const std::string& pattern, const std::string& name) {
+  std::size_t n = 0;
+  for (std::size_t p = 0; p < pattern.size(); ++p) {
+    unsigned char pc = pattern[p];
+    if (pc == '*') return true;
+    if (pc == '?') {
+      if (n < name.size()) n += (IsLead(name[n]) && n + 1 < name.size()) ? 2 : 1;
+      continue;
+    }
+    if (n >= name.size()) return false;
+    if (IsLead(pc) && p + 1 < pattern.size()) {
+      if (name.compare(n, 2, pattern, p, 2) != 0) return false;
+      n += 2;
+      ++p;
+      continue;
+    }
+    unsigned char nc = name[n];
+    auto up = [](unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 0x20 : c; };
+    if (up(pc) != up(nc)) return false;
+    ++n;
+  }
+  return n >= name.size();
+}
+
+void SplitAtLastDot(const std::string& s, std::string& name, std::string& ext) {
+  std::size_t dot = s.rfind('.');
+  if (dot == std::string::npos) {
+    name = s;
+    ext.clear();
+  } else {
+    name = s.substr(0, dot);
+    ext = s.substr(dot + 1);
+  }
+}
+
+class PosixPlatform final : public Platform {
+ public:
+  PosixPlatform() {
+    std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a full disk, not a crash
+    RegisterArea(kDefaultAreaSegment, kDefaultAreaOffset, defaultArea_, sizeof defaultArea_);
+    Reset();
+  }
+  ~PosixPlatform() override { CloseAll(); }
+
+  void Reset() override {
+    CloseAll();
+    listings_.clear();
+    searches_.clear();
+    hostKnown_ = false;
+    g_stopRequested = 0;
+    areaSegment_ = kDefaultAreaSegment;
+    areaOffset_ = kDefaultAreaOffset;
+    tzset();
+  }
+
+  int Open(const std::string& path, OpenMode mode, int& handle) override {
+    Target t;
+    bool writing = mode == OpenMode::kWrite;
+    int rc = ResolveTarget(path, writing, t);
+    if (rc != kOk) return rc;
+    if (t.isFolder) return kAccess;
+    int fd;
+    if (writing) {
+      struct stat st {};
+      if (t.exists && stat(t.HostPath().c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return kAccess;
+        if (!HasWriteBit(st)) return kWriteProtected;
+      }
+      fd = ::open(t.HostPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (fd < 0) return WriteFailure(errno);
+      if (!t.exists) Forget(t.folder);
+    } else {
+      if (!t.exists) return kFileNotFound;
+      fd = ::open(t.HostPath().c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return ReadFailure(errno);
+      struct stat st {};
+      if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return kAccess;
+      }
+    }
+    handle = nextHandle_++;
+    files_[handle] = fd;
+    return kOk;
+  }
+
+  int Read(int handle, char* buffer, std::size_t n, std::size_t& got) override {
+    got = 0;
+    auto it = files_.find(handle);
+    if (it == files_.end()) return kBadName;
+    while (got < n) {
+      ssize_t r = ::read(it->second, buffer + got, n - got);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return errno == EISDIR ? kAccess : kDeviceIo;
+      }
+      if (r == 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    return kOk;
+  }
+
+  int Write(int handle, const char* data, std::size_t n) override {
+    auto it = files_.find(handle);
+    if (it == files_.end()) return kBadName;
+    std::size_t done = 0;
+    while (done < n) {
+      ssize_t w = ::write(it->second, data + done, n - done);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return WriteFailure(errno);
+      }
+      done += static_cast<std::size_t>(w);
+    }
+    return kOk;
+  }
+
+  int Sync(int handle) override {
+    auto it = files_.find(handle);
+    if (it == files_.end()) return kBadName;
+    if (::fsync(it->second) != 0 && errno != EINVAL && errno != EROFS) return WriteFailure(errno);
+    return kOk;
+  }
+
+  int Close(int handle) override {
+    auto it = files_.find(handle);
+    if (it == files_.end()) return kBadName;
+    int fd = it->second;
+    files_.erase(it);
+    if (::close(fd) != 0 && errno != EINTR) return WriteFailure(errno);
+    return kOk;
+  }
+
+  void CloseAll() override {
+    for (auto& [handle, fd] : files_) ::close(fd);
+    files_.clear();
+  }
+
+  int Delete(const std::string& path) override {
+    Target t;
+    int rc = ResolveTarget(path, false, t);
+    if (rc != kOk) return rc;
+    if (t.isFolder) return kAccess;
+    if (!t.exists) return kFileNotFound;
+    struct stat st {};
+    if (lstat(t.HostPath().c_str(), &st) != 0) return ReadFailure(errno);
+    if (S_ISDIR(st.st_mode)) return kAccess;
+    if (!S_ISLNK(st.st_mode) && !HasWriteBit(st)) return kAccess;  // read-only in the DOS sense
+    Forget(t.folder);
+    if (::unlink(t.HostPath().c_str()) != 0) return WriteFailure(errno);
+    return kOk;
+  }
+
+  int Rename(const std::string& from, const std::string& to) override {
+    Target a, b;
+    int rc = ResolveTarget(from, false, a);
+    if (rc != kOk) return rc;
+    if (a.isFolder || !a.exists) return a.isFolder ? kAccess : kFileNotFound;
+    rc = ResolveTarget(to, true, b);
+    if (rc != kOk) return rc;
+    if (b.exists || b.isFolder) return kFileExists;
+    Forget(a.folder);
+    Forget(b.folder);
+    if (::rename(a.HostPath().c_str(), b.HostPath().c_str()) != 0) return WriteFailure(errno);
+    return kOk;
+  }
+
+  int Replace(const std::string& from, const std::string& to) override {
+    Target a, b;
+    int rc = ResolveTarget(from, false, a);
+    if (rc != kOk) return rc;
+    if (a.isFolder || !a.exists) return a.isFolder ? kAccess : kFileNotFound;
+    rc = ResolveTarget(to, false, b);
+    if (rc != kOk) return rc;
+    if (b.isFolder || !b.exists) return b.isFolder ? kAccess : kFileNotFound;
+    struct stat st {};
+    if (stat(b.HostPath().c_str(), &st) != 0) return ReadFailure(errno);
+    if (S_ISDIR(st.st_mode)) return kAccess;
+    if (!HasWriteBit(st)) return kFileExists;
+    if (::chmod(a.HostPath().c_str(), st.st_mode & 07777) != 0) return WriteFailure(errno);
+    Forget(a.folder);
+    Forget(b.folder);
+    if (::rename(a.HostPath().c_str(), b.HostPath().c_str()) != 0) return WriteFailure(errno);
+    int dfd = ::open(b.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      int r = ::fsync(dfd);
+      int err = errno;
+      ::close(dfd);
+      if (r != 0 && err != EINVAL && err != EROFS) return WriteFailure(err);
+    }
+    return kOk;
+  }
+
+  void RegisterArea(std::uint16_t segment, std::uint16_t offset, std::uint8_t* memory,
+                    std::size_t size) override {
+    areas_[Key(segment, offset)] = Area{memory, size};
+  }
+
+  void GetTransferArea(std::uint16_t& segment, std::uint16_t& offset) override {
+    segment = areaSegment_;
+    offset = areaOffset_;
+  }
+
+  void SetTransferArea(std::uint16_t segment, std::uint16_t offset) override {
+    areaSegment_ = segment;
+    areaOffset_ = offset;
+  }
+
+  bool FindFirst(const std::string& pattern, std::uint16_t attributes) override {
+    Area* area = CurrentArea();
+    if (!area || area->size < 43) return true;
+    DosPath p;
+    if (ParseDosPath(pattern, p) != kOk || p.components.empty()) return true;
+    std::string folder;
+    if (ResolveFolder(p, p.components.size() - 1, folder) != kOk) return true;
+    const std::string& last = p.components.back();
+    std::string patName, patExt;
+    SplitAtLastDot(last, patName, patExt);
+    bool wildcards = last.find_first_of("*?") != std::string::npos;
+
+    Search s;
+    s.folder = folder;
+    Listing& listing = ListingOf(folder);
+    for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+      const Entry& e = listing.entries[i];
+      if (e.host.empty() || e.host[0] == '.') continue;
+      std::string name, ext;
+      SplitAtLastDot(e.found, name, ext);
+      if (!MatchPart(patName, name) || !MatchPart(patExt, ext)) continue;
+      s.names.push_back(e.host);
+      s.found.push_back(e.found);
+      if (!wildcards) break;
+    }
+    s.attributes = attributes;
+    std::uint32_t id = ++lastSearchId_;
+    searches_[id] = std::move(s);
+    if (searches_.size() > 8) searches_.erase(searches_.begin());
+    return Deliver(*area, id, 0);
+  }
+
+  bool FindNext() override {
+    Area* area = CurrentArea();
+    if (!area || area->size < 43) return true;
+    std::uint32_t id, pos;
+    std::memcpy(&id, area->memory, 4);
+    std::memcpy(&pos, area->memory + 4, 4);
+    return Deliver(*area, id, pos);
+  }
+
+  void ConsoleWrite(const std::string& bytes) override {
+    KnowHost();
+    const std::string& out = consoleUtf8_ ? Cp932ToUtf8Lossy(bytes) : bytes;
+    std::fwrite(out.data(), 1, out.size(), stdout);
+  }
+
+  void ErrorWrite(const std::string& bytes) override {
+    KnowHost();
+    std::fflush(stdout);
+    const std::string& out = errorUtf8_ ? Cp932ToUtf8Lossy(bytes) : bytes;
+    std::fwrite(out.data(), 1, out.size(), stderr);
+    std::fflush(stderr);
+  }
+
+  void ConsoleFlush() override { std::fflush(stdout); }
+
+  Charset ReportCharset() override {
+    KnowHost();
+    return reportCharset_;
+  }
+
+  std::optional<std::string> GetEnv(const std::string& name) override {
+    const char* v = std::getenv(name.c_str());
+    if (!v) return std::nullopt;
+    return std::string(v);
+  }
+
+  void ArmStopKey() override {
+    struct sigaction sa {};
+    sa.sa_handler = OnStopKey;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+  }
+
+  bool StopRequested() override { return g_stopRequested != 0; }
+
+ private:
+  static constexpr std::uint16_t kDefaultAreaSegment = 0x0060;
+  static constexpr std::uint16_t kDefaultAreaOffset = 0x0080;
+
+  struct Entry {
+    std::string host;   // the host's name
+    std::string found;  // the name as the directory search shows it
+  };
+  struct Listing {
+    bool listable = false;
+    std::vector<Entry> entries;  // in the order the host returned them
+    std::unordered_map<std::string, std::size_t> exact, sjisFolded, utf8Folded;
+  };
+  struct Target {
+    std::string folder;  // host folder
+    std::string name;    // host name of the last component (matched or new)
+    bool exists = false;
+    bool isFolder = false;  // the path names a folder itself ("X:", "..")
+    std::string HostPath() const { return isFolder ? folder : JoinHost(folder, name); }
+  };
+  struct Search {
+    std::string folder;
+    std::vector<std::string> names, found;
+    std::uint16_t attributes = 0;
+  };
+  struct Area {
+    std::uint8_t* memory = nullptr;
+    std::size_t size = 0;
+  };
+
+  static std::uint32_t Key(std::uint16_t s, std::uint16_t o) { return (std::uint32_t{s} << 16) | o; }
+
+  static std::string JoinHost(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+  }
+
+  Area* CurrentArea() {
+    auto it = areas_.find(Key(areaSegment_, areaOffset_));
+    return it == areas_.end() ? nullptr : &it->second;
+  }
+
+  // Writes the next result record of search `id` from position `pos` on;
+  // returns the carry.
+  bool Deliver(Area& area, std::uint32_t id, std::uint32_t pos) {
+    auto it = searches_.find(id);
+    if (it == searches_.end()) return true;
+    Search& s = it->second;
+    for (; pos < s.names.size(); ++pos) {
+      struct stat st {};
+      if (stat(JoinHost(s.folder, s.names[pos]).c_str(), &st) != 0) continue;  // gone meanwhile
+      bool dir = S_ISDIR(st.st_mode);
+      if (dir && !(s.attributes & 0x10)) continue;
+      std::uint8_t* m = area.memory;
+      std::uint32_t next = pos + 1;
+      std::memcpy(m, &id, 4);
+      std::memcpy(m + 4, &next, 4);
+      std::uint16_t timeWord, dateWord;
+      PackTime(st.st_mtime, timeWord, dateWord);
+      m[21] = dir ? 0x10 : 0x20;
+      m[22] = timeWord & 0xFF;
+      m[23] = timeWord >> 8;
+      m[24] = dateWord & 0xFF;
+      m[25] = dateWord >> 8;
+      std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+      std::uint32_t size32 = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
+      for (int b = 0; b < 4; ++b) m[26 + b] = (size32 >> (8 * b)) & 0xFF;
+      const std::string& name = s.found[pos];
+      std::size_t room = area.size - 31;
+      std::size_t len = name.size() < room ? name.size() : room;
+      std::memcpy(m + 30, name.data(), len);
+      m[30 + len] = 0;
+      return false;
+    }
+    std::uint32_t end = static_cast<std::uint32_t>(s.names.size());
+    std::memcpy(area.memory + 4, &end, 4);
+    return true;
+  }
+
+  // --- drives and the working folder ---------------------------------
+
+  void KnowHost() {
+    if (hostKnown_) return;
+    hostKnown_ = true;
+    for (int d = 0; d < 26; ++d) {
+      roots_[d].clear();
+      std::string var = std::string("DEVAZU_DRIVE_") + static_cast<char>('A' + d);
+      const char* v = std::getenv(var.c_str());
+      if (!v || !*v) continue;
+      char* real = realpath(v, nullptr);
+      roots_[d] = real ? real : v;
+      std::free(real);
+      while (roots_[d].size() > 1 && roots_[d].back() == '/') roots_[d].pop_back();
+    }
+    char* cwd = getcwd(nullptr, 0);
+    cwd_ = cwd ? cwd : "/";
+    std::free(cwd);
+    currentDrive_ = -1;
+    std::size_t best = 0;
+    for (int d = 0; d < 26; ++d) {
+      const std::string& r = roots_[d];
+      if (r.empty()) continue;
+      bool holds = r == "/" || cwd_ == r ||
+                   (cwd_.size() > r.size() && cwd_.compare(0, r.size(), r) == 0 && cwd_[r.size()] == '/');
+      if (holds && (currentDrive_ < 0 || r.size() > best)) {
+        currentDrive_ = d;
+        best = r.size();
+      }
+    }
+    cwdNames_.clear();
+    std::string rel = currentDrive_ < 0 ? cwd_ : cwd_.substr(roots_[currentDrive_].size());
+    std::size_t i = 0;
+    while (i < rel.size()) {
+      std::size_t j = rel.find('/', i);
+      if (j == std::string::npos) j = rel.size();
+      if (j > i) cwdNames_.push_back(rel.substr(i, j - i));
+      i = j + 1;
+    }
+
+    const char* cc = std::getenv("DEVAZU_CONSOLE_CHARSET");
+    bool localeUtf8 = LocaleIsUtf8();
+    if (cc && SaysUtf8(cc)) {
+      consoleUtf8_ = errorUtf8_ = true;
+    } else if (cc && SaysCp932(cc)) {
+      consoleUtf8_ = errorUtf8_ = false;
+    } else {
+      consoleUtf8_ = localeUtf8 && isatty(STDOUT_FILENO);
+      errorUtf8_ = localeUtf8 && isatty(STDERR_FILENO);
+    }
+    const char* rc = std::getenv("DEVAZU_REPORT_CHARSET");
+    reportCharset_ = (rc && SaysUtf8(rc)) ? Charset::kUtf8 : Charset::kCp932;
+  }
+
+  // The host folder reached by the first `count` components of `p`.
+  int ResolveFolder(const DosPath& p, std::size_t count, std::string& folder) {
+    KnowHost();
+    std::string root;
+    std::vector<std::string> names;
+    int drive = p.drive ? p.drive - 'A' : currentDrive_;
+    if (drive >= 0) {
+      if (roots_[drive].empty()) return kNotReady;
+      root = roots_[drive];
+    } else {
+      root = "/";
+    }
+    if (!p.fromRoot && drive == currentDrive_) names = cwdNames_;
+    folder = root;
+    for (const std::string& n : names) folder = JoinHost(folder, n);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string& c = p.components[i];
+      if (c == ".") continue;
+      if (c == "..") {
+        if (!names.empty()) names.pop_back();
+      } else {
+        if (c.empty()) return kPathNotFound;
+        std::string host;
+        if (!FindName(folder, c, host)) return kPathNotFound;
+        struct stat st {};
+        if (stat(JoinHost(folder, host).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
+        names.push_back(host);
+      }
+      folder = root;
+      for (const std::string& n : names) folder = JoinHost(folder, n);
+    }
+    return kOk;
+  }
+
+  int ResolveTarget(const std::string& path, bool creating, Target& t) {
+    DosPath p;
+    int rc = ParseDosPath(path, p);
+    if (rc != kOk) return rc;
+    if (p.components.empty() || p.components.back() == "." || p.components.back() == "..") {
+      t.isFolder = true;
+      return ResolveFolder(p, p.components.size(), t.folder);
+    }
+    rc = ResolveFolder(p, p.components.size() - 1, t.folder);
+    if (rc != kOk) return rc;
+    const std::string& last = p.components.back();
+    if (last.empty()) return creating ? kBadName : kFileNotFound;
+    t.exists = FindName(t.folder, last, t.name);
+    if (!t.exists) {
+      std::string utf8;
+      t.name = Cp932ToUtf8(last, utf8) ? utf8 : last;
+    }
+    return kOk;
+  }
+
+  // --- names --------------------------------------------------------
+
+  Listing& ListingOf(const std::string& folder) {
+    auto it = listings_.find(folder);
+    if (it != listings_.end()) return it->second;
+    Listing& l = listings_[folder];
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return l;
+    l.listable = true;
+    while (struct dirent* d = readdir(dir)) {
+      std::string name = d->d_name;
+      if (name == "." || name == "..") continue;
+      Entry e;
+      e.host = name;
+      std::string sjis, back;
+      if (Utf8ToCp932(name, sjis) && Cp932ToUtf8(sjis, back) && back == name) {
+        e.found = FoldSjis(sjis);
+      } else {
+        e.found = FoldSjis(name);
+      }
+      std::size_t index = l.entries.size();
+      l.entries.push_back(std::move(e));
+      l.exact.emplace(name, index);
+      Keep(l, l.sjisFolded, FoldSjis(name), index);
+      Keep(l, l.utf8Folded, FoldAscii(name), index);
+    }
+    closedir(dir);
+    return l;
+  }
+
+  // Among entries equal but for case, the first in byte order wins.
+  static void Keep(Listing& l, std::unordered_map<std::string, std::size_t>& map, std::string key,
+                   std::size_t index) {
+    auto [it, inserted] = map.emplace(std::move(key), index);
+    if (!inserted && l.entries[index].host < l.entries[it->second].host) it->second = index;
+  }
+
+  bool FindName(const std::string& folder, const std::string& component, std::string& host) {
+    Listing& l = ListingOf(folder);
+    std::string utf8;
+    bool converts = Cp932ToUtf8(component, utf8) && utf8 != component;
+    if (!l.listable) {
+      // A folder that cannot be listed can still be passed through by exact name.
+      struct stat st {};
+      const std::string* names[] = {&component, &utf8};
+      for (const std::string* name : names) {
+        if ((name == &utf8 && !converts) || name->empty()) continue;
+        if (stat(JoinHost(folder, *name).c_str(), &st) == 0) {
+          host = *name;
+          return true;
+        }
+      }
+      return false;
+    }
+    auto hit = [&](const std::unordered_map<std::string, std::size_t>& map, const std::string& key) {
+      auto it = map.find(key);
+      if (it == map.end()) return false;
+      host = l.entries[it->second].host;
+      return true;
+    };
+    if (hit(l.exact, component) || hit(l.sjisFolded, FoldSjis(component))) return true;
+    return converts && (hit(l.exact, utf8) || hit(l.utf8Folded, FoldAscii(utf8)));
+  }
+
+  void Forget(const std::string& folder) { listings_.erase(folder); }
+
+  std::map<int, int> files_;
+  int nextHandle_ = 1;
+  std::unordered_map<std::string, Listing> listings_;
+  std::map<std::uint32_t, Search> searches_;
+  std::uint32_t lastSearchId_ = 0;
+  std::unordered_map<std::uint32_t, Area> areas_;
+  std::uint16_t areaSegment_ = kDefaultAreaSegment, areaOffset_ = kDefaultAreaOffset;
+  std::uint8_t defaultArea_[128] = {};
+
+  bool hostKnown_ = false;
+  std::string roots_[26];
+  std::string cwd_;
+  std::vector<std::string> cwdNames_;
+  int currentDrive_ = -1;
+  bool consoleUtf8_ = false, errorUtf8_ = false;
+  Charset reportCharset_ = Charset::kCp932;
+};
+
+Platform* g_override = nullptr;
+
+}  // namespace
+
+Platform& Host() {
+  static PosixPlatform host;
+  return g_override ? *g_override : host;
+}
+
+void SetHost(Platform* platform) { g_override = platform; }
+
+std::string CommandTail(int argc, char** argv) {
+  bool utf8 = LocaleIsUtf8();
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    std::string arg = argv[i], sjis;
+    bool nonAscii = false;
+    for (unsigned char c : arg) nonAscii |= c >= 0x80;
+    if (utf8 && nonAscii && Utf8ToCp932(arg, sjis)) arg = sjis;
+    tail += arg;
+  }
+  return tail;
+}
+
+}  // namespace dos

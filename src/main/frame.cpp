@@ -1,0 +1,170 @@
+#include "main/frame.h"
+
+#include <new>
+#include <stdexcept>
+
+#include "check/check.h"
+#include "dif/listing.h"
+#include "dos/cp932.h"
+#include "lib/s_en.h"
+#include "lib/s_str.h"
+#include "main/runtime.h"
+#include "main/usage.h"
+#include "merge/merge.h"
+#include "tree/drive_report.h"
+
+namespace {
+
+constexpr const char* kVersionLine = "DEVAZU 1.21";
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::string BytesFrom(const std::string& s, std::size_t position) {
+  return s.size() >= position ? s.substr(position - 1) : std::string();
+}
+
+void RunMode(const ModeChoice& choice) {
+  switch (choice.mode) {
+    case Mode::kMergeDescriptions: MergeDescriptions(choice.flag); break;
+    case Mode::kListFolder: ListFolder(choice.flag); break;
+    case Mode::kShowUsage: ShowUsage(); break;
+    case Mode::kReportDrive:
+      TargetDrive = choice.targetDrive;
+      ReportDrive(choice.flag);
+      break;
+    case Mode::kCheckCatalogue:
+      CheckFileName = choice.checkFileName;
+      CheckCatalogue();
+      break;
+  }
+}
+
+// Closes every file, deletes the tree list, and the run ends quietly.
+void StopKeyCleanup() {
+  try {
+    CloseAllFiles();
+  } catch (const FatalFailure&) {
+  }
+  try {
+    Trap(dos::Host().Delete(TreeListPath));
+  } catch (const FatalFailure&) {
+  }
+}
+
+int EndFatally(const std::string& diagnostic) {
+  try {
+    CloseAllFiles();  // what was written stays written; nothing is deleted
+  } catch (const FatalFailure&) {
+  }
+  ErrorLine(diagnostic);
+  return 1;
+}
+
+}  // namespace
+
+std::string BuildCommandLine(const std::string& tail) {
+  std::size_t i = 0;
+  while (i < tail.size() && tail[i] == ' ') ++i;
+  std::string line;
+  for (; i < tail.size(); ++i) {
+    char c = tail[i];
+    if (c == '\r' || c == '\0') break;
+    if (IsLeadByte(static_cast<unsigned char>(c))) {
+      line += c;
+      if (i + 1 < tail.size() && tail[i + 1] != '\r' && tail[i + 1] != '\0') line += tail[++i];
+      continue;
+    }
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    line += c;
+  }
+  return line;
+}
+
+ModeChoice ChooseMode(const std::string& line) {
+  ModeChoice c;
+  if (line == "/IFF") {
+    c.mode = Mode::kMergeDescriptions;
+  } else if (line == "/IFF2") {
+    c.mode = Mode::kMergeDescriptions;
+    c.flag = 1;
+  } else if (line == "/NF") {
+    c.mode = Mode::kListFolder;
+    c.flag = 1;
+  } else if (line == "/?") {
+    c.mode = Mode::kShowUsage;
+  } else if (StartsWith(line, "/T")) {
+    c.mode = Mode::kReportDrive;
+    c.targetDrive = line.size() >= 4 ? line.substr(3, 1) : "";
+  } else if (StartsWith(line, "/NT")) {
+    c.mode = Mode::kReportDrive;
+    c.flag = 1;
+    c.targetDrive = line.size() >= 5 ? line.substr(4, 1) : "";
+  } else if (StartsWith(line, "/CHK")) {
+    c.mode = Mode::kCheckCatalogue;
+    c.checkFileName = BytesFrom(line, 6);
+  } else if (!line.empty()) {
+    c.mode = Mode::kCheckCatalogue;
+    c.checkFileName = line;
+  }
+  return c;
+}
+
+std::string ChooseTempFolder(const std::optional<std::string>& tmp,
+                             const std::optional<std::string>& temp) {
+  std::string folder = tmp.value_or("");
+  if (folder.empty()) folder = temp.value_or("");
+  if (folder.empty()) folder = "A:\\";
+  return NormalizeFolderName(folder, 2);
+}
+
+std::string FatalDiagnostic(int number) {
+  const char* what;
+  switch (number) {
+    case 5: what = "不正な関数呼び出しです"; break;
+    case 7: what = "メモリが足りません"; break;
+    case 52: what = "ファイル名またはファイル番号が不正です"; break;
+    case 53: what = "ファイルが見つかりません"; break;
+    case 57: what = "デバイス入出力エラーです"; break;
+    case 58: what = "同じ名前のファイルが既にあります"; break;
+    case 61: what = "ディスクがいっぱいです"; break;
+    case 62: what = "ファイルの終わりを越えて読もうとしました"; break;
+    case 70: what = "書き込みが禁止されています"; break;
+    case 71: what = "ディスクの準備ができていません"; break;
+    case 75: what = "パスまたはファイルにアクセスできません"; break;
+    case 76: what = "パスが見つかりません"; break;
+    default: what = "予期しないエラーです"; break;
+  }
+  std::string text = "DEVAZU: エラー " + std::to_string(number) + ": " + what + "。";
+  return dos::Sjis(text.c_str());
+}
+
+int RunProgram(int argc, char** argv) {
+  dos::Platform& host = dos::Host();
+  int status = 0;
+  try {
+    // The text colour stays as the terminal has it: no escape sequence.
+    host.ArmStopKey();
+    TempFolder = ChooseTempFolder(host.GetEnv("TMP"), host.GetEnv("TEMP"));
+    std::string first = argc == 2 ? argv[1] : "";
+    if (first == "--help") {
+      ShowUsage();
+    } else if (first == "--version") {
+      ConsoleLine(kVersionLine);
+    } else {
+      RunMode(ChooseMode(BuildCommandLine(dos::CommandTail(argc, argv))));
+    }
+    CloseAllFiles();
+  } catch (const StopKeyPressed&) {
+    StopKeyCleanup();
+  } catch (const FatalFailure& f) {
+    status = EndFatally(FatalDiagnostic(f.number));
+  } catch (const ProgramFailure& f) {
+    status = EndFatally(f.message);
+  } catch (const std::bad_alloc&) {
+    status = EndFatally(FatalDiagnostic(7));
+  } catch (const std::exception&) {
+    status = EndFatally(FatalDiagnostic(5));
+  }
+  host.ConsoleFlush();
+  return status;
+}

@@ -1,0 +1,259 @@
+#include "main/runtime.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "dos/cp932.h"
+
+int LastError = 0;
+std::string TempFolder;
+std::string TargetDrive;
+std::string CheckFileName;
+std::string WorkTitle;
+std::string TreeListPath;
+
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+struct File {
+  int handle = 0;
+  bool writing = false;
+  std::vector<char> buffer;  // read-ahead, or bytes waiting to be written
+  std::size_t pos = 0;       // reading: next byte in buffer
+  std::size_t len = 0;       // reading: bytes in buffer
+  bool ended = false;        // reading: the platform came back short
+};
+
+std::vector<std::unique_ptr<File>> g_files;  // index = file number - 1
+
+File* Lookup(FileNumber number) {
+  if (number < 1 || static_cast<std::size_t>(number) > g_files.size()) return nullptr;
+  return g_files[number - 1].get();
+}
+
+// A file not open: failure 52, noted and skipped.
+File* Usable(FileNumber number) {
+  File* f = Lookup(number);
+  if (!f) Trap(dos::kBadName);
+  return f;
+}
+
+bool Flush(File& f) {
+  if (!f.writing || f.len == 0) return true;
+  std::size_t n = f.len;
+  f.len = 0;
+  return Trap(dos::Host().Write(f.handle, f.buffer.data(), n));
+}
+
+// Refills the read-ahead; false when nothing is left.
+bool Fill(File& f) {
+  if (f.pos < f.len) return true;
+  if (f.ended) return false;
+  std::size_t got = 0;
+  f.pos = f.len = 0;
+  if (!Trap(dos::Host().Read(f.handle, f.buffer.data(), f.buffer.size(), got))) {
+    f.ended = true;
+    return false;
+  }
+  f.len = got;
+  if (got < f.buffer.size()) f.ended = true;
+  return got > 0;
+}
+
+}  // namespace
+
+bool IsAbsorbed(int failure) {
+  switch (failure) {
+    case dos::kBadName: case dos::kFileNotFound: case dos::kNotReady:
+    case dos::kAccess: case dos::kPathNotFound:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Trap(int failure) {
+  if (failure == dos::kOk) return true;
+  LastError = failure;
+  if (IsAbsorbed(failure)) return false;
+  throw FatalFailure{failure};
+}
+
+void CheckStopKey() {
+  if (dos::Host().StopRequested()) throw StopKeyPressed{};
+}
+
+FileNumber OpenFile(const std::string& path, dos::OpenMode mode) {
+  int handle = 0;
+  bool ok = Trap(dos::Host().Open(path, mode, handle));
+  CheckStopKey();
+  if (!ok) return 0;
+  auto f = std::make_unique<File>();
+  f->handle = handle;
+  f->writing = mode == dos::OpenMode::kWrite;
+  f->buffer.resize(kBufferSize);
+  for (std::size_t i = 0; i < g_files.size(); ++i) {
+    if (!g_files[i]) {
+      g_files[i] = std::move(f);
+      return static_cast<FileNumber>(i + 1);
+    }
+  }
+  g_files.push_back(std::move(f));
+  return static_cast<FileNumber>(g_files.size());
+}
+
+void CloseFile(FileNumber& number) {
+  FileNumber n = number;
+  number = 0;
+  if (!Usable(n)) return;
+  std::unique_ptr<File> f = std::move(g_files[n - 1]);
+  Flush(*f);
+  Trap(dos::Host().Close(f->handle));
+}
+
+void CloseAllFiles() {
+  // Every file is closed even when writing out one of them fails; the first
+  // failure is raised afterwards.
+  std::optional<FatalFailure> failed;
+  for (std::size_t i = 0; i < g_files.size(); ++i) {
+    if (!g_files[i]) continue;
+    FileNumber n = static_cast<FileNumber>(i + 1);
+    try {
+      CloseFile(n);
+    } catch (const FatalFailure& f) {
+      if (!failed) failed = f;
+      dos::Host().CloseAll();
+    }
+  }
+  g_files.clear();
+  if (failed) throw *failed;
+}
+
+bool ReadBytes(FileNumber number, std::size_t n, std::string& out) {
+  out.clear();
+  File* f = Usable(number);
+  if (f) {
+    while (out.size() < n && Fill(*f)) {
+      std::size_t take = std::min(n - out.size(), f->len - f->pos);
+      out.append(f->buffer.data() + f->pos, take);
+      f->pos += take;
+    }
+  }
+  CheckStopKey();
+  return !out.empty();
+}
+
+bool ReadByte(FileNumber number, char& byte) {
+  File* f = Usable(number);
+  if (!f || !Fill(*f)) return false;
+  byte = f->buffer[f->pos++];
+  return true;
+}
+
+bool PeekByte(FileNumber number, char& byte) {
+  File* f = Usable(number);
+  if (!f || !Fill(*f)) return false;
+  byte = f->buffer[f->pos];
+  return true;
+}
+
+bool AtEnd(FileNumber number) {
+  File* f = Usable(number);
+  return !f || !Fill(*f);
+}
+
+bool ReadUntil(FileNumber number, char delimiter, std::string& out, bool* sawAny) {
+  out.clear();
+  if (sawAny) *sawAny = false;
+  File* f = Usable(number);
+  bool found = false;
+  while (f && Fill(*f)) {
+    if (sawAny) *sawAny = true;
+    const char* start = f->buffer.data() + f->pos;
+    std::size_t avail = f->len - f->pos;
+    const void* hit = std::memchr(start, delimiter, avail);
+    if (hit) {
+      std::size_t take = static_cast<const char*>(hit) - start;
+      out.append(start, take);
+      f->pos += take + 1;
+      found = true;
+      break;
+    }
+    out.append(start, avail);
+    f->pos = f->len;
+  }
+  CheckStopKey();
+  return found;
+}
+
+void WriteText(FileNumber number, const std::string& bytes) {
+  File* f = Usable(number);
+  if (f) {
+    if (f->len + bytes.size() > f->buffer.size()) Flush(*f);  // empties the buffer
+    if (bytes.size() > f->buffer.size()) {
+      Trap(dos::Host().Write(f->handle, bytes.data(), bytes.size()));
+    } else {
+      std::memcpy(f->buffer.data() + f->len, bytes.data(), bytes.size());
+      f->len += bytes.size();
+    }
+  }
+  CheckStopKey();
+}
+
+void WriteLine(FileNumber number, const std::string& text) {
+  static std::string line;
+  line.assign(text);
+  line += "\r\n";
+  WriteText(number, line);
+}
+
+void WriteReportLine(FileNumber number, const std::string& text) {
+  if (dos::Host().ReportCharset() == dos::Charset::kUtf8) {
+    WriteLine(number, dos::Cp932ToUtf8Lossy(text));
+  } else {
+    WriteLine(number, text);
+  }
+}
+
+void SyncFile(FileNumber number) {
+  File* f = Usable(number);
+  if (f && Flush(*f)) Trap(dos::Host().Sync(f->handle));
+  CheckStopKey();
+}
+
+void DeleteFile(const std::string& path) {
+  Trap(dos::Host().Delete(path));
+  CheckStopKey();
+}
+
+void ReplaceFile(const std::string& from, const std::string& to) {
+  Trap(dos::Host().Replace(from, to));
+  CheckStopKey();
+}
+
+void ConsoleLine(const std::string& text) {
+  dos::Host().ConsoleWrite(text + "\n");
+  CheckStopKey();
+}
+
+void ConsoleText(const std::string& bytes) {
+  dos::Host().ConsoleWrite(bytes);
+  CheckStopKey();
+}
+
+void ErrorLine(const std::string& text) { dos::Host().ErrorWrite(text + "\n"); }
+
+void ResetRun() {
+  g_files.clear();
+  dos::Host().Reset();
+  LastError = 0;
+  TempFolder.clear();
+  TargetDrive.clear();
+  CheckFileName.clear();
+  WorkTitle.clear();
+  TreeListPath.clear();
+}

@@ -1,0 +1,80 @@
+// The program's run-time: its shared variables, the error trap, and the file
+// and console operations every mode uses. Each operation runs through the
+// trap: failures 52, 53, 71, 75 and 76 are noted in LastError and the step is
+// skipped; any other failure ends the program with its diagnostic. A STOP key
+// press is acted on between whole operations.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "dos/platform.h"
+
+// Shared variables of the run.
+extern int LastError;
+extern std::string TempFolder;
+extern std::string TargetDrive;
+extern std::string CheckFileName;
+extern std::string WorkTitle;
+extern std::string TreeListPath;
+
+// Thrown to end the program with a fatal failure: its diagnostic, status 1.
+struct FatalFailure {
+  int number;
+};
+// Thrown to end the program on a failure of its own, told in one line on
+// standard error (Shift-JIS), status 1.
+struct ProgramFailure {
+  std::string message;
+};
+// Thrown when the STOP key has been pressed.
+struct StopKeyPressed {};
+
+// Notes an absorbed failure, or throws FatalFailure for any other.
+// Returns true when the step succeeded.
+bool Trap(int failure);
+bool IsAbsorbed(int failure);
+
+// Raises StopKeyPressed when the STOP key has been pressed.
+void CheckStopKey();
+
+// Files are numbered from 1; 0 is a file that is not open. Operations on it
+// are failure 52, noted and skipped like every absorbed failure.
+using FileNumber = int;
+
+FileNumber OpenFile(const std::string& path, dos::OpenMode mode);
+void CloseFile(FileNumber& file);
+void CloseAllFiles();
+
+// Reads up to n bytes into `out` (fewer at the end); false when none came.
+bool ReadBytes(FileNumber file, std::size_t n, std::string& out);
+// One byte; false at the end of the file.
+bool ReadByte(FileNumber file, char& byte);
+// The bytes up to the next `delimiter` into `out`, which is consumed and not
+// kept. False when the end of the file came first (`out` then holds the
+// bytes gathered, and `sawAny` whether there were any bytes at all).
+bool ReadUntil(FileNumber file, char delimiter, std::string& out, bool* sawAny = nullptr);
+// The next byte without consuming it; false at the end.
+bool PeekByte(FileNumber file, char& byte);
+// True when no byte is left to read.
+bool AtEnd(FileNumber file);
+
+void WriteText(FileNumber file, const std::string& bytes);
+// The text and CR LF.
+void WriteLine(FileNumber file, const std::string& text);
+// A report line: the text in the report charset, then CR LF.
+void WriteReportLine(FileNumber file, const std::string& text);
+// Writes out what is buffered and makes it durable.
+void SyncFile(FileNumber file);
+
+void DeleteFile(const std::string& path);
+void ReplaceFile(const std::string& from, const std::string& to);
+
+// A console message line (Shift-JIS), and console bytes without a line end.
+void ConsoleLine(const std::string& text);
+void ConsoleText(const std::string& bytes);
+void ErrorLine(const std::string& text);
+
+// Forgets the state of an earlier run in this process (tests run many).
+void ResetRun();

@@ -1,0 +1,89 @@
+#include "support/fault_platform.h"
+
+FaultPlatform::FaultPlatform() : real_(dos::Host()) { dos::SetHost(this); }
+
+FaultPlatform::~FaultPlatform() {
+  real_.CloseAll();
+  dos::SetHost(nullptr);
+}
+
+void FaultPlatform::FailAt(Op op, int n, int failure) { failures_[op] = {n, failure}; }
+void FaultPlatform::StopAt(Op op, int n) { stops_[op] = n; }
+
+int FaultPlatform::Count(Op op) const {
+  auto it = counts_.find(op);
+  return it == counts_.end() ? 0 : it->second;
+}
+
+int FaultPlatform::Step(Op op) {
+  int failure = 0;
+  for (Op kind : {op, Op::kAny}) {
+    int n = ++counts_[kind];
+    auto f = failures_.find(kind);
+    if (f != failures_.end() && f->second.first == n) failure = f->second.second;
+    auto s = stops_.find(kind);
+    if (s != stops_.end() && s->second == n) stopped_ = true;
+  }
+  return failure;
+}
+
+int FaultPlatform::Open(const std::string& path, dos::OpenMode mode, int& handle) {
+  if (int f = Step(Op::kOpen)) return f;
+  return real_.Open(path, mode, handle);
+}
+int FaultPlatform::Read(int handle, char* buffer, std::size_t n, std::size_t& got) {
+  got = 0;
+  if (int f = Step(Op::kRead)) return f;
+  return real_.Read(handle, buffer, n, got);
+}
+int FaultPlatform::Write(int handle, const char* data, std::size_t n) {
+  if (int f = Step(Op::kWrite)) return f;
+  return real_.Write(handle, data, n);
+}
+int FaultPlatform::Sync(int handle) {
+  if (int f = Step(Op::kSync)) return f;
+  return real_.Sync(handle);
+}
+int FaultPlatform::Close(int handle) {
+  int f = Step(Op::kClose);
+  int rc = real_.Close(handle);
+  return f ? f : rc;
+}
+void FaultPlatform::CloseAll() { real_.CloseAll(); }
+int FaultPlatform::Delete(const std::string& path) {
+  if (int f = Step(Op::kDelete)) return f;
+  return real_.Delete(path);
+}
+int FaultPlatform::Rename(const std::string& from, const std::string& to) {
+  if (int f = Step(Op::kRename)) return f;
+  return real_.Rename(from, to);
+}
+int FaultPlatform::Replace(const std::string& from, const std::string& to) {
+  if (int f = Step(Op::kReplace)) return f;
+  return real_.Replace(from, to);
+}
+void FaultPlatform::RegisterArea(std::uint16_t segment, std::uint16_t offset, std::uint8_t* memory,
+                                 std::size_t size) {
+  real_.RegisterArea(segment, offset, memory, size);
+}
+void FaultPlatform::GetTransferArea(std::uint16_t& segment, std::uint16_t& offset) {
+  real_.GetTransferArea(segment, offset);
+}
+void FaultPlatform::SetTransferArea(std::uint16_t segment, std::uint16_t offset) {
+  real_.SetTransferArea(segment, offset);
+}
+bool FaultPlatform::FindFirst(const std::string& pattern, std::uint16_t attributes) {
+  return real_.FindFirst(pattern, attributes);
+}
+bool FaultPlatform::FindNext() { return real_.FindNext(); }
+
+std::optional<std::string> FaultPlatform::GetEnv(const std::string& name) {
+  auto it = env.find(name);
+  if (it != env.end()) return it->second;
+  return real_.GetEnv(name);
+}
+
+void FaultPlatform::Reset() {
+  real_.Reset();
+  stopped_ = false;
+}

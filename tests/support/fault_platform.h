@@ -1,0 +1,63 @@
+// A platform for tests: passes every operation to the host's own platform,
+// captures the console, and fails the N-th operation of a chosen kind with a
+// chosen failure number, or presses the STOP key at it.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "dos/platform.h"
+
+class FaultPlatform final : public dos::Platform {
+ public:
+  enum class Op { kAny, kOpen, kRead, kWrite, kSync, kClose, kDelete, kRename, kReplace };
+
+  FaultPlatform();   // installs itself as the platform in use
+  ~FaultPlatform() override;  // puts the host's own back
+
+  // The n-th operation of kind `op` (counted from 1) fails with `failure`.
+  void FailAt(Op op, int n, int failure);
+  // The STOP key is pressed right after the n-th operation of kind `op`.
+  void StopAt(Op op, int n);
+  int Count(Op op) const;
+
+  std::string console;  // what went to standard output, as Shift-JIS bytes
+  std::string errors;   // what went to standard error
+  std::map<std::string, std::optional<std::string>> env;  // overrides the host's
+  dos::Charset reportCharset = dos::Charset::kCp932;
+
+  int Open(const std::string& path, dos::OpenMode mode, int& handle) override;
+  int Read(int handle, char* buffer, std::size_t n, std::size_t& got) override;
+  int Write(int handle, const char* data, std::size_t n) override;
+  int Sync(int handle) override;
+  int Close(int handle) override;
+  void CloseAll() override;
+  int Delete(const std::string& path) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Replace(const std::string& from, const std::string& to) override;
+  void RegisterArea(std::uint16_t segment, std::uint16_t offset, std::uint8_t* memory,
+                    std::size_t size) override;
+  void GetTransferArea(std::uint16_t& segment, std::uint16_t& offset) override;
+  void SetTransferArea(std::uint16_t segment, std::uint16_t offset) override;
+  bool FindFirst(const std::string& pattern, std::uint16_t attributes) override;
+  bool FindNext() override;
+  void ConsoleWrite(const std::string& bytes) override { console += bytes; }
+  void ErrorWrite(const std::string& bytes) override { errors += bytes; }
+  void ConsoleFlush() override {}
+  dos::Charset ReportCharset() override { return reportCharset; }
+  std::optional<std::string> GetEnv(const std::string& name) override;
+  void Reset() override;
+  void ArmStopKey() override {}
+  bool StopRequested() override { return stopped_; }
+
+ private:
+  // Counts an operation; returns the failure to inject, or 0.
+  int Step(Op op);
+
+  dos::Platform& real_;
+  std::map<Op, int> counts_;
+  std::map<Op, std::pair<int, int>> failures_;  // op -> (n, failure)
+  std::map<Op, int> stops_;
+  bool stopped_ = false;
+};

@@ -1,0 +1,108 @@
+#include "support/run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "main/frame.h"
+#include "main/runtime.h"
+
+extern char** environ;
+
+RunResult RunInProcess(FaultPlatform& platform, const std::vector<std::string>& args) {
+  ResetRun();
+  platform.console.clear();
+  platform.errors.clear();
+  std::vector<std::string> store;
+  store.push_back("devazu");
+  store.insert(store.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : store) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  RunResult r;
+  r.status = RunProgram(static_cast<int>(store.size()), argv.data());
+  r.out = platform.console;
+  r.err = platform.errors;
+  return r;
+}
+
+std::string DevazuBinary() {
+  if (const char* bin = std::getenv("DEVAZU_BIN")) return bin;
+#ifdef DEVAZU_BINARY
+  return DEVAZU_BINARY;
+#else
+  throw std::runtime_error("DEVAZU_BIN is not set");
+#endif
+}
+
+RunResult RunBinary(const std::vector<std::string>& args, const std::string& cwd,
+                    const std::map<std::string, std::optional<std::string>>& env, int interruptAfterMs) {
+  std::string binary = DevazuBinary();
+  int outPipe[2], errPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    int devnull = open("/dev/null", O_RDONLY);
+    if (devnull >= 0) dup2(devnull, 0);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    for (const auto& [name, value] : env) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+    std::vector<std::string> store{binary};
+    store.insert(store.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : store) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  RunResult r;
+  auto start = std::chrono::steady_clock::now();
+  bool interrupted = interruptAfterMs < 0;
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  int open = 2;
+  while (open > 0) {
+    int timeout = -1;
+    if (!interrupted) {
+      auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+      timeout = elapsed >= interruptAfterMs ? 0 : static_cast<int>(interruptAfterMs - elapsed);
+    }
+    int n = poll(fds, 2, timeout);
+    if (!interrupted && n == 0) {
+      kill(pid, SIGINT);
+      interrupted = true;
+      continue;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[65536];
+      ssize_t got = read(fds[i].fd, buf, sizeof buf);
+      if (got <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      } else {
+        (i == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(got));
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}

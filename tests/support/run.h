@@ -1,0 +1,30 @@
+// Running the program: in this process over a FaultPlatform, or the built
+// binary as a child process.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/fault_platform.h"
+
+struct RunResult {
+  int status = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// One run of the program in this process with the given arguments, over
+// `platform` (which captures the console). Shared state is reset first.
+RunResult RunInProcess(FaultPlatform& platform, const std::vector<std::string>& args);
+
+// The built program as a child process in folder `cwd`; `env` entries set
+// (a value) or remove (nullopt) variables of this process's environment.
+// With `interruptAfterMs` >= 0, SIGINT is sent that long after the start.
+RunResult RunBinary(const std::vector<std::string>& args, const std::string& cwd,
+                    const std::map<std::string, std::optional<std::string>>& env = {},
+                    int interruptAfterMs = -1);
+
+// The program under test: DEVAZU_BIN from the environment, else the one built.
+std::string DevazuBinary();

@@ -1,0 +1,31 @@
+// Scratch folders and byte files for tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed with all it
+// holds when the object goes. With `enter`, it is also the working folder
+// while it lives.
+class ScratchDir {
+ public:
+  explicit ScratchDir(bool enter = true);
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytesOf(const std::string& path);  // empty when missing
+bool Exists(const std::string& path);
+void MakeDirs(const std::string& path);
+// The names in a folder, sorted.
+std::vector<std::string> ListNames(const std::string& folder);
+// A string from UTF-8 program text as Shift-JIS bytes.
+std::string SJ(const char* utf8);
