@@ -1,0 +1,200 @@
+#include "lib/s_str.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+// Bytes taken by the character that starts at byte i: 2 for a lead byte
+// with a byte after it, else 1 (a lead byte ending the text stands alone).
+std::size_t CharLength(std::string_view text, std::size_t i) {
+  return IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+}
+
+// True when the character at byte i, of `length` bytes, is one the
+// character-counting routines see (not a lead byte ending the text).
+bool IsWholeChar(std::string_view text, std::size_t i, std::size_t length) {
+  return length == 2 || !IsLeadByte(static_cast<unsigned char>(text[i]));
+}
+
+constexpr unsigned char kFullWidthLead = 0x82;
+constexpr unsigned char kFullWidthUpperA = 0x60;  // 0x8260..0x8279
+constexpr unsigned char kFullWidthLowerA = 0x81;  // 0x8281..0x829A
+constexpr unsigned char kLetters = 26;
+
+// Walks the text by characters and lets `single` change single-byte
+// characters and `full` the second byte of 0x82 characters.
+template <typename Single, typename Full>
+void MapCase(std::string& text, Single single, Full full) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t length = CharLength(text, i);
+    if (length == 2) {
+      if (static_cast<unsigned char>(text[i]) == kFullWidthLead) {
+        text[i + 1] = static_cast<char>(full(static_cast<unsigned char>(text[i + 1])));
+      }
+    } else if (!IsLeadByte(static_cast<unsigned char>(text[i]))) {
+      text[i] = static_cast<char>(single(static_cast<unsigned char>(text[i])));
+    }
+    i += length;
+  }
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+int CharCount(const std::string& text) {
+  int count = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = CharLength(text, i);
+    if (IsWholeChar(text, i, length)) ++count;
+    i += length;
+  }
+  return count;
+}
+
+std::string CharMid(const std::string& text, int start, int count) {
+  if (start < 1 || count < 0) {
+    throw std::invalid_argument("CharMid: start below 1 or negative count");
+  }
+  std::size_t i = 0;
+  for (int skipped = 1; skipped < start && i < text.size(); ++skipped) i += CharLength(text, i);
+  const std::size_t begin = i;
+  for (int taken = 0; taken < count && i < text.size(); ++taken) i += CharLength(text, i);
+  return text.substr(begin, i - begin);
+}
+
+std::string RemoveChar(const std::string& text, const std::string& ch) {
+  std::string result;
+  result.reserve(text.size());
+  const std::string_view view(text);
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = CharLength(text, i);
+    if (IsWholeChar(text, i, length)) {
+      const std::string_view c = view.substr(i, length);
+      if (c != ch) result.append(c);
+    }
+    i += length;
+  }
+  return result;
+}
+
+std::string TextBefore(const std::string& text, const std::string& ch) {
+  const std::string_view view(text);
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = CharLength(text, i);
+    if (IsWholeChar(text, i, length) && view.substr(i, length) == ch) return text.substr(0, i);
+    i += length;
+  }
+  return text;
+}
+
+void Increment(int16_t& n) { n = static_cast<int16_t>(static_cast<uint16_t>(n) + 1u); }
+
+void Decrement(int16_t& n) { n = static_cast<int16_t>(static_cast<uint16_t>(n) - 1u); }
+
+void SortPairDescending(int16_t& a, int16_t& b) {
+  if (a < b) std::swap(a, b);
+}
+
+void DropLeading(std::string& text, int n) {
+  if (n < 1) throw std::invalid_argument("DropLeading: position below 1");
+  const std::size_t from = static_cast<std::size_t>(n) - 1;
+  if (from >= text.size()) {
+    text.clear();
+  } else {
+    text.erase(0, from);
+  }
+}
+
+void LowerCaseText(std::string& text) {
+  MapCase(
+      text, [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; },
+      [](unsigned char c) {
+        return c >= kFullWidthUpperA && c < kFullWidthUpperA + kLetters
+                   ? c + (kFullWidthLowerA - kFullWidthUpperA)
+                   : c;
+      });
+}
+
+void UpperCaseText(std::string& text) {
+  MapCase(
+      text, [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; },
+      [](unsigned char c) {
+        return c >= kFullWidthLowerA && c < kFullWidthLowerA + kLetters
+                   ? c - (kFullWidthLowerA - kFullWidthUpperA)
+                   : c;
+      });
+}
+
+void AppendText(std::string& text, const std::string& more) { text += more; }
+
+double LeadingNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // The mantissa: digits, optionally a point and more digits; at least one
+  // digit in all.
+  const std::size_t begin = i;
+  std::size_t digits = 0;
+  while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return 0.0;
+
+  // The exponent belongs to the number only when digits follow its letter
+  // and optional sign.
+  std::size_t letter = std::string_view::npos;
+  bool negativeExponent = false;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    std::size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+      negativeExponent = text[j] == '-';
+      ++j;
+    }
+    if (j < text.size() && IsDigit(text[j])) {
+      letter = i;
+      i = j;
+      while (i < text.size() && IsDigit(text[i])) ++i;
+    }
+  }
+
+  std::string_view number = text.substr(begin, i - begin);
+  std::string spelled;  // only for the D form, which the converter does not know
+  if (letter != std::string_view::npos && (text[letter] == 'D' || text[letter] == 'd')) {
+    spelled.assign(number);
+    spelled[letter - begin] = 'e';
+    number = spelled;
+  }
+  double value = 0.0;
+  const auto parsed =
+      std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
+  if (parsed.ec == std::errc::result_out_of_range) {
+    value = negativeExponent ? 0.0 : std::numeric_limits<double>::infinity();
+  }
+  return negative ? -value : value;
+}
+
+int16_t RoundToInt16(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 32767.0) return 32767;
+  if (value <= -32768.0) return -32768;
+  double whole = std::floor(value);
+  const double rest = value - whole;
+  if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
+  return static_cast<int16_t>(whole);
+}
