@@ -1,0 +1,111 @@
+#include "bench_kit.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+Measure RunMeasured(const std::vector<std::string>& argv, const std::string& cwd,
+                    const std::map<std::string, std::string>& env, int repeat,
+                    const std::string& stdoutFile) {
+  Measure best;
+  best.seconds = 1e30;
+  for (int i = 0; i < repeat; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+      int out = stdoutFile.empty() ? open("/dev/null", O_WRONLY)
+                                   : open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(out, 1);
+      dup2(null, 2);
+      if (chdir(cwd.c_str()) != 0) _exit(126);
+      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+      std::vector<char*> args;
+      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    int status = 0;
+    struct rusage ru {};
+    wait4(pid, &status, 0, &ru);
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (s < best.seconds) best.seconds = s;
+    double mib = ru.ru_maxrss / 1024.0;
+    if (mib > best.peakMiB) best.peakMiB = mib;
+    best.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  }
+  return best;
+}
+
+Measure CatBaseline(const std::vector<std::string>& inputs, const std::string& outFile, int repeat) {
+  std::vector<std::string> argv{"cat"};
+  argv.insert(argv.end(), inputs.begin(), inputs.end());
+  // Long lists go through xargs so that the argument list never overflows.
+  if (inputs.size() > 1000) {
+    std::string list = outFile + ".list";
+    std::ofstream l(list);
+    for (const auto& f : inputs) l << f << '\0';
+    l.close();
+    argv = {"sh", "-c", "xargs -0 cat < '" + list + "'"};
+  }
+  return RunMeasured(argv, "/", {}, repeat, outFile);
+}
+
+std::string DevazuPath(int argc, char** argv) {
+  std::string p = argc > 1 ? argv[1] : "build-bench/devazu";
+  return std::filesystem::absolute(p).string();
+}
+
+std::string MakeScratch(const std::string& tag) {
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/devazu-bench-" + tag + "-XXXXXX";
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  return tmpl;
+}
+
+void RemoveTree(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+double TotalBytes(const std::vector<std::string>& files) {
+  double total = 0;
+  for (const auto& f : files) {
+    struct stat st {};
+    if (stat(f.c_str(), &st) == 0) total += static_cast<double>(st.st_size);
+  }
+  return total;
+}
+
+void PrintRow(const std::string& scenario, const std::string& input, double bytes,
+              const Measure& program, const Measure& baseline, double doublingRatio) {
+  static bool headed = false;
+  if (!headed && !std::getenv("DEVAZU_BENCH_NO_HEADER")) {
+    std::printf("%-28s %-34s %9s %9s %8s %9s %9s\n", "scenario", "input", "time s", "MB/s", "x cat",
+                "peak MiB", "x at 2x");
+    headed = true;
+  }
+  char ratio[32] = "-";
+  if (doublingRatio > 0) std::snprintf(ratio, sizeof ratio, "%.2f", doublingRatio);
+  std::printf("%-28s %-34s %9.3f %9.1f %8.2f %9.1f %9s%s\n", scenario.c_str(), input.c_str(),
+              program.seconds, bytes / 1e6 / program.seconds, program.seconds / baseline.seconds,
+              program.peakMiB, ratio, program.status == 0 ? "" : "  (exit status not 0)");
+  std::fflush(stdout);
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}

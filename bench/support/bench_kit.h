@@ -1,0 +1,44 @@
+// Measuring kit shared by the benchmark scenarios: runs the program (or any
+// command) as a child, takes its wall time and peak memory, and prints the
+// rows of the one table `make bench` shows.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct Measure {
+  double seconds = 0;   // best wall time over the repetitions
+  double peakMiB = 0;   // peak resident memory of the child
+  int status = 0;       // exit status of the last repetition
+};
+
+// Runs argv[0] with its arguments in `cwd`, with `env` added to this
+// process's environment, standard output and error to /dev/null (or to
+// `stdoutFile`). Best of `repeat` runs.
+Measure RunMeasured(const std::vector<std::string>& argv, const std::string& cwd,
+                    const std::map<std::string, std::string>& env = {}, int repeat = 3,
+                    const std::string& stdoutFile = "");
+
+// `cat` of the input files into `outFile`, measured like RunMeasured.
+Measure CatBaseline(const std::vector<std::string>& inputs, const std::string& outFile, int repeat = 3);
+
+// The program under test: the first argument of the benchmark, else
+// build-bench/devazu.
+std::string DevazuPath(int argc, char** argv);
+
+// A fresh scratch folder for generated inputs (removed by RemoveTree).
+std::string MakeScratch(const std::string& tag);
+void RemoveTree(const std::string& path);
+
+// Total size in bytes of the given files.
+double TotalBytes(const std::vector<std::string>& files);
+
+// One row of the table: scenario, input description, bytes read, the
+// program's measure, the baseline's, and the time ratio when the input
+// doubles (0 when not measured). Prints the table header first time.
+void PrintRow(const std::string& scenario, const std::string& input, double bytes,
+              const Measure& program, const Measure& baseline, double doublingRatio);
+
+// Writes bytes to a file (fast, for generators).
+void WriteFileBytes(const std::string& path, const std::string& bytes);
