@@ -1,0 +1,75 @@
+#include "merge/iff_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fault_platform.h"
+#include "support/scratch.h"
+
+namespace {
+
+struct LineCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> lines;  // then the next line is past the end
+};
+
+TEST(DescriptionLineTest, LineEndsAndPastTheEnd) {
+  const std::vector<LineCase> cases = {
+      {"CR LF ends lines", "ONE\r\nTWO\r\n", {"ONE", "TWO"}},
+      {"CR alone ends a line", "ONE\rTWO\r", {"ONE", "TWO"}},
+      {"end of file ends the last line", "ONE\r\nTWO", {"ONE", "TWO"}},
+      {"lone LF is text", "A\nB\r\nC", {"A\nB", "C"}},
+      {"CR after a lone LF is text", "A\n\rB\r\n", {"A\n\rB"}},
+      {"LF at the start is text", "\nA\r", {"\nA"}},
+      {"empty lines", "\r\n\r\n", {"", ""}},
+      {"CR CR LF", "A\r\r\n", {"A", ""}},
+      {"NUL bytes dropped", std::string("A\0B\0\r\n", 6), {"AB"}},
+      {"only NUL left is an empty line", std::string("A\r\n\0", 4), {"A", ""}},
+      {"double-byte text", "\x83\x65\x83\x4C\x83\x58\x83\x67\r\n\x90\xE0\x96\xBE", {"\x83\x65\x83\x4C\x83\x58\x83\x67", "\x90\xE0\x96\xBE"}},
+      {"empty file", "", {}},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    FaultPlatform platform;
+    ResetRun();
+    WriteBytes("A.IFF", c.bytes);
+    FileNumber f = OpenFile("A.IFF", dos::OpenMode::kRead);
+    ASSERT_NE(f, 0);
+    std::string line;
+    for (const std::string& want : c.lines) {
+      ASSERT_TRUE(ReadDescriptionLine(f, line));
+      EXPECT_EQ(line, want);
+    }
+    try {
+      ReadDescriptionLine(f, line);
+      ADD_FAILURE() << "no failure past the end";
+    } catch (const FatalFailure& failure) {
+      EXPECT_EQ(failure.number, 62);
+    }
+    CloseAllFiles();
+  }
+}
+
+TEST(DescriptionLineTest, UnreadableFileIsNotedNotFatal) {
+  ScratchDir dir;
+  FaultPlatform platform;
+  ResetRun();
+  std::string line = "left over";
+  EXPECT_FALSE(ReadDescriptionLine(0, line));
+  EXPECT_EQ(LastError, 52);
+  EXPECT_EQ(line, "");
+
+  WriteBytes("B.IFF", "ONE\r\nTWO\r\n");
+  platform.FailAt(FaultPlatform::Op::kRead, 1, 75);
+  FileNumber f = OpenFile("B.IFF", dos::OpenMode::kRead);
+  LastError = 0;
+  EXPECT_FALSE(ReadDescriptionLine(f, line));
+  EXPECT_EQ(LastError, 75);
+  CloseAllFiles();
+}
+
+}  // namespace

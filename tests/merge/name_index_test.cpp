@@ -1,0 +1,84 @@
+#include "merge/name_index.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lib/s_find2.h"
+
+namespace {
+
+int Lookup(const std::vector<std::string>& names, const std::string& key) {
+  NameIndex index;
+  BuildNameIndex(names, static_cast<int>(names.size()) - 1, index);
+  return FindCandidate(index, key);
+}
+
+TEST(NameIndexTest, FirstContainingNameInListOrder) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    std::string key;
+    int want;
+  };
+  const std::vector<Case> cases = {
+      {"contained", {"", "ABC.IFF"}, "AB", 1},
+      {"earlier name wins", {"", "XAB.IFF", "ABC.IFF"}, "AB", 1},
+      {"earlier non-match skipped", {"", "XYZ.IFF", "ABC.IFF"}, "AB", 2},
+      {"key folded", {"", "ABC.IFF"}, "ab", 1},
+      {"name folded", {"", "abc.iff"}, "AB", 1},
+      {"full-width letters folded", {"", "\x82\x60\x82\x61.IFF"}, "\x82\x81\x82\x82", 1},
+      {"second byte not folded", {"", "\x88" "a.IFF"}, "a", -1},
+      {"run starting at a second byte", {"", "\x95\\A.IFF"}, "\\A", 1},
+      {"empty key", {"", "ABC.IFF"}, "", -1},
+      {"no match", {"", "ABC.IFF"}, "ABD", -1},
+      {"key longer than the indexed runs", {"", "LONGNAME1.IFF", "LONGNAME2.IFF"}, "LONGNAME2", 2},
+      {"long key, first holder of its start lacks the rest", {"", "ABCDEFGHX.IFF", "ZABCDEFGHIJ.IFF"}, "abcdefghij", 2},
+      {"long key nowhere", {"", "ABCDEFGHIJ.IFF"}, "ABCDEFGHIK", -1},
+      {"whole name as key", {"", "A.IFF", "AB.IFF"}, "ab.iff", 2},
+      {"no names", {""}, "AB", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Lookup(c.names, c.key), c.want) << c.what;
+  }
+}
+
+TEST(NameIndexTest, OnlyTheFirstCountNamesTakePart) {
+  NameIndex index;
+  BuildNameIndex({"", "XYZ.IFF", "ABC.IFF"}, 1, index);
+  EXPECT_EQ(FindCandidate(index, "AB"), -1);
+}
+
+// The index answers exactly as the list lookup does, over names and keys
+// drawn from a small alphabet of letters, lead bytes and second bytes.
+TEST(NameIndexTest, AgreesWithTheListLookup) {
+  const std::string alphabet = std::string("aAbB.\x82\x60\x81\x88\\", 10);
+  std::mt19937 random(6);
+  auto text = [&](int most) {
+    std::string s;
+    for (int n = static_cast<int>(random() % (most + 1)); n > 0; --n) s += alphabet[random() % alphabet.size()];
+    return s;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string> names(1);
+    for (int n = 1 + static_cast<int>(random() % 30); n > 0; --n) names.push_back(text(14));
+    NameIndex index;
+    const int count = static_cast<int>(names.size()) - 1;
+    BuildNameIndex(names, count, index);
+    for (int k = 0; k < 50; ++k) {
+      // Half the keys are cut from a name, so that long keys match too.
+      std::string key = text(12);
+      const std::string& name = names[1 + random() % count];
+      if (k % 2 == 0 && !name.empty()) {
+        const std::size_t start = random() % name.size();
+        key = name.substr(start, 1 + random() % (name.size() - start));
+      }
+      ASSERT_EQ(FindCandidate(index, key), FindInList(names, key, 1, static_cast<int16_t>(count), 1, 0))
+          << "key " << key;
+    }
+  }
+}
+
+}  // namespace
