@@ -1,8 +1,140 @@
 #include "merge/merge.h"
 
-#include "dos/cp932.h"
-#include "main/runtime.h"
+#include <optional>
+#include <string>
+#include <vector>
 
-void MergeDescriptions(std::int16_t) {
-  throw ProgramFailure{dos::Sjis("DEVAZU: このモードはまだありません。")};
+#include "dif/dif_file.h"
+#include "dos/cp932.h"
+#include "dos/search.h"
+#include "lib/s_date.h"
+#include "lib/s_time.h"
+#include "main/runtime.h"
+#include "merge/candidates.h"
+#include "merge/iff_reader.h"
+#include "merge/name_index.h"
+
+namespace {
+
+// Ends the run before KORU.DIF is touched: one line on standard error.
+[[noreturn]] void KeepCatalogue(const char* what) {
+  std::string text = std::string("DEVAZU: ") + what + "KORU.DIF は変更していません。";
+  throw ProgramFailure{dos::Sjis(text.c_str())};
+}
+
+// The second line of a description file, with any LF taken out (it would end
+// the title early in the catalogue); nullopt when the file cannot be read.
+std::optional<std::string> ReadDescription(const std::string& name) {
+  const int noted = LastError;
+  LastError = 0;
+  std::optional<std::string> description;
+  FileNumber file = OpenFile(name, dos::OpenMode::kRead);
+  if (file != 0) {
+    std::string line;
+    if (ReadDescriptionLine(file, line) && ReadDescriptionLine(file, line) && LastError == 0) {
+      std::erase(line, '\n');  // every LF byte, whatever comes before it
+      description = std::move(line);
+    }
+    CloseFile(file);
+  }
+  LastError = noted;
+  return description;
+}
+
+// What is known of each candidate: read once, reused for every record it
+// describes.
+struct Candidate {
+  bool read = false;
+  std::optional<std::string> description;
+};
+
+}  // namespace
+
+void MergeDescriptions(std::int16_t newerOnly) {
+  std::string found;
+  const std::int16_t missing = FindFirstEntry("KORU.DIF", found);
+  RestoreTransferArea();
+  if (missing != 0) {
+    ConsoleLine(dos::Sjis("KORU.DIF が見つかりません。"));
+    return;
+  }
+  // The reference time stamp of /IFF2 is the catalogue's own.
+  std::string date = FoundDate;
+  std::string time = FoundTime;
+  ReferenceDay = DateToDayNumber(date);
+  ReferenceSeconds = TimeToSeconds(time);
+
+  ConsoleLine(dos::Sjis(".IFFファイルを検索中....."));
+  std::int16_t count = 1;
+  if (NameList.size() < 2) NameList.resize(2);
+  NameList[1] = "*.IFF";
+  if (newerOnly == 0) {
+    ExpandPatterns(count, NameList);
+  } else {
+    ExpandNewerPatterns(count, NameList);
+  }
+  if (count == 0) {
+    ConsoleLine(dos::Sjis("処理対象となる .IFF ファイルがありませんでした。"));
+    return;
+  }
+
+  // KORU.DIF stays as it is until koru.tmp holds the whole new catalogue.
+  LastError = 0;
+  FileNumber in = OpenFile("koru.dif", dos::OpenMode::kReadBinary);
+  if (in == 0) KeepCatalogue("KORU.DIF を開けません。");
+  FileNumber out = OpenFile("koru.tmp", dos::OpenMode::kWrite);
+  if (out == 0) KeepCatalogue("koru.tmp を作成できません。");
+
+  DifHeader header = ReadDifHeader(in);
+  WorkTitle = header.FolderTitle;
+  if (LastError != 0) KeepCatalogue("KORU.DIF を読めません。");
+  WriteDifHeader(out, header);
+  if (LastError != 0) KeepCatalogue("koru.tmp に書き込めません。");
+
+  ConsoleLine("");
+  ConsoleLine(dos::Sjis("データ修正中....."));
+
+  NameIndex index;
+  BuildNameIndex(NameList, count, index);
+  std::vector<Candidate> candidates(static_cast<std::size_t>(count) + 1);
+  static const std::string notReadable = dos::Sjis(" を読めません。説明を入れずにそのまま残します: ");
+
+  DifRecord record;
+  for (;;) {
+    const DifRead read = ReadDifRecord(in, record);
+    if (LastError != 0) KeepCatalogue("KORU.DIF を読めません。");
+    if (read == DifRead::kEnd) break;
+    if (read == DifRead::kCutShort) KeepCatalogue("KORU.DIF がレコードの途中で終わっています。");
+
+    const int i = FindCandidate(index, record.EntryName);
+    if (i >= 0 && (record.KindByte == 3 || record.KindByte == 4)) {
+      Candidate& c = candidates[i];
+      if (!c.read) {
+        c.description = ReadDescription(NameList[i]);
+        c.read = true;
+      }
+      if (c.description) {
+        ConsoleLine(NameList[i]);
+        ConsoleLine(*c.description);
+        ConsoleLine("");
+        record.EntryTitle = *c.description;
+        record.FlagByte |= 0x60;
+        record.MarkByte = 0x05;
+      } else {
+        ErrorLine("DEVAZU: " + NameList[i] + notReadable + record.EntryName);
+      }
+    }
+    WriteDifRecord(out, record);
+    if (LastError != 0) KeepCatalogue("koru.tmp に書き込めません。");
+  }
+
+  SyncFile(out);
+  CloseFile(out);
+  if (LastError != 0) KeepCatalogue("koru.tmp に書き込めません。");
+  CloseFile(in);
+  LastError = 0;
+  ReplaceFile("koru.tmp", "koru.dif");
+  if (LastError != 0) {
+    throw ProgramFailure{dos::Sjis("DEVAZU: KORU.DIF を置き換えられません。新しい内容は koru.tmp にあります。")};
+  }
 }

@@ -1,0 +1,51 @@
+#include "merge/candidates.h"
+
+#include "dos/cp932.h"
+#include "dos/search.h"
+#include "lib/s_date.h"
+#include "lib/s_time.h"
+#include "main/runtime.h"
+
+std::vector<std::string> NameList(1);
+std::int32_t ReferenceDay = 0;
+double ReferenceSeconds = 0;
+
+namespace {
+
+bool IsNewer() {
+  std::string date = FoundDate;
+  std::string time = FoundTime;
+  const std::int32_t day = DateToDayNumber(date);
+  const double seconds = TimeToSeconds(time);
+  return day > ReferenceDay || (day == ReferenceDay && seconds > ReferenceSeconds);
+}
+
+void Expand(std::int16_t& count, std::vector<std::string>& table, bool newerOnly) {
+  std::vector<std::string> result(1);
+  bool full = false;
+  for (int i = 1; i <= count && !full && i < static_cast<int>(table.size()); ++i) {
+    const std::string folder = FolderPart(table[i]);
+    std::string found;
+    for (std::int16_t r = FindFirstEntry(table[i], found); r == 0; r = FindNextEntry(found)) {
+      if (newerOnly && !IsNewer()) continue;
+      if (result.size() > static_cast<std::size_t>(kMaxCandidates)) {
+        full = true;
+        break;
+      }
+      result.push_back(folder + found);
+    }
+  }
+  RestoreTransferArea();
+  if (full) {
+    ConsoleLine(dos::Sjis("DEVAZU: 一致するファイルが 32767 個を超えました。それより後のファイルは使いません。"));
+  }
+  count = static_cast<std::int16_t>(result.size() - 1);
+  if (table.size() < result.size()) table.resize(result.size());
+  for (std::size_t j = 1; j < result.size(); ++j) table[j] = std::move(result[j]);
+}
+
+}  // namespace
+
+void ExpandPatterns(std::int16_t& count, std::vector<std::string>& table) { Expand(count, table, false); }
+
+void ExpandNewerPatterns(std::int16_t& count, std::vector<std::string>& table) { Expand(count, table, true); }

@@ -1,0 +1,25 @@
+// The merge's candidate list: a list of file patterns turned into the names
+// of the directory entries that match them, in the order the folder holds
+// them, each name with the pattern's folder part in front.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The shared table: NameList(1) to NameList(count) hold the patterns on the
+// way in and the names on the way out; index 0 is never used. It grows as
+// needed and holds at most kMaxCandidates names.
+extern std::vector<std::string> NameList;
+constexpr std::int16_t kMaxCandidates = INT16_MAX;
+
+// The reference time stamp of ExpandNewerPatterns (a DateToDayNumber day and
+// a TimeToSeconds value).
+extern std::int32_t ReferenceDay;
+extern double ReferenceSeconds;
+
+// Replaces the patterns by the names of all matching entries.
+void ExpandPatterns(std::int16_t& count, std::vector<std::string>& table);
+// The same, keeping only entries stamped later than ReferenceDay /
+// ReferenceSeconds (the same second is not later).
+void ExpandNewerPatterns(std::int16_t& count, std::vector<std::string>& table);
