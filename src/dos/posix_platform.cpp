@@ -22,8 +22,32 @@
 #include "dos/cp932.h"
 #include "dos/dos_path.h"
 #include "dos/platform.h"
+#include "dos/posix_failures.h"
 
 namespace dos {
+
+int ReadFailure(int err) {
+  switch (err) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: case ELOOP: return kPathNotFound;
+    case EACCES: case EPERM: case EISDIR: return kAccess;
+    case ENAMETOOLONG: return kBadName;
+    default: return kDeviceIo;
+  }
+}
+
+int WriteFailure(int err) {
+  switch (err) {
+    case ENOSPC: case EFBIG: case EDQUOT: return kDiskFull;
+    case EROFS: case EACCES: case EPERM: return kWriteProtected;
+    case EISDIR: return kAccess;
+    case ENOENT: case ENOTDIR: case ELOOP: return kPathNotFound;
+    case EEXIST: case ENOTEMPTY: return kFileExists;
+    case ENAMETOOLONG: return kBadName;
+    default: return kDeviceIo;
+  }
+}
+
 namespace {
 
 volatile std::sig_atomic_t g_stopRequested = 0;
@@ -75,28 +99,6 @@ bool SaysUtf8(const std::string& v) {
 bool SaysCp932(const std::string& v) {
   std::string f = FoldAscii(v);
   return f == "CP932" || f == "SJIS" || f == "SHIFT_JIS" || f == "SHIFT-JIS";
-}
-
-int ReadFailure(int err) {
-  switch (err) {
-    case ENOENT: return kFileNotFound;
-    case ENOTDIR: case ELOOP: return kPathNotFound;
-    case EACCES: case EPERM: case EISDIR: return kAccess;
-    case ENAMETOOLONG: return kBadName;
-    default: return kDeviceIo;
-  }
-}
-
-int WriteFailure(int err) {
-  switch (err) {
-    case ENOSPC: case EFBIG: case EDQUOT: return kDiskFull;
-    case EROFS: case EACCES: case EPERM: return kWriteProtected;
-    case EISDIR: return kAccess;
-    case ENOENT: case ENOTDIR: case ELOOP: return kPathNotFound;
-    case EEXIST: case ENOTEMPTY: return kFileExists;
-    case ENAMETOOLONG: return kBadName;
-    default: return kDeviceIo;
-  }
 }
 
 bool HasWriteBit(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }

@@ -148,6 +148,8 @@ int RunProgram(int argc, char** argv) {
     std::string first = argc == 2 ? argv[1] : "";
     if (first == "--help") {
       ShowUsage();
+      ConsoleLine("");
+      ConsoleLine(dos::Sjis("詳しくは man devazu を見てください。"));
     } else if (first == "--version") {
       ConsoleLine(kVersionLine);
     } else {

@@ -1,0 +1,47 @@
+#include "dos/dos_path.h"
+
+#include <gtest/gtest.h>
+
+#include "dos/platform.h"
+
+namespace {
+
+using Parts = std::vector<std::string>;
+
+TEST(DosPath, TakesDriveRootAndComponentsApart) {
+  struct Case {
+    std::string text;
+    char drive;
+    bool fromRoot;
+    Parts components;
+  } cases[] = {
+      {"C:\\DOC\\MEMO.TXT", 'C', true, {"DOC", "MEMO.TXT"}},
+      {"c:memo.txt", 'C', false, {"memo.txt"}},
+      {"C:", 'C', false, {}},
+      {"C:\\", 'C', true, {""}},
+      {"\\X", 0, true, {"X"}},
+      {"a/b\\c", 0, false, {"a", "b", "c"}},
+      {"C:\\\\MEMO\\", 'C', true, {"", "MEMO", ""}},
+      {"..\\LIST.CPL", 0, false, {"..", "LIST.CPL"}},
+      // 0x95 0x5C is one character: its 0x5C separates nothing.
+      {"\x95\x5C\\A", 0, false, {"\x95\x5C", "A"}},
+      {"D\x95\x5C", 0, false, {"D\x95\x5C"}},
+      {"1:X", 0, false, {"1:X"}},
+  };
+  for (const auto& c : cases) {
+    dos::DosPath p;
+    ASSERT_EQ(dos::ParseDosPath(c.text, p), 0) << c.text;
+    EXPECT_EQ(p.drive, c.drive) << c.text;
+    EXPECT_EQ(p.fromRoot, c.fromRoot) << c.text;
+    EXPECT_EQ(p.components, c.components) << c.text;
+  }
+}
+
+TEST(DosPath, EmptyOrNulIsABadName) {
+  dos::DosPath p;
+  EXPECT_EQ(dos::ParseDosPath("", p), dos::kBadName);
+  EXPECT_EQ(dos::ParseDosPath(std::string("A\0B", 3), p), dos::kBadName);
+  EXPECT_EQ(dos::ParseDosPath(std::string("\x95\0", 2), p), dos::kBadName);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The host mapping: drives, paths, names and failure numbers over real
+// scratch folders.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "dos/platform.h"
+#include "dos/posix_failures.h"
+#include "support/scratch.h"
+
+namespace {
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeDirs(dir / "x/sub");
+    setenv("DEVAZU_DRIVE_X", (dir / "x").c_str(), 1);
+    unsetenv("DEVAZU_DRIVE_Q");
+    host.Reset();
+  }
+  void TearDown() override {
+    unsetenv("DEVAZU_DRIVE_X");
+    host.Reset();
+  }
+  int Open(const std::string& path, dos::OpenMode mode = dos::OpenMode::kRead) {
+    int handle = 0;
+    int rc = host.Open(path, mode, handle);
+    if (rc == 0) host.Close(handle);
+    return rc;
+  }
+  std::string ReadAll(const std::string& path) {
+    int handle = 0;
+    if (host.Open(path, dos::OpenMode::kReadBinary, handle) != 0) return "<failed>";
+    char buf[256];
+    std::size_t got = 0;
+    host.Read(handle, buf, sizeof buf, got);
+    host.Close(handle);
+    return std::string(buf, got);
+  }
+  int Create(const std::string& path, const std::string& bytes) {
+    int handle = 0;
+    int rc = host.Open(path, dos::OpenMode::kWrite, handle);
+    if (rc != 0) return rc;
+    host.Write(handle, bytes.data(), bytes.size());
+    return host.Close(handle);
+  }
+
+  ScratchDir dir;
+  dos::Platform& host = dos::Host();
+};
+
+TEST_F(HostTest, DrivesMapToHostFolders) {
+  WriteBytes(dir / "x/file.txt", "data");
+  EXPECT_EQ(ReadAll("X:\\FILE.TXT"), "data");
+  EXPECT_EQ(ReadAll("x:/file.txt"), "data");
+  EXPECT_EQ(Open("Q:\\FILE.TXT"), dos::kNotReady);
+  EXPECT_EQ(Open("Q:FILE.TXT"), dos::kNotReady);
+}
+
+TEST_F(HostTest, DotDotNeverClimbsAboveTheRoot) {
+  WriteBytes(dir / "x/file.txt", "root");
+  WriteBytes(dir / "outside.txt", "outside");
+  EXPECT_EQ(ReadAll("X:\\..\\..\\FILE.TXT"), "root");
+  EXPECT_EQ(ReadAll("X:\\SUB\\..\\.\\FILE.TXT"), "root");
+  EXPECT_EQ(Open("X:\\..\\OUTSIDE.TXT"), dos::kFileNotFound);
+}
+
+TEST_F(HostTest, TheWorkingFolderIsOnItsDrive) {
+  WriteBytes(dir / "x/sub/here.txt", "here");
+  WriteBytes(dir / "x/top.txt", "top");
+  ASSERT_EQ(chdir((dir / "x/sub").c_str()), 0);
+  host.Reset();
+  EXPECT_EQ(ReadAll("HERE.TXT"), "here");
+  EXPECT_EQ(ReadAll("X:HERE.TXT"), "here");       // X is the current drive
+  EXPECT_EQ(ReadAll("\\TOP.TXT"), "top");          // root of the current drive
+  EXPECT_EQ(ReadAll("..\\..\\..\\TOP.TXT"), "top");
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+}
+
+TEST_F(HostTest, NamesMatchExactlyThenWithoutCaseThenInUtf8) {
+  WriteBytes(dir / "x/ABC.TXT", "upper");
+  WriteBytes(dir / "x/abc.txt", "lower");
+  WriteBytes(dir / "x/\xE8\xA1\xA8\xE7\xA4\xBA.txt", "utf8");  // 表示.txt
+  EXPECT_EQ(ReadAll("X:\\abc.txt"), "lower");
+  EXPECT_EQ(ReadAll("X:\\ABC.TXT"), "upper");
+  EXPECT_EQ(ReadAll("X:\\Abc.Txt"), "upper");  // first in byte order
+  EXPECT_EQ(ReadAll("X:\\" + SJ("表示") + ".TXT"), "utf8");
+}
+
+TEST_F(HostTest, SecondBytesAreNeverFolded) {
+  WriteBytes(dir / "x/\x91\x5A", "raw");  // a raw Shift-JIS host name
+  EXPECT_EQ(ReadAll("X:\\\x91\x5A"), "raw");
+  EXPECT_EQ(Open("X:\\\x91\x7A"), dos::kFileNotFound);
+}
+
+TEST_F(HostTest, AFolderNameWithA5CSecondByteIsOneComponent) {
+  MakeDirs(dir / "x/\xE8\xA1\xA8");  // 表 = 0x95 0x5C
+  WriteBytes(dir / "x/\xE8\xA1\xA8/f.txt", "in");
+  EXPECT_EQ(ReadAll("X:\\\x95\x5C\\F.TXT"), "in");
+}
+
+TEST_F(HostTest, NewFilesReuseAnEntryOfOtherCase) {
+  WriteBytes(dir / "devazu.txt", "old");
+  ASSERT_EQ(Create("DEVAZU.txt", "new"), 0);
+  EXPECT_EQ(ListNames(dir.path()), (std::vector<std::string>{"devazu.txt", "x"}));
+  EXPECT_EQ(ReadBytesOf(dir / "devazu.txt"), "new");
+  ASSERT_EQ(Create(SJ("表") + ".TXT", "k"), 0);  // a new name is stored in UTF-8
+  EXPECT_TRUE(Exists(dir / "\xE8\xA1\xA8.TXT"));
+}
+
+TEST_F(HostTest, FailureNumbersOfPaths) {
+  WriteBytes(dir / "x/file.txt", "f");
+  EXPECT_EQ(Open(""), dos::kBadName);
+  EXPECT_EQ(Open("X:\\NONE.TXT"), dos::kFileNotFound);
+  EXPECT_EQ(Open("X:\\NODIR\\FILE.TXT"), dos::kPathNotFound);
+  EXPECT_EQ(Open("X:\\FILE.TXT\\Y"), dos::kPathNotFound);   // a file as a folder
+  EXPECT_EQ(Open("X:\\\\SUB\\FILE.TXT"), dos::kPathNotFound);  // empty component
+  EXPECT_EQ(Open("X:\\SUB\\"), dos::kFileNotFound);
+  EXPECT_EQ(Open("X:\\SUB\\", dos::OpenMode::kWrite), dos::kBadName);
+  EXPECT_EQ(Open("X:\\SUB"), dos::kAccess);                // a folder opened as a file
+  EXPECT_EQ(Open("X:\\SUB", dos::OpenMode::kWrite), dos::kAccess);
+  EXPECT_EQ(Open("X:"), dos::kAccess);
+}
+
+TEST_F(HostTest, ReadOnlyFilesAndPermissions) {
+  WriteBytes(dir / "x/ro.txt", "ro");
+  chmod((dir / "x/ro.txt").c_str(), 0444);
+  EXPECT_EQ(Open("X:\\RO.TXT", dos::OpenMode::kWrite), dos::kWriteProtected);
+  EXPECT_EQ(host.Delete("X:\\RO.TXT"), dos::kAccess);  // read-only in the DOS sense
+  EXPECT_TRUE(Exists(dir / "x/ro.txt"));
+  if (geteuid() != 0) {
+    chmod((dir / "x/ro.txt").c_str(), 0);
+    EXPECT_EQ(Open("X:\\RO.TXT"), dos::kAccess);
+  }
+}
+
+TEST_F(HostTest, DeleteRenameReplace) {
+  WriteBytes(dir / "x/a.txt", "a");
+  WriteBytes(dir / "x/KORU.DIF", "old");
+  WriteBytes(dir / "x/koru.tmp", "new");
+  chmod((dir / "x/KORU.DIF").c_str(), 0640);
+  EXPECT_EQ(host.Delete("X:\\NONE"), dos::kFileNotFound);
+  EXPECT_EQ(host.Rename("X:\\A.TXT", "X:\\KORU.DIF"), dos::kFileExists);
+  EXPECT_EQ(host.Rename("X:\\A.TXT", "X:\\B.TXT"), 0);
+  EXPECT_EQ(ReadAll("X:\\B.TXT"), "a");
+  EXPECT_EQ(host.Delete("X:\\b.txt"), 0);
+  EXPECT_FALSE(Exists(dir / "x/b.txt"));
+
+  ASSERT_EQ(host.Replace("X:\\KORU.TMP", "X:\\koru.dif"), 0);
+  EXPECT_EQ(ReadBytesOf(dir / "x/KORU.DIF"), "new");  // the old name stays
+  EXPECT_FALSE(Exists(dir / "x/koru.tmp"));
+  struct stat st {};
+  stat((dir / "x/KORU.DIF").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  WriteBytes(dir / "x/koru.tmp", "newer");
+  chmod((dir / "x/KORU.DIF").c_str(), 0444);
+  EXPECT_EQ(host.Replace("X:\\koru.tmp", "X:\\koru.dif"), dos::kFileExists);
+  EXPECT_EQ(ReadBytesOf(dir / "x/KORU.DIF"), "new");
+  EXPECT_EQ(ReadBytesOf(dir / "x/koru.tmp"), "newer");
+}
+
+TEST(Failures, ErrnoTable) {
+  struct Case {
+    int err, read, write;
+  } cases[] = {
+      {ENOENT, 53, 76},  {ENOTDIR, 76, 76}, {EACCES, 75, 70}, {EISDIR, 75, 75},
+      {ENOSPC, 57, 61},  {EFBIG, 57, 61},   {EDQUOT, 57, 61}, {EROFS, 57, 70},
+      {EEXIST, 57, 58},  {EIO, 57, 57},     {ENAMETOOLONG, 52, 52},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dos::ReadFailure(c.err), c.read) << c.err;
+    EXPECT_EQ(dos::WriteFailure(c.err), c.write) << c.err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "main/frame.h"
+
+#include <gtest/gtest.h>
+
+#include "support/scratch.h"
+
+namespace {
+
+TEST(CommandLine, FollowsTheFourRules) {
+  struct Case {
+    std::string tail, line;
+  } cases[] = {
+      {"", ""},
+      {"   ", ""},
+      {"  /nf", "/NF"},
+      {"\t/nf", "\t/NF"},              // tabs are not skipped
+      {"/nf  ", "/NF  "},              // trailing spaces kept
+      {"/chk=list.cpl\rjunk", "/CHK=LIST.CPL"},
+      {std::string("/iff\0x", 6), "/IFF"},
+      {"ab\x82\x61z", "AB\x82\x61Z"},    // 0x61 after a lead byte is a second byte
+      {"\x82\x81", "\x82\x81"},         // full-width a is not upper-cased here
+      {"\x95", "\x95"},                 // a lone lead byte at the end
+  };
+  for (const auto& c : cases) EXPECT_EQ(BuildCommandLine(c.tail), c.line) << c.tail;
+}
+
+TEST(Dispatch, ChoosesTheFirstRowThatHolds) {
+  struct Case {
+    std::string line;
+    Mode mode;
+    int flag;
+    std::string drive, check;
+  } cases[] = {
+      {"", Mode::kListFolder, 0, "", ""},
+      {"/NF", Mode::kListFolder, 1, "", ""},
+      {"/NF ", Mode::kCheckCatalogue, 0, "", "/NF "},
+      {"/IFF", Mode::kMergeDescriptions, 0, "", ""},
+      {"/IFF2", Mode::kMergeDescriptions, 1, "", ""},
+      {"/IFF3", Mode::kCheckCatalogue, 0, "", "/IFF3"},
+      {"/IFF ", Mode::kCheckCatalogue, 0, "", "/IFF "},
+      {"/?", Mode::kShowUsage, 0, "", ""},
+      {"/? ", Mode::kCheckCatalogue, 0, "", "/? "},
+      {"/?X", Mode::kCheckCatalogue, 0, "", "/?X"},
+      {"/T=C", Mode::kReportDrive, 0, "C", ""},
+      {"/T", Mode::kReportDrive, 0, "", ""},
+      {"/TC", Mode::kReportDrive, 0, "", ""},  // no byte at position 4
+      {"/TEST", Mode::kReportDrive, 0, "S", ""},
+      {"/NT=D", Mode::kReportDrive, 1, "D", ""},
+      {"/NT", Mode::kReportDrive, 1, "", ""},
+      {"/CHK", Mode::kCheckCatalogue, 0, "", ""},
+      {"/CHK=LIST.CPL", Mode::kCheckCatalogue, 0, "", "LIST.CPL"},
+      {"LIST", Mode::kCheckCatalogue, 0, "", "LIST"},
+      {"/X", Mode::kCheckCatalogue, 0, "", "/X"},
+  };
+  for (const auto& c : cases) {
+    ModeChoice m = ChooseMode(c.line);
+    EXPECT_EQ(m.mode, c.mode) << c.line;
+    EXPECT_EQ(m.flag, c.flag) << c.line;
+    EXPECT_EQ(m.targetDrive, c.drive) << c.line;
+    EXPECT_EQ(m.checkFileName, c.check) << c.line;
+  }
+}
+
+TEST(Dispatch, OptionsInAnyLetterCase) {
+  EXPECT_EQ(ChooseMode(BuildCommandLine("/nf")).flag, 1);
+  EXPECT_EQ(ChooseMode(BuildCommandLine("/Nf")).mode, Mode::kListFolder);
+  ModeChoice m = ChooseMode(BuildCommandLine("/iff2"));
+  EXPECT_EQ(m.mode, Mode::kMergeDescriptions);
+  EXPECT_EQ(m.flag, 1);
+  EXPECT_EQ(ChooseMode(BuildCommandLine("/t=c")).targetDrive, "C");
+  EXPECT_EQ(ChooseMode(BuildCommandLine("/chk=list.cpl")).checkFileName, "LIST.CPL");
+}
+
+TEST(TempFolder, FromTmpThenTempThenDriveA) {
+  using O = std::optional<std::string>;
+  struct Case {
+    O tmp, temp;
+    std::string folder;
+  } cases[] = {
+      {std::nullopt, O("c:\\temp"), "C:\\TEMP\\"},
+      {O(""), O("c:\\temp"), "C:\\TEMP\\"},
+      {O("C:"), std::nullopt, "C:"},
+      {O("D:\\"), O("E:\\X"), "D:\\"},
+      {O("TMP"), std::nullopt, "TMP"},
+      {O("/tmp/work"), std::nullopt, "/TMP/WORK\\"},
+      {std::nullopt, std::nullopt, "A:\\"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ChooseTempFolder(c.tmp, c.temp), c.folder);
+}
+
+TEST(FatalDiagnostic, NamesTheFailureAndItsNumber) {
+  std::string d = FatalDiagnostic(61);
+  EXPECT_NE(d.find("61"), std::string::npos);
+  EXPECT_NE(d.find(SJ("ディスクがいっぱいです")), std::string::npos);
+  EXPECT_EQ(d.find('\n'), std::string::npos);
+  EXPECT_NE(FatalDiagnostic(62).find(SJ("ファイルの終わり")), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include "main/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fault_platform.h"
+#include "support/scratch.h"
+
+namespace {
+
+class RuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetRun(); }
+  void TearDown() override { ResetRun(); }
+  ScratchDir dir;
+  FaultPlatform platform;
+};
+
+TEST_F(RuntimeTest, AbsorbedFailuresAreNotedAndSkipped) {
+  for (int failure : {52, 53, 71, 75, 76}) {
+    LastError = 0;
+    EXPECT_FALSE(Trap(failure));
+    EXPECT_EQ(LastError, failure);
+  }
+  for (int failure : {57, 58, 61, 62, 70}) {
+    EXPECT_THROW(Trap(failure), FatalFailure) << failure;
+  }
+}
+
+TEST_F(RuntimeTest, AFileThatCouldNotBeOpenedStaysClosed) {
+  LastError = 0;
+  FileNumber f = OpenFile("MISSING.TXT", dos::OpenMode::kRead);
+  EXPECT_EQ(f, 0);
+  EXPECT_EQ(LastError, 53);
+  LastError = 0;
+  WriteLine(f, "x");  // a write to it is 52, skipped
+  EXPECT_EQ(LastError, 52);
+  std::string got;
+  LastError = 0;
+  EXPECT_FALSE(ReadBytes(f, 4, got));
+  EXPECT_EQ(LastError, 52);
+  CloseFile(f);
+  EXPECT_FALSE(Exists(dir / "MISSING.TXT"));
+}
+
+TEST_F(RuntimeTest, ExistenceTestLeavesLastErrorZeroForAFile) {
+  WriteBytes("koru.dif", "x");
+  LastError = 0;
+  FileNumber f = OpenFile("KORU.DIF", dos::OpenMode::kRead);
+  CloseFile(f);
+  EXPECT_EQ(LastError, 0);
+}
+
+TEST_F(RuntimeTest, ReadsAreShortOnlyAtTheEnd) {
+  std::string big(200000, 'a');
+  big[150000] = '\n';
+  WriteBytes("data.bin", big);
+  FileNumber f = OpenFile("DATA.BIN", dos::OpenMode::kReadBinary);
+  std::string part;
+  EXPECT_TRUE(ReadUntil(f, '\n', part));
+  EXPECT_EQ(part.size(), 150000u);
+  EXPECT_TRUE(ReadBytes(f, 100000, part));
+  EXPECT_EQ(part.size(), 49999u);
+  EXPECT_TRUE(AtEnd(f));
+  EXPECT_FALSE(ReadBytes(f, 1, part));
+  bool sawAny = true;
+  EXPECT_FALSE(ReadUntil(f, '\n', part, &sawAny));
+  EXPECT_FALSE(sawAny);
+  CloseFile(f);
+  // The file was read in buffer-sized pieces, not byte by byte.
+  EXPECT_LE(platform.Count(FaultPlatform::Op::kRead), 5);
+}
+
+TEST_F(RuntimeTest, WritesAreBufferedAndLinesEndInCrLf) {
+  FileNumber f = OpenFile("OUT.TXT", dos::OpenMode::kWrite);
+  for (int i = 0; i < 10000; ++i) WriteLine(f, "line");
+  WriteText(f, std::string(100000, 'b'));  // more than the buffer at once
+  CloseFile(f);
+  std::string got = ReadBytesOf(dir / "OUT.TXT");
+  ASSERT_EQ(got.size(), 10000u * 6 + 100000);
+  EXPECT_EQ(got.substr(0, 6), "line\r\n");
+  EXPECT_LE(platform.Count(FaultPlatform::Op::kWrite), 4);
+}
+
+TEST_F(RuntimeTest, AFailedWriteOutIsFatal) {
+  platform.FailAt(FaultPlatform::Op::kWrite, 1, dos::kDiskFull);
+  FileNumber f = OpenFile("OUT.TXT", dos::OpenMode::kWrite);
+  WriteLine(f, "x");
+  EXPECT_THROW(CloseFile(f), FatalFailure);
+}
+
+TEST_F(RuntimeTest, ReportLinesFollowTheReportCharset) {
+  platform.reportCharset = dos::Charset::kUtf8;
+  FileNumber f = OpenFile("R.TXT", dos::OpenMode::kWrite);
+  WriteReportLine(f, SJ("表") + "\x95");  // a lone lead byte at the end
+  CloseFile(f);
+  EXPECT_EQ(ReadBytesOf(dir / "R.TXT"), "\xE8\xA1\xA8\xEF\xBF\xBD\r\n");
+}
+
+TEST_F(RuntimeTest, StopKeyIsActedOnAfterTheOperation) {
+  platform.StopAt(FaultPlatform::Op::kOpen, 1);
+  EXPECT_THROW(OpenFile("OUT.TXT", dos::OpenMode::kWrite), StopKeyPressed);
+  EXPECT_TRUE(Exists(dir / "OUT.TXT"));  // the open itself completed
+}
+
+}  // namespace
