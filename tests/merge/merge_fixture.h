@@ -1,0 +1,89 @@
+// Fixtures for the merge tests: catalogues spelt out byte by byte, time
+// stamps set on files, and a folder's names in the order the host lists them.
+#pragma once
+
+#include <dirent.h>
+#include <utime.h>
+
+#include <cstdint>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace merge_fixture {
+
+// A 107-byte head: 25 bytes of block, a 2-byte word, the title NUL-padded.
+inline std::string Head(const std::string& title = "FOLDER") {
+  std::string h;
+  for (int i = 0; i < 25; ++i) h += static_cast<char>(0xA0 + i);
+  h += "\x01\xFE";
+  h += title;
+  h.resize(107, '\0');
+  return h;
+}
+
+struct Rec {
+  std::string name, ext, title;
+  std::uint8_t flag = 0x01, kind = 3, tail = 0x77, mark = 0x00;
+};
+
+inline std::string Bytes(const Rec& r) {
+  std::string b = r.name + "\n" + r.ext + "\n" + r.title + "\n";
+  b += std::string("\x10\x20\x30\x40\x50\x60\x70\x80", 8);
+  b += static_cast<char>(r.flag);
+  b += static_cast<char>(r.kind);
+  b += static_cast<char>(r.tail);
+  b += static_cast<char>(r.mark);
+  return b;
+}
+
+// The record as the merge leaves it when it gives it `description`.
+inline Rec Merged(Rec r, const std::string& description) {
+  r.title = description;
+  r.flag |= 0x60;
+  r.mark = 0x05;
+  return r;
+}
+
+// The catalogue: head, then the records back to back.
+inline std::string Catalogue(const std::vector<Rec>& records, const std::string& head = Head()) {
+  std::string b = head;
+  for (const Rec& r : records) b += Bytes(r);
+  return b;
+}
+
+// Sets a file's modification time to the given local time.
+inline void Stamp(const std::string& path, int year, int month, int day, int hour, int minute, int second) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  t.tm_isdst = -1;
+  utimbuf times{};
+  times.actime = times.modtime = std::mktime(&t);
+  if (utime(path.c_str(), &times) != 0) throw std::runtime_error("utime failed: " + path);
+}
+
+// The names the directory search finds in `folder`, in the host's order:
+// hidden names left out, ASCII letters upper-cased.
+inline std::vector<std::string> ListedOrder(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* d = opendir(folder.c_str());
+  if (!d) throw std::runtime_error("cannot list " + folder);
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name.empty() || name[0] == '.') continue;
+    for (char& c : name) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    }
+    names.push_back(name);
+  }
+  closedir(d);
+  return names;
+}
+
+}  // namespace merge_fixture
