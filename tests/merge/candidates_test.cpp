@@ -1,0 +1,154 @@
+#include "merge/candidates.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "lib/s_date.h"
+#include "lib/s_time.h"
+#include "main/runtime.h"
+#include "merge/merge_fixture.h"
+#include "support/fault_platform.h"
+#include "support/scratch.h"
+
+namespace {
+
+using merge_fixture::ListedOrder;
+using merge_fixture::Stamp;
+
+// The listed names that end in ".IFF", in listed order.
+std::vector<std::string> ListedIff(const std::string& folder, const std::string& prefix = "") {
+  std::vector<std::string> names(1);
+  for (const std::string& n : ListedOrder(folder)) {
+    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".IFF") == 0) names.push_back(prefix + n);
+  }
+  return names;
+}
+
+std::vector<std::string> Head(const std::vector<std::string>& table, int count) {
+  return std::vector<std::string>(table.begin(), table.begin() + count + 1);
+}
+
+TEST(ExpandPatternsTest, NamesInTheFolderOrderFoldersIncluded) {
+  ScratchDir dir;
+  FaultPlatform platform;
+  ResetRun();
+  for (const char* name : {"ABC.IFF", "xyz.iff", "NOTE.TXT", ".HIDDEN.IFF", "IFF", "A.IFF.BAK"}) WriteBytes(name, "");
+  MakeDirs("OLD.IFF");
+  MakeDirs("SUB");
+  WriteBytes("SUB/IN.IFF", "");
+
+  std::vector<std::string> table = {"", "*.IFF"};
+  std::int16_t count = 1;
+  ExpandPatterns(count, table);
+  const std::vector<std::string> want = ListedIff(dir.path());
+  ASSERT_EQ(want.size(), 4u);  // ABC.IFF, XYZ.IFF, OLD.IFF
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(Head(table, count), want);
+}
+
+TEST(ExpandPatternsTest, SeveralPatternsInPatternOrderWithTheirFolder) {
+  ScratchDir dir;
+  FaultPlatform platform;
+  ResetRun();
+  WriteBytes("ABC.IFF", "");
+  MakeDirs("SUB");
+  WriteBytes("SUB/IN.IFF", "");
+  WriteBytes("SUB/TWO.IFF", "");
+
+  std::vector<std::string> table = {"", "SUB\\*.IFF", "*.IFF", "NONE\\*.IFF", "abc.iff", "*.XYZ"};
+  std::int16_t count = 5;
+  ExpandPatterns(count, table);
+  std::vector<std::string> want = ListedIff(dir / "SUB", "SUB\\");
+  want.push_back("ABC.IFF");  // by "*.IFF"
+  want.push_back("ABC.IFF");  // and again by its own name
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(Head(table, count), want);
+  EXPECT_EQ(table[5], "*.XYZ");  // above the count, left as it was
+}
+
+TEST(ExpandPatternsTest, NothingToExpand) {
+  ScratchDir dir;
+  FaultPlatform platform;
+  ResetRun();
+  WriteBytes("ABC.IFF", "");
+  std::vector<std::string> table = {"", "*.IFF"};
+  std::int16_t count = 0;
+  ExpandPatterns(count, table);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(table, (std::vector<std::string>{"", "*.IFF"}));
+
+  count = 1;
+  table = {"", "*.CPL"};
+  ExpandPatterns(count, table);
+  EXPECT_EQ(count, 0);
+}
+
+TEST(ExpandNewerPatternsTest, OnlyEntriesLaterThanTheReference) {
+  ScratchDir dir;
+  FaultPlatform platform;
+  ResetRun();
+  std::string date = "2020/06/15";
+  std::string time = "12:00:00";
+  ReferenceDay = DateToDayNumber(date);
+  ReferenceSeconds = TimeToSeconds(time);
+  struct Entry {
+    const char* name;
+    int day, hour, minute, second;
+    bool newer;
+  };
+  const std::vector<Entry> entries = {
+      {"NEXTDAY.IFF", 16, 0, 0, 0, true},     // one day later, earlier time of day
+      {"LATER.IFF", 15, 12, 0, 2, true},      // same day, one step later
+      {"SAME.IFF", 15, 12, 0, 0, false},      // the same second
+      {"EARLIER.IFF", 15, 11, 59, 58, false},  // same day, one step earlier
+      {"DAYBEFORE.IFF", 14, 23, 59, 58, false},
+  };
+  for (const Entry& e : entries) {
+    WriteBytes(e.name, "");
+    Stamp(e.name, 2020, 6, e.day, e.hour, e.minute, e.second);
+  }
+  std::vector<std::string> want(1);
+  for (const std::string& n : ListedIff(dir.path())) {
+    for (const Entry& e : entries) {
+      if (n == e.name && e.newer) want.push_back(n);
+    }
+  }
+  std::vector<std::string> table = {"", "*.IFF"};
+  std::int16_t count = 1;
+  ExpandNewerPatterns(count, table);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(Head(table, count), want);
+
+  ReferenceDay += 1;  // now none is later
+  table = {"", "*.IFF"};
+  count = 1;
+  ExpandNewerPatterns(count, table);
+  EXPECT_EQ(count, 0);
+  ReferenceDay = 0;
+  ReferenceSeconds = 0;
+}
+
+// Beyond what a 16-bit count can hold, the list stops and says so.
+TEST(ExpandPatternsTest, StopsAtTheLargestCount) {
+  ScratchDir dir;
+  FaultPlatform platform;
+  ResetRun();
+  for (int i = 0; i <= kMaxCandidates; ++i) {
+    int fd = ::open(("F" + std::to_string(i) + ".IFF").c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  std::vector<std::string> table = {"", "*.IFF"};
+  std::int16_t count = 1;
+  ExpandPatterns(count, table);
+  EXPECT_EQ(count, kMaxCandidates);
+  EXPECT_EQ(table.size(), static_cast<std::size_t>(kMaxCandidates) + 1);
+  EXPECT_NE(platform.console.find("32767"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+#include "merge/merge.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+#include "main/frame.h"
+#include "merge/merge_fixture.h"
+#include "support/run.h"
+#include "support/scratch.h"
+
+namespace {
+
+using merge_fixture::Catalogue;
+using merge_fixture::Head;
+using merge_fixture::ListedOrder;
+using merge_fixture::Merged;
+using merge_fixture::Rec;
+using merge_fixture::Stamp;
+
+const std::string kSearching = SJ(".IFFファイルを検索中.....") + "\n";
+const std::string kCorrecting = "\n" + SJ("データ修正中.....") + "\n";
+
+std::string Shown(const std::string& name, const std::string& description) {
+  return name + "\n" + description + "\n\n";
+}
+
+TEST(MergeTest, DescriptionsGoIntoMatchingFileRecords) {
+  ScratchDir dir;
+  FaultPlatform platform;
+  const std::string description = SJ("説明の二行目");
+  const std::string abc = SJ("一行目") + "\r\n" + description + "\r\n" + SJ("三行目") + "\r\n";
+  WriteBytes("ABC.IFF", abc);
+  WriteBytes("EMPTY.IFF", "first\r\n\r\nthird\r\n");
+  WriteBytes("LF.IFF", "first\r\nA\nB\n\rC\r\n");
+
+  const Rec ab{"AB", "TXT", "old title", 0x01, 3};
+  const Rec lower{"ab", "", "lower", 0x9F, 4, 0x11, 0x22};
+  const Rec setAlready{"ABC", "DOC", "set", 0x60, 3, 0, 0x33};
+  const Rec kind5{"ABC", "", "kind five", 0x00, 5};
+  const Rec emptyName{"", "", "no name", 0x00, 3};
+  const Rec other{"OTHER", "", "kept", 0x04, 3};
+  const Rec empty{"EMPTY", "", "becomes empty", 0x00, 4};
+  const Rec lf{"LF", "", "gets no LF", 0x00, 3};
+  const std::string before = Catalogue({ab, lower, setAlready, kind5, emptyName, other, empty, lf}) + "TRAIL";
+  WriteBytes("koru.dif", before);
+
+  RunResult r = RunInProcess(platform, {"/IFF"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::string after =
+      Catalogue({Merged(ab, description), Merged(lower, description), Merged(setAlready, description), kind5,
+                 emptyName, other, Merged(empty, ""), Merged(lf, "AB\rC")});
+  EXPECT_EQ(ReadBytesOf("koru.dif"), after);
+  EXPECT_EQ(r.out, kSearching + kCorrecting + Shown("ABC.IFF", description) + Shown("ABC.IFF", description) +
+                       Shown("ABC.IFF", description) + Shown("EMPTY.IFF", "") + Shown("LF.IFF", "AB\rC"));
+  EXPECT_EQ(ReadBytesOf("ABC.IFF"), abc);
+  EXPECT_FALSE(Exists("koru.tmp"));
+}
+
+TEST(MergeTest, FirstCandidateInFolderOrderWins) {
+  ScratchDir dir;
+  FaultPlatform platform;
+  WriteBytes("ABC.IFF", "1\r\nfrom ABC\r\n");
+  WriteBytes("XAB.IFF", "1\r\nfrom XAB\r\n");
+  const Rec ab{"AB", "", "t", 0, 3};
+  WriteBytes("koru.dif", Catalogue({ab}));
+  std::string first;
+  for (const std::string& n : ListedOrder(dir.path())) {
+    if (n == "ABC.IFF" || n == "XAB.IFF") {
+      first = n;
+      break;
+    }
+  }
+  RunResult r = RunInProcess(platform, {"/IFF"});
+  EXPECT_EQ(r.status, 0);
+  const std::string description = "from " + first.substr(0, 3);
+  EXPECT_EQ(ReadBytesOf("koru.dif"), Catalogue({Merged(ab, description)}));
+  EXPECT_EQ(r.out, kSearching + kCorrecting + Shown(first, description));
+}
+
+TEST(MergeTest, EndsEarlyWithoutTouchingAnything) {
+  struct Case {
+    const char* what;
+    bool catalogue;
+    std::vector<std::string> files;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"no KORU.DIF", false, {"ABC.IFF"}, SJ("KORU.DIF が見つかりません。") + "\n"},
+      {"no description files", true, {"ABC.TXT"}, kSearching + SJ("処理対象となる .IFF ファイルがありませんでした。") + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    FaultPlatform platform;
+    const std::string catalogue = Catalogue({{"ABC", "", "t", 0, 3}});
+    if (c.catalogue) WriteBytes("KORU.DIF", catalogue);
+    for (const std::string& f : c.files) WriteBytes(f, "1\r\n2\r\n");
+    const std::vector<std::string> names = ListNames(dir.path());
+    RunResult r = RunInProcess(platform, {"/IFF"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ListNames(dir.path()), names);
+    if (c.catalogue) {
+      EXPECT_EQ(ReadBytesOf("KORU.DIF"), catalogue);
+    }
+  }
+}
+
+TEST(MergeTest, HeadCopiedAsReadAndTrailingBytesDropped) {
+  const std::vector<std::string> catalogues = {Head(), Head().substr(0, 40), "", Head() + "NO LF AT ALL"};
+  const std::vector<std::string> results = {Head(), Head().substr(0, 40), "", Head()};
+  for (std::size_t i = 0; i < catalogues.size(); ++i) {
+    SCOPED_TRACE(i);
+    ScratchDir dir;
+    FaultPlatform platform;
+    WriteBytes("koru.dif", catalogues[i]);
+    WriteBytes("A.IFF", "1\r\n2\r\n");
+    RunResult r = RunInProcess(platform, {"/IFF"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(ReadBytesOf("koru.dif"), results[i]);
+    EXPECT_EQ(r.out, kSearching + kCorrecting);
+  }
+}
+
+// A record is described only from a file that could be read; the run goes
+// on and tells which record was left as it was.
+TEST(MergeTest, UnreadableCandidateLeavesItsRecord) {
+  ScratchDir dir;
+  FaultPlatform platform;
+  WriteBytes("ABC.IFF", "1\r\nfrom ABC\r\n");
+  MakeDirs("OLD.IFF");
+  const Rec abc{"ABC", "", "t", 0, 3};
+  const Rec old{"OLD", "", "old", 0, 3};
+  WriteBytes("koru.dif", Catalogue({abc, old, old}));
+  RunResult r = RunInProcess(platform, {"/IFF"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadBytesOf("koru.dif"), Catalogue({Merged(abc, "from ABC"), old, old}));
+  EXPECT_EQ(r.out, kSearching + kCorrecting + Shown("ABC.IFF", "from ABC"));
+  const std::string line = "DEVAZU: OLD.IFF" + SJ(" を読めません。説明を入れずにそのまま残します: ") + "OLD\n";
+  EXPECT_EQ(r.err, line + line);
+}
+
+struct Broken {
+  const char* what;
+  std::string catalogue;
+  std::string description;
+  std::string err;
+  std::string tmp;  // what koru.tmp holds afterwards
+};
+
+TEST(MergeTest, BrokenInputStopsWithKoruDifUnchanged) {
+  const Rec a{"A", "", "t", 0, 3};
+  const Rec b{"B", "", "u", 0, 3};
+  const std::string cutShort = SJ("DEVAZU: KORU.DIF がレコードの途中で終わっています。KORU.DIF は変更していません。") + "\n";
+  const std::vector<Broken> cases = {
+      {"one-line description", Catalogue({b, a}), "only one line\r\n", FatalDiagnostic(62) + "\n", Catalogue({b})},
+      {"empty description file", Catalogue({a}), "", FatalDiagnostic(62) + "\n", Head()},
+      {"ends inside the extension", Catalogue({b}) + "A\nEXT", "1\r\n2\r\n", cutShort, Catalogue({b})},
+      {"ends inside the title", Catalogue({b}) + "A\n\nTITLE", "1\r\n2\r\n", cutShort, Catalogue({b})},
+      {"ends before the kind byte", Catalogue({b}) + "A\n\nT\n12345678\x01", "1\r\n2\r\n", FatalDiagnostic(62) + "\n",
+       Catalogue({b})},
+  };
+  for (const Broken& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    FaultPlatform platform;
+    WriteBytes("koru.dif", c.catalogue);
+    WriteBytes("A.IFF", c.description);
+    RunResult r = RunInProcess(platform, {"/IFF"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(ReadBytesOf("koru.dif"), c.catalogue);
+    EXPECT_EQ(ReadBytesOf("koru.tmp"), c.tmp);
+  }
+}
+
+TEST(MergeTest, ReplacementKeepsNameCaseAndPermissions) {
+  ScratchDir dir;
+  FaultPlatform platform;
+  const Rec a{"A", "", "t", 0, 3};
+  WriteBytes("KORU.DIF", Catalogue({a}));
+  ::chmod("KORU.DIF", 0640);
+  WriteBytes("A.IFF", "1\r\nnew\r\n");
+  RunResult r = RunInProcess(platform, {"/IFF"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ListNames(dir.path()), (std::vector<std::string>{"A.IFF", "KORU.DIF"}));
+  EXPECT_EQ(ReadBytesOf("KORU.DIF"), Catalogue({Merged(a, "new")}));
+  struct stat st {};
+  ASSERT_EQ(::stat("KORU.DIF", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(MergeTest, ReadOnlyKoruDifIsNotReplaced) {
+  ScratchDir dir;
+  FaultPlatform platform;
+  const Rec a{"A", "", "t", 0, 3};
+  const std::string before = Catalogue({a});
+  WriteBytes("koru.dif", before);
+  ::chmod("koru.dif", 0444);
+  WriteBytes("A.IFF", "1\r\nnew\r\n");
+  RunResult r = RunInProcess(platform, {"/IFF"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, FatalDiagnostic(58) + "\n");
+  EXPECT_EQ(ReadBytesOf("koru.dif"), before);
+  EXPECT_EQ(ReadBytesOf("koru.tmp"), Catalogue({Merged(a, "new")}));
+}
+
+TEST(MergeTest, NewerOnlyComparesWithKoruDifItself) {
+  ScratchDir dir;
+  FaultPlatform platform;
+  struct Entry {
+    const char* name;
+    int day, hour, minute, second;
+    bool newer;
+  };
+  const std::vector<Entry> entries = {
+      {"NEXTDAY.IFF", 11, 8, 0, 0, true},  {"LATER.IFF", 10, 9, 30, 2, true},
+      {"SAME.IFF", 10, 9, 30, 0, false},   {"EARLIER.IFF", 10, 9, 29, 58, false},
+      {"DAYBEFORE.IFF", 9, 23, 0, 0, false},
+  };
+  std::vector<Rec> records, merged;
+  for (const Entry& e : entries) {
+    std::string key = std::string(e.name).substr(0, std::string(e.name).size() - 4);
+    Rec rec{key, "", "t", 0, 3};
+    records.push_back(rec);
+    merged.push_back(e.newer ? Merged(rec, key) : rec);
+    WriteBytes(e.name, "1\r\n" + key + "\r\n");
+    Stamp(e.name, 2024, 3, e.day, e.hour, e.minute, e.second);
+  }
+  WriteBytes("KORU.DIF", Catalogue(records));
+  Stamp("KORU.DIF", 2024, 3, 10, 9, 30, 0);
+  RunResult r = RunInProcess(platform, {"/IFF2"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadBytesOf("KORU.DIF"), Catalogue(merged));
+
+  // Stamped later than every description file: nothing to do.
+  Stamp("KORU.DIF", 2024, 3, 12, 0, 0, 0);
+  const std::string now = ReadBytesOf("KORU.DIF");
+  r = RunInProcess(platform, {"/IFF2"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kSearching + SJ("処理対象となる .IFF ファイルがありませんでした。") + "\n");
+  EXPECT_EQ(ReadBytesOf("KORU.DIF"), now);
+}
+
+}  // namespace
+
+namespace {
+
+// A catalogue of several buffers' worth, three records of which one
+// description file describes: when that file cannot be read the new
+// catalogue is the old one, so every run must leave one of exactly two
+// contents.
+struct SafetyFixture {
+  std::string before, after;
+  std::string description = "KEY line 1\r\nthe key's description\r\n";
+  SafetyFixture() {
+    std::vector<Rec> records, merged;
+    for (int i = 0; i < 3000; ++i) {
+      Rec r{"N" + std::to_string(i), "DAT", std::string(60, static_cast<char>('a' + i % 26)), 0, 3};
+      if (i % 1000 == 7) r.name = "KEY";
+      records.push_back(r);
+      merged.push_back(r.name == "KEY" ? Merged(r, "the key's description") : r);
+    }
+    before = Catalogue(records);
+    after = Catalogue(merged);
+  }
+  void Lay() const {
+    WriteBytes("koru.dif", before);
+    WriteBytes("KEY.IFF", description);
+  }
+};
+
+void CheckOutcome(const SafetyFixture& f, const RunResult& r, bool stopped) {
+  const std::string now = ReadBytesOf("koru.dif");
+  ASSERT_TRUE(now == f.before || now == f.after) << "KORU.DIF is neither the old nor the new catalogue";
+  EXPECT_EQ(ReadBytesOf("KEY.IFF"), f.description);
+  if (r.status == 1) {
+    EXPECT_EQ(now, f.before);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  } else {
+    ASSERT_EQ(r.status, 0);
+    // Left as it was on a status of 0: the STOP key, or a run that said why.
+    if (now == f.before && !stopped) {
+      EXPECT_NE(r.err, "");
+    }
+  }
+}
+
+TEST(MergeSafetyTest, EveryInjectedFailureLeavesTheOldOrTheNewCatalogue) {
+  const SafetyFixture f;
+  int operations = 0;
+  {
+    ScratchDir dir;
+    FaultPlatform platform;
+    f.Lay();
+    RunResult r = RunInProcess(platform, {"/IFF"});
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(ReadBytesOf("koru.dif"), f.after);
+    operations = platform.Count(FaultPlatform::Op::kAny);
+    ASSERT_GT(platform.Count(FaultPlatform::Op::kWrite), 3);  // several buffers written
+  }
+  for (int failure : {52, 53, 75, 57, 58, 61, 70}) {
+    for (int n = 1; n <= operations; ++n) {
+      SCOPED_TRACE("failure " + std::to_string(failure) + " at operation " + std::to_string(n));
+      ScratchDir dir;
+      FaultPlatform platform;
+      f.Lay();
+      platform.FailAt(FaultPlatform::Op::kAny, n, failure);
+      RunResult r = RunInProcess(platform, {"/IFF"});
+      CheckOutcome(f, r, false);
+    }
+  }
+  for (int n = 1; n <= operations; ++n) {
+    SCOPED_TRACE("STOP at operation " + std::to_string(n));
+    ScratchDir dir;
+    FaultPlatform platform;
+    f.Lay();
+    platform.StopAt(FaultPlatform::Op::kAny, n);
+    RunResult r = RunInProcess(platform, {"/IFF"});
+    EXPECT_EQ(r.status, 0);
+    CheckOutcome(f, r, true);
+  }
+}
+
+}  // namespace
