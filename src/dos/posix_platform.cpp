@@ -107,12 +107,13 @@ bool HasWriteBit(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGR
 // range the words can hold.
 void PackTime(time_t t, std::uint16_t& timeWord, std::uint16_t& dateWord) {
   struct tm tm {};
-  if (!localtime_r(&t, &tm) || tm.tm_year + 1900 < 1980) {
+  const bool known = localtime_r(&t, &tm) != nullptr;  // fails only far outside the range
+  if (known ? tm.tm_year + 1900 < 1980 : t < 0) {
     timeWord = 0;
     dateWord = (1 << 5) | 1;
     return;
   }
-  if (tm.tm_year + 1900 > 2107) {
+  if (!known || tm.tm_year + 1900 > 2107) {
     timeWord = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29);
     dateWord = static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31);
     return;
@@ -331,13 +332,20 @@ class PosixPlatform final : public Platform {
     areaOffset_ = offset;
   }
 
-  bool FindFirst(const std::string& pattern, std::uint16_t attributes) override {
+  bool FindFirst(const std::string& asciiz, std::uint16_t attributes) override {
     Area* area = CurrentArea();
     if (!area || area->size < 43) return true;
+    // The pattern ends at its NUL, as DOS reads it.
+    const std::string pattern = asciiz.substr(0, asciiz.find('\0'));
+    // A refused pattern leaves no search behind for find next to resume.
+    auto refuse = [area] {
+      std::memset(area->memory, 0, 8);
+      return true;
+    };
     DosPath p;
-    if (ParseDosPath(pattern, p) != kOk || p.components.empty()) return true;
+    if (ParseDosPath(pattern, p) != kOk || p.components.empty()) return refuse();
     std::string folder;
-    if (ResolveFolder(p, p.components.size() - 1, folder) != kOk) return true;
+    if (ResolveFolder(p, p.components.size() - 1, folder) != kOk) return refuse();
     const std::string& last = p.components.back();
     std::string patName, patExt;
     SplitAtLastDot(last, patName, patExt);
@@ -462,6 +470,7 @@ class PosixPlatform final : public Platform {
       if (stat(JoinHost(s.folder, s.names[pos]).c_str(), &st) != 0) continue;  // gone meanwhile
       bool dir = S_ISDIR(st.st_mode);
       if (dir && !(s.attributes & 0x10)) continue;
+      if (!dir && !S_ISREG(st.st_mode)) continue;  // pipes, sockets, devices: no DOS files
       std::uint8_t* m = area.memory;
       std::uint32_t next = pos + 1;
       std::memcpy(m, &id, 4);
@@ -483,7 +492,10 @@ class PosixPlatform final : public Platform {
       m[30 + len] = 0;
       return false;
     }
+    // The state says "this search, at its end", so that a further find next
+    // neither resumes an older search nor goes past the end.
     std::uint32_t end = static_cast<std::uint32_t>(s.names.size());
+    std::memcpy(area.memory, &id, 4);
     std::memcpy(area.memory + 4, &end, 4);
     return true;
   }
