@@ -186,12 +186,12 @@ class PosixPlatform final : public Platform {
     if (rc != kOk) return rc;
     if (t.isFolder) return kAccess;
     int fd;
+    struct stat st {};
+    // Only regular files are files: a folder, a pipe or a device named like
+    // one cannot be used that way (and a pipe would never end).
+    if (t.exists && stat(t.HostPath().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return kAccess;
     if (writing) {
-      struct stat st {};
-      if (t.exists && stat(t.HostPath().c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return kAccess;
-        if (!HasWriteBit(st)) return kWriteProtected;
-      }
+      if (t.exists && S_ISREG(st.st_mode) && !HasWriteBit(st)) return kWriteProtected;
       fd = ::open(t.HostPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       if (fd < 0) return WriteFailure(errno);
       if (!t.exists) Forget(t.folder);
@@ -199,8 +199,7 @@ class PosixPlatform final : public Platform {
       if (!t.exists) return kFileNotFound;
       fd = ::open(t.HostPath().c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) return ReadFailure(errno);
-      struct stat st {};
-      if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
         ::close(fd);
         return kAccess;
       }
