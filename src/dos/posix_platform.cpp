@@ -21,6 +21,7 @@
 
 #include "dos/cp932.h"
 #include "dos/dos_path.h"
+#include "dos/drive_map.h"
 #include "dos/platform.h"
 
 namespace dos {
@@ -493,7 +494,7 @@ class PosixPlatform final : public Platform {
     hostKnown_ = true;
     for (int d = 0; d < 26; ++d) {
       roots_[d].clear();
-      std::string var = std::string("DEVAZU_DRIVE_") + static_cast<char>('A' + d);
+      std::string var = DriveVariable(static_cast<char>('A' + d));
       const char* v = std::getenv(var.c_str());
       if (!v || !*v) continue;
       char* real = realpath(v, nullptr);
