@@ -21,6 +21,7 @@
 
 #include "dos/cp932.h"
 #include "dos/dos_path.h"
+#include "dos/drive_map.h"
 #include "dos/platform.h"
 #include "dos/posix_failures.h"
 
@@ -423,6 +424,7 @@ class PosixPlatform final : public Platform {
   struct Entry {
     std::string host;   // the host's name
     std::string found;  // the name as the directory search shows it
+    signed char folder = -1;  // whether it is a folder: 1, 0, or -1 not yet known
   };
   struct Listing {
     bool listable = false;
@@ -506,7 +508,7 @@ class PosixPlatform final : public Platform {
     hostKnown_ = true;
     for (int d = 0; d < 26; ++d) {
       roots_[d].clear();
-      std::string var = std::string("DEVAZU_DRIVE_") + static_cast<char>('A' + d);
+      std::string var = DriveVariable(static_cast<char>('A' + d));
       const char* v = std::getenv(var.c_str());
       if (!v || !*v) continue;
       char* real = realpath(v, nullptr);
@@ -576,9 +578,7 @@ class PosixPlatform final : public Platform {
       } else {
         if (c.empty()) return kPathNotFound;
         std::string host;
-        if (!FindName(folder, c, host)) return kPathNotFound;
-        struct stat st {};
-        if (stat(JoinHost(folder, host).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
+        if (!FindName(folder, c, host) || !IsFolder(folder, host)) return kPathNotFound;
         names.push_back(host);
       }
       folder = root;
@@ -669,6 +669,20 @@ class PosixPlatform final : public Platform {
     };
     if (hit(l.exact, component) || hit(l.sjisFolded, FoldSjis(component))) return true;
     return converts && (hit(l.exact, utf8) || hit(l.utf8Folded, FoldAscii(utf8)));
+  }
+
+  // Whether entry `host` of `folder` is a folder (symbolic links followed).
+  // The answer is kept with the folder's listing, so that a path walked
+  // again and again costs one look at each of its folders per run.
+  bool IsFolder(const std::string& folder, const std::string& host) {
+    Listing& l = ListingOf(folder);
+    auto it = l.exact.find(host);
+    Entry* e = it == l.exact.end() ? nullptr : &l.entries[it->second];
+    if (e && e->folder >= 0) return e->folder == 1;
+    struct stat st {};
+    bool dir = stat(JoinHost(folder, host).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (e) e->folder = dir ? 1 : 0;
+    return dir;
   }
 
   void Forget(const std::string& folder) { listings_.erase(folder); }
