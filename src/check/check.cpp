@@ -1,8 +1,126 @@
 #include "check/check.h"
 
+#include <string>
+
 #include "dos/cp932.h"
+#include "dos/drive_map.h"
+#include "lib/s_fdev.h"
+#include "lib/s_str.h"
 #include "main/runtime.h"
 
+namespace {
+
+// The joined path without its leading ASCII and full-width spaces.
+std::string WithoutLeadingBlanks(const std::string& text) {
+  std::size_t i = 0;
+  for (;;) {
+    if (i < text.size() && text[i] == ' ') {
+      ++i;
+    } else if (text.compare(i, 2, "\x81\x40") == 0) {
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  return text.substr(i);
+}
+
+// An unmapped drive makes every open on it fail with 71, so its files count
+// as present; the user is told once per drive which setting maps it.
+void TellUnmappedDrive(const std::string& path, bool (&told)[26]) {
+  const char drive = dos::PathDrive(path);
+  if (drive < 'A' || drive > 'Z' || told[drive - 'A']) return;
+  told[drive - 'A'] = true;
+  const std::string letter(1, drive);
+  const std::string text = "DEVAZU: ドライブ " + letter + ": は割り当てられていません（環境変数 " +
+                           dos::DriveVariable(drive) + " で割り当てます）。";
+  ErrorLine(dos::Sjis(text.c_str()));
+}
+
+}  // namespace
+
 void CheckCatalogue() {
-  throw ProgramFailure{dos::Sjis("DEVAZU: このモードはまだありません。")};
+  static const std::string kNotCpl = dos::Sjis("そのファイルはＣＰＬファイルでないような気がします。");
+  static const std::string kChecking = dos::Sjis("ＣＰＬファイルチェック中.....");
+  static const std::string kNotFound = dos::Sjis(" が見つかりません。");
+  static const std::string kFileLabel = dos::Sjis("ﾌｧｲﾙ名：");
+  static const std::string kTitleLabel = dos::Sjis("Title ：");
+  static const std::string kMissing =
+      dos::Sjis("見つかりません！！...........................................");
+
+  std::string spec = CheckFileName;
+  std::string stem;
+  std::string extension;
+  SplitFileSpec(stem, extension, spec);
+  if (extension.empty()) {
+    extension = "CPL";
+    spec = stem + ".CPL";
+  }
+  if (extension != "CPL") {
+    ConsoleLine(kNotCpl);
+    return;
+  }
+
+  bool anyMissing = false;
+  bool toldDrive[26] = {};
+  ConsoleLine(kChecking);
+
+  LastError = 0;
+  FileNumber probe = OpenFile(spec, dos::OpenMode::kRead);
+  const int probeFailure = LastError;
+  CloseFile(probe);
+  if (LastError != 0) {
+    ConsoleLine(spec + kNotFound);
+    if (probeFailure == dos::kNotReady) TellUnmappedDrive(spec, toldDrive);
+    return;
+  }
+
+  FileNumber list = OpenFile(spec, dos::OpenMode::kReadBinary);
+  const std::string reportPath = stem + ".eck";
+  FileNumber report = OpenFile(reportPath, dos::OpenMode::kWrite);
+
+  // The list's header: 25 and 2 bytes nobody uses, then the title padded
+  // with NULs to 60 bytes.
+  std::string bytes;
+  ReadBytes(list, 25, bytes);
+  ReadBytes(list, 2, bytes);
+  ReadBytes(list, 60, bytes);
+  const std::string title = TextBefore(bytes, std::string(1, '\0'));
+
+  const std::string header[] = {kFileLabel + spec, kTitleLabel + title, std::string()};
+  for (const std::string& line : header) WriteReportLine(report, line);
+  for (const std::string& line : header) ConsoleLine(line);
+
+  // Each entry: six texts ending in LF, then a 10-byte tail. An entry whose
+  // first text is cut short by the end of the list is dropped; one cut later
+  // is checked with the texts it has (the texts not reached stay empty).
+  std::string texts[6];
+  std::string tail;
+  for (;;) {
+    if (!ReadUntil(list, '\n', texts[0])) break;
+    for (int i = 1; i < 6; ++i) ReadUntil(list, '\n', texts[i]);
+    ReadBytes(list, 10, tail);
+
+    const std::string path = WithoutLeadingBlanks(texts[0] + texts[2] + texts[3]);
+    ConsoleLine(path);
+
+    LastError = 0;
+    FileNumber listed = OpenFile(path, dos::OpenMode::kRead);
+    if (LastError == dos::kFileNotFound || LastError == dos::kPathNotFound) {
+      ConsoleLine(kMissing);
+      ConsoleLine(std::string());
+      WriteReportLine(report, path);
+      WriteReportLine(report, texts[5]);
+      WriteReportLine(report, std::string());
+      anyMissing = true;
+    } else if (LastError == dos::kNotReady) {
+      TellUnmappedDrive(path, toldDrive);
+    }
+    if (listed != 0) CloseFile(listed);
+
+    if (AtEnd(list)) break;
+  }
+
+  CloseAllFiles();
+  if (!anyMissing) DeleteFile(reportPath);
 }

@@ -21,6 +21,7 @@
 
 #include "dos/cp932.h"
 #include "dos/dos_path.h"
+#include "dos/drive_map.h"
 #include "dos/platform.h"
 #include "dos/posix_failures.h"
 
@@ -107,12 +108,13 @@ bool HasWriteBit(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGR
 // range the words can hold.
 void PackTime(time_t t, std::uint16_t& timeWord, std::uint16_t& dateWord) {
   struct tm tm {};
-  if (!localtime_r(&t, &tm) || tm.tm_year + 1900 < 1980) {
+  const bool known = localtime_r(&t, &tm) != nullptr;  // fails only far outside the range
+  if (known ? tm.tm_year + 1900 < 1980 : t < 0) {
     timeWord = 0;
     dateWord = (1 << 5) | 1;
     return;
   }
-  if (tm.tm_year + 1900 > 2107) {
+  if (!known || tm.tm_year + 1900 > 2107) {
     timeWord = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29);
     dateWord = static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31);
     return;
@@ -185,12 +187,12 @@ class PosixPlatform final : public Platform {
     if (rc != kOk) return rc;
     if (t.isFolder) return kAccess;
     int fd;
+    struct stat st {};
+    // Only regular files are files: a folder, a pipe or a device named like
+    // one cannot be used that way (and a pipe would never end).
+    if (t.exists && stat(t.HostPath().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return kAccess;
     if (writing) {
-      struct stat st {};
-      if (t.exists && stat(t.HostPath().c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return kAccess;
-        if (!HasWriteBit(st)) return kWriteProtected;
-      }
+      if (t.exists && S_ISREG(st.st_mode) && !HasWriteBit(st)) return kWriteProtected;
       fd = ::open(t.HostPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       if (fd < 0) return WriteFailure(errno);
       if (!t.exists) Forget(t.folder);
@@ -198,8 +200,7 @@ class PosixPlatform final : public Platform {
       if (!t.exists) return kFileNotFound;
       fd = ::open(t.HostPath().c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) return ReadFailure(errno);
-      struct stat st {};
-      if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
         ::close(fd);
         return kAccess;
       }
@@ -331,13 +332,20 @@ class PosixPlatform final : public Platform {
     areaOffset_ = offset;
   }
 
-  bool FindFirst(const std::string& pattern, std::uint16_t attributes) override {
+  bool FindFirst(const std::string& asciiz, std::uint16_t attributes) override {
     Area* area = CurrentArea();
     if (!area || area->size < 43) return true;
+    // The pattern ends at its NUL, as DOS reads it.
+    const std::string pattern = asciiz.substr(0, asciiz.find('\0'));
+    // A refused pattern leaves no search behind for find next to resume.
+    auto refuse = [area] {
+      std::memset(area->memory, 0, 8);
+      return true;
+    };
     DosPath p;
-    if (ParseDosPath(pattern, p) != kOk || p.components.empty()) return true;
+    if (ParseDosPath(pattern, p) != kOk || p.components.empty()) return refuse();
     std::string folder;
-    if (ResolveFolder(p, p.components.size() - 1, folder) != kOk) return true;
+    if (ResolveFolder(p, p.components.size() - 1, folder) != kOk) return refuse();
     const std::string& last = p.components.back();
     std::string patName, patExt;
     SplitAtLastDot(last, patName, patExt);
@@ -416,6 +424,7 @@ class PosixPlatform final : public Platform {
   struct Entry {
     std::string host;   // the host's name
     std::string found;  // the name as the directory search shows it
+    signed char folder = -1;  // whether it is a folder: 1, 0, or -1 not yet known
   };
   struct Listing {
     bool listable = false;
@@ -462,6 +471,7 @@ class PosixPlatform final : public Platform {
       if (stat(JoinHost(s.folder, s.names[pos]).c_str(), &st) != 0) continue;  // gone meanwhile
       bool dir = S_ISDIR(st.st_mode);
       if (dir && !(s.attributes & 0x10)) continue;
+      if (!dir && !S_ISREG(st.st_mode)) continue;  // pipes, sockets, devices: no DOS files
       std::uint8_t* m = area.memory;
       std::uint32_t next = pos + 1;
       std::memcpy(m, &id, 4);
@@ -483,7 +493,10 @@ class PosixPlatform final : public Platform {
       m[30 + len] = 0;
       return false;
     }
+    // The state says "this search, at its end", so that a further find next
+    // neither resumes an older search nor goes past the end.
     std::uint32_t end = static_cast<std::uint32_t>(s.names.size());
+    std::memcpy(area.memory, &id, 4);
     std::memcpy(area.memory + 4, &end, 4);
     return true;
   }
@@ -495,7 +508,7 @@ class PosixPlatform final : public Platform {
     hostKnown_ = true;
     for (int d = 0; d < 26; ++d) {
       roots_[d].clear();
-      std::string var = std::string("DEVAZU_DRIVE_") + static_cast<char>('A' + d);
+      std::string var = DriveVariable(static_cast<char>('A' + d));
       const char* v = std::getenv(var.c_str());
       if (!v || !*v) continue;
       char* real = realpath(v, nullptr);
@@ -565,9 +578,7 @@ class PosixPlatform final : public Platform {
       } else {
         if (c.empty()) return kPathNotFound;
         std::string host;
-        if (!FindName(folder, c, host)) return kPathNotFound;
-        struct stat st {};
-        if (stat(JoinHost(folder, host).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
+        if (!FindName(folder, c, host) || !IsFolder(folder, host)) return kPathNotFound;
         names.push_back(host);
       }
       folder = root;
@@ -658,6 +669,20 @@ class PosixPlatform final : public Platform {
     };
     if (hit(l.exact, component) || hit(l.sjisFolded, FoldSjis(component))) return true;
     return converts && (hit(l.exact, utf8) || hit(l.utf8Folded, FoldAscii(utf8)));
+  }
+
+  // Whether entry `host` of `folder` is a folder (symbolic links followed).
+  // The answer is kept with the folder's listing, so that a path walked
+  // again and again costs one look at each of its folders per run.
+  bool IsFolder(const std::string& folder, const std::string& host) {
+    Listing& l = ListingOf(folder);
+    auto it = l.exact.find(host);
+    Entry* e = it == l.exact.end() ? nullptr : &l.entries[it->second];
+    if (e && e->folder >= 0) return e->folder == 1;
+    struct stat st {};
+    bool dir = stat(JoinHost(folder, host).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (e) e->folder = dir ? 1 : 0;
+    return dir;
   }
 
   void Forget(const std::string& folder) { listings_.erase(folder); }

@@ -114,6 +114,7 @@ TEST_F(HostTest, NewFilesReuseAnEntryOfOtherCase) {
 
 TEST_F(HostTest, FailureNumbersOfPaths) {
   WriteBytes(dir / "x/file.txt", "f");
+  ASSERT_EQ(mkfifo((dir / "x/pipe.dif").c_str(), 0600), 0);
   EXPECT_EQ(Open(""), dos::kBadName);
   EXPECT_EQ(Open("X:\\NONE.TXT"), dos::kFileNotFound);
   EXPECT_EQ(Open("X:\\NODIR\\FILE.TXT"), dos::kPathNotFound);
@@ -124,6 +125,8 @@ TEST_F(HostTest, FailureNumbersOfPaths) {
   EXPECT_EQ(Open("X:\\SUB"), dos::kAccess);                // a folder opened as a file
   EXPECT_EQ(Open("X:\\SUB", dos::OpenMode::kWrite), dos::kAccess);
   EXPECT_EQ(Open("X:"), dos::kAccess);
+  EXPECT_EQ(Open("X:\\PIPE.DIF"), dos::kAccess);  // never waits on a pipe
+  EXPECT_EQ(Open("X:\\PIPE.DIF", dos::OpenMode::kWrite), dos::kAccess);
 }
 
 TEST_F(HostTest, ReadOnlyFilesAndPermissions) {

@@ -36,6 +36,7 @@ TEST(SplitFileSpecTest, Cases) {
       {"A\x81\x44" "B.CPL", "A\x81\x44" "B", "CPL", "A\x81\x44" "B.CPL"},  // full-width stop
       {"\x82 A", "\x82 A", "", "\x82 A"},       // a space after a lead byte is its second byte
       {"LIST \x82", "LIST\x82", "", "LIST\x82"},  // a lone lead byte at the end is kept
+      {"\x82.CPL", "\x82", "CPL", "\x82.CPL"},  // the full stop is searched byte by byte
   };
   for (const Case& c : cases) {
     std::string stem = "old";

@@ -1,0 +1,97 @@
+// The catalogue check over a big list: entries spelled in upper case that
+// point into one host folder of lower-case files, half of them missing.
+// Measured against a plain program that opens each listed file once by its
+// exact host name, and at twice the size.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench_kit.h"
+
+namespace {
+
+struct Scenario {
+  std::string folder;
+  std::string list;   // the catalogue list
+  std::string names;  // the host paths for the baseline, one per line
+  long entries = 0;
+};
+
+std::string Name(long i) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%07ld", i);
+  return buf;
+}
+
+// `entries` list entries; every even one has its file.
+Scenario Make(long entries) {
+  Scenario s;
+  s.entries = entries;
+  s.folder = MakeScratch("check");
+  const std::string data = s.folder + "/data";
+  mkdir(data.c_str(), 0755);
+  std::string list(25, '\0');
+  list += std::string(2, '\0');
+  std::string title = "Bench list";
+  title.resize(60, '\0');
+  list += title;
+  std::string names;
+  for (long i = 0; i < entries; ++i) {
+    const std::string n = Name(i);
+    list += "A:\n";
+    list += "unused\n";
+    list += "\\DATA\\\n";
+    list += "FILE" + n + ".TXT\n";
+    list += "unused\n";
+    list += "note " + n + "\n";
+    list += "0123456789";
+    const std::string host = data + "/file" + n + ".txt";
+    names += host + "\n";
+    if (i % 2 == 0) WriteFileBytes(host, "x");
+  }
+  s.list = s.folder + "/list.cpl";
+  s.names = s.folder + "/names.txt";
+  WriteFileBytes(s.list, list);
+  WriteFileBytes(s.names, names);
+  return s;
+}
+
+// Lines of the report the check left: 3 header lines and 3 per missing file.
+long ReportLines(const std::string& folder) {
+  std::ifstream in(folder + "/LIST.eck", std::ios::binary);
+  long lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  return lines;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string devazu = DevazuPath(argc, argv);
+  const std::string baseline =
+      (std::filesystem::absolute(argv[0]).parent_path() / "open_baseline").string();
+
+  Measure program[2], floor[2];
+  double bytes[2] = {};
+  const long sizes[2] = {100000, 200000};
+  for (int k = 0; k < 2; ++k) {
+    Scenario s = Make(sizes[k]);
+    program[k] = RunMeasured({devazu, "/CHK=LIST"}, s.folder, {{"DEVAZU_DRIVE_A", s.folder}}, 5);
+    floor[k] = RunMeasured({baseline, s.names}, s.folder, {}, 5);
+    bytes[k] = TotalBytes({s.list});
+    const long lines = ReportLines(s.folder);
+    if (lines != 3 + 3 * (s.entries / 2)) {
+      std::fprintf(stderr, "bench_check: the report holds %ld lines, expected %ld\n", lines,
+                   3 + 3 * (s.entries / 2));
+      program[k].status = 1;
+    }
+    RemoveTree(s.folder);
+  }
+  PrintRow("check vs open baseline", "100000 entries, 50000 files", bytes[0], program[0], floor[0],
+           program[1].seconds / program[0].seconds);
+  PrintRow("check vs open baseline", "200000 entries, 100000 files", bytes[1], program[1], floor[1], 0);
+  return 0;
+}

@@ -1,0 +1,342 @@
+#include "dos/search.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dos/platform.h"
+#include "support/scratch.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(TextUpToNulTest, Cases) {
+  struct Case {
+    std::string text;
+    int start;
+    std::string result;
+  };
+  const std::vector<Case> cases = {
+      {"ABC\0DEF"s, 1, "ABC"},
+      {"ABC\0DEF"s, 2, "BC"},
+      {"A\0B\0"s, 3, "B"},
+      {"ABC", 1, ""},           // no NUL: nothing, not the bytes gathered
+      {"AB\0CD"s, 4, ""},       // no NUL from the start on
+      {"\0ABC"s, 1, ""},        // NUL at the start
+      {"AB\0"s, 3, ""},
+      {"AB\0"s, 4, ""},         // start beyond the end
+      {"", 1, ""},
+      {"\x95\\\0"s, 1, "\x95\\"},  // bytes, not characters
+      {"AB\0"s, 0, "AB"},       // a start before the text scans from its first byte
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TextUpToNul(c.text, c.start), c.result) << c.text << " from " << c.start;
+  }
+}
+
+TEST(FolderPartTest, Cases) {
+  struct Case {
+    std::string path;
+    std::string folder;
+  };
+  const std::vector<Case> cases = {
+      {"A:\\DATA\\X*.IFF", "A:\\DATA\\"},
+      {"A:X*.IFF", "A:"},
+      {"X*.IFF", ""},
+      {"", ""},
+      {"SUB\\", "SUB\\"},
+      {"\\*.IFF", "\\"},
+      {"\x95\\" "A.IFF", "\x95\\"},  // a byte scan: the character is cut after its 0x5C
+      {"SUB/X.IFF", ""},             // only ":" and "\" count
+  };
+  for (const Case& c : cases) EXPECT_EQ(FolderPart(c.path), c.folder) << c.path;
+}
+
+// Each test gets a fresh scratch folder as the working folder and a run
+// that has forgotten earlier listings.
+class SearchTest : public ::testing::Test {
+ protected:
+  SearchTest() {
+    const char* tz = std::getenv("TZ");
+    if (tz) savedTz_ = tz;
+    SetTimeZone("UTC0");
+  }
+  ~SearchTest() override {
+    if (savedTz_) {
+      setenv("TZ", savedTz_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    dos::Host().Reset();
+  }
+
+  static void SetTimeZone(const char* tz) {
+    setenv("TZ", tz, 1);
+    dos::Host().Reset();
+  }
+
+  // Every name the pattern finds, sorted (the host's order is its own).
+  static std::vector<std::string> Names(const std::string& pattern) {
+    std::vector<std::string> names;
+    std::string name;
+    for (std::int16_t r = FindFirstEntry(pattern, name); r == 0; r = FindNextEntry(name)) {
+      names.push_back(name);
+      if (names.size() > 100) {
+        ADD_FAILURE() << "search does not end";
+        break;
+      }
+    }
+    RestoreTransferArea();
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string File(const std::string& name, std::time_t mtime = 0) {
+    WriteBytes(dir / name, "x");
+    if (mtime != 0) SetTime(name, mtime);
+    return dir / name;
+  }
+  void SetTime(const std::string& name, std::time_t mtime) {
+    struct utimbuf times {mtime, mtime};
+    ASSERT_EQ(utime((dir / name).c_str(), &times), 0);
+  }
+
+  static std::time_t Utc(int year, int month, int day, int hour, int minute, int second) {
+    struct tm tm {};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return timegm(&tm);
+  }
+
+  ScratchDir dir;
+  std::optional<std::string> savedTz_;
+};
+
+TEST_F(SearchTest, FoldersFoundLikeFilesHiddenNamesNot) {
+  File("new.iff");
+  File("README");
+  File(".x.IFF");
+  File("notes.txt");
+  MakeDirs(dir / "OLD.IFF");
+  MakeDirs(dir / ".hidden.IFF");
+  EXPECT_EQ(Names("*.IFF"), (std::vector<std::string>{"NEW.IFF", "OLD.IFF"}));
+  EXPECT_EQ(Names("*.*"), (std::vector<std::string>{"NEW.IFF", "NOTES.TXT", "OLD.IFF", "README"}));
+  EXPECT_EQ(Names("README"), (std::vector<std::string>{"README"}));
+  EXPECT_EQ(Names("*"), (std::vector<std::string>{"README"}));  // no extension part
+}
+
+TEST_F(SearchTest, EightThreeMatching) {
+  for (const char* name : {"A.TXT", "ab.txt", "ABC.TXT", "B.TXT", "A", "A.TX", "longname.text",
+                           "x.y.txt", "description_file.iff"}) {
+    File(name);
+  }
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"A?.TXT", {"A.TXT", "AB.TXT"}},  // "?" also matches nothing at the end of a part
+      {"?.TXT", {"A.TXT", "B.TXT"}},
+      {"??.TXT", {"A.TXT", "AB.TXT", "B.TXT"}},
+      {"A?C.TXT", {"ABC.TXT"}},
+      {"a.txt", {"A.TXT"}},             // case ignored
+      {"A", {"A"}},
+      {"A.*", {"A", "A.TX", "A.TXT"}},
+      {"A.T?", {"A.TX"}},
+      {"A.T??", {"A.TX", "A.TXT"}},
+      {"AB*X.TXT", {"AB.TXT", "ABC.TXT"}},  // what follows "*" in its part is ignored
+      {"*.T*", {"A.TX", "A.TXT", "AB.TXT", "ABC.TXT", "B.TXT", "LONGNAME.TEXT", "X.Y.TXT"}},
+      {"X.Y.*", {"X.Y.TXT"}},           // split at the last dot
+      {"*.IFF", {"DESCRIPTION_FILE.IFF"}},  // names longer than 8.3 are whole
+      {"LONGNAME.TEX", {}},
+      {"*.NONE", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Names(c.pattern), c.names) << c.pattern;
+}
+
+TEST_F(SearchTest, NameWithoutWildcardsFindsOneEntry) {
+  File("koru.dif");
+  std::string name;
+  ASSERT_EQ(FindFirstEntry("KORU.DIF", name), 0);
+  EXPECT_EQ(name, "KORU.DIF");
+  EXPECT_EQ(FindNextEntry(name), 1);
+  RestoreTransferArea();
+}
+
+TEST_F(SearchTest, NoMatchReturnsOneAndRewritesOutputsFromTheRecord) {
+  File("A.IFF", Utc(1995, 3, 7, 3, 51, 14));
+  std::string name;
+  ASSERT_EQ(FindFirstEntry("A.IFF", name), 0);
+  FoundTime = FoundDate = name = "stale";
+  EXPECT_EQ(FindFirstEntry("*.XYZ", name), 1);
+  // The record still holds the entry read before.
+  EXPECT_EQ(name, "A.IFF");
+  EXPECT_EQ(FoundTime, "03:51:14");
+  EXPECT_EQ(FoundDate, "1995/03/07");
+  RestoreTransferArea();
+}
+
+TEST_F(SearchTest, FindNextAfterAFailedFindFirstResumesNothing) {
+  File("A.IFF");
+  File("B.IFF");
+  std::string name;
+  ASSERT_EQ(FindFirstEntry("*.IFF", name), 0);
+  for (const char* pattern : {"*.XYZ", "NOPE\\*.IFF", "Q:*.IFF", ""}) {
+    ASSERT_EQ(FindFirstEntry("*.IFF", name), 0);
+    EXPECT_EQ(FindFirstEntry(pattern, name), 1) << pattern;
+    EXPECT_EQ(FindNextEntry(name), 1) << pattern;
+    EXPECT_EQ(FindNextEntry(name), 1) << pattern;
+  }
+  RestoreTransferArea();
+}
+
+TEST_F(SearchTest, TimeStampsAsPackedWords) {
+  File("A.IFF", Utc(1995, 3, 7, 3, 51, 14));
+  std::string name;
+  ASSERT_EQ(FindFirstEntry("A.IFF", name), 0);
+  EXPECT_EQ(SearchBuffer[22], 0x67);
+  EXPECT_EQ(SearchBuffer[23], 0x1E);
+  EXPECT_EQ(SearchBuffer[24], 0x67);
+  EXPECT_EQ(SearchBuffer[25], 0x1E);
+  EXPECT_EQ(FoundTime, "03:51:14");
+  EXPECT_EQ(FoundDate, "1995/03/07");
+  RestoreTransferArea();
+
+  struct Case {
+    std::time_t mtime;
+    const char* time;
+    const char* date;
+  };
+  const std::vector<Case> cases = {
+      {Utc(2004, 12, 31, 6, 12, 59), "06:12:58", "2004/12/31"},  // odd seconds go down
+      {Utc(1980, 1, 1, 0, 0, 0), "00:00:00", "1980/01/01"},
+      {Utc(1979, 12, 31, 23, 59, 59), "00:00:00", "1980/01/01"},  // clamped
+      {Utc(1970, 1, 2, 0, 0, 0), "00:00:00", "1980/01/01"},
+      {Utc(2107, 12, 31, 23, 59, 59), "23:59:58", "2107/12/31"},
+      {Utc(2108, 1, 1, 0, 0, 0), "23:59:58", "2107/12/31"},
+      {Utc(3000, 6, 1, 12, 0, 0), "23:59:58", "2107/12/31"},
+  };
+  for (const Case& c : cases) {
+    SetTime("A.IFF", c.mtime);
+    ASSERT_EQ(FindFirstEntry("A.IFF", name), 0);
+    EXPECT_EQ(FoundTime, c.time) << c.date;
+    EXPECT_EQ(FoundDate, c.date) << c.date;
+    RestoreTransferArea();
+  }
+}
+
+TEST_F(SearchTest, TimeStampsInLocalTime) {
+  File("A.IFF", Utc(1995, 3, 7, 20, 0, 0));
+  SetTimeZone("JST-9");
+  std::string name;
+  ASSERT_EQ(FindFirstEntry("A.IFF", name), 0);
+  EXPECT_EQ(FoundTime, "05:00:00");
+  EXPECT_EQ(FoundDate, "1995/03/08");
+  RestoreTransferArea();
+}
+
+TEST_F(SearchTest, HostNamesInShiftJis) {
+  File("日本語.iff");
+  File("ツ.iff");   // 0x83 0x63: the second byte is a lower-case "c"
+  File("ソ.iff");   // 0x83 0x5C
+  File("café.iff");  // does not convert: raw bytes
+  File("¥.iff");     // would come back as "\": raw bytes
+  EXPECT_EQ(Names(SJ("日本*.IFF")), (std::vector<std::string>{SJ("日本語.IFF")}));
+  EXPECT_EQ(Names(SJ("?.IFF")), (std::vector<std::string>{"\x83\x5C.IFF", "\x83\x63.IFF"}));
+  EXPECT_EQ(Names("CAF*.IFF"), (std::vector<std::string>{"CAF\xC3\xA9.IFF"}));
+  const std::vector<std::string> yen = Names("\xC2\xA5.IFF");
+  ASSERT_EQ(yen.size(), 1u);
+  EXPECT_EQ(yen[0], "\xC2\xA5.IFF");
+}
+
+TEST_F(SearchTest, PatternWithAFolderPart) {
+  MakeDirs(dir / "sub/deeper");
+  File("sub/x.iff");
+  File("sub/deeper/y.iff");
+  File("top.iff");
+  EXPECT_EQ(Names("SUB\\*.IFF"), (std::vector<std::string>{"X.IFF"}));  // the bare name
+  EXPECT_EQ(Names("sub\\DEEPER\\*.*"), (std::vector<std::string>{"Y.IFF"}));
+  EXPECT_EQ(Names(".\\SUB\\..\\*.IFF"), (std::vector<std::string>{"TOP.IFF"}));
+  EXPECT_EQ(Names("NOPE\\*.IFF"), std::vector<std::string>{});
+  EXPECT_EQ(Names("TOP.IFF\\*.*"), std::vector<std::string>{});  // a file is no folder
+  EXPECT_EQ(Names("SUB\\"), std::vector<std::string>{});
+}
+
+TEST_F(SearchTest, PatternWithADrive) {
+  MakeDirs(dir / "drive/data");
+  File("drive/root.iff");
+  File("drive/data/one.iff");
+  setenv("DEVAZU_DRIVE_X", (dir / "drive").c_str(), 1);
+  unsetenv("DEVAZU_DRIVE_Q");
+  dos::Host().Reset();
+  EXPECT_EQ(Names("X:\\DATA\\*.IFF"), (std::vector<std::string>{"ONE.IFF"}));
+  EXPECT_EQ(Names("x:*.IFF"), (std::vector<std::string>{"ROOT.IFF"}));  // not the current drive: its root
+  EXPECT_EQ(Names("Q:*.IFF"), std::vector<std::string>{});              // unmapped
+  unsetenv("DEVAZU_DRIVE_X");
+}
+
+TEST_F(SearchTest, PipesAreNoFiles) {
+  File("A.IFF");
+  ASSERT_EQ(mkfifo((dir / "pipe.iff").c_str(), 0600), 0);
+  EXPECT_EQ(Names("*.IFF"), (std::vector<std::string>{"A.IFF"}));
+}
+
+TEST_F(SearchTest, TransferAreaRecordedAndRestored) {
+  std::uint16_t segment0, offset0, segment, offset;
+  GetTransferArea(segment0, offset0);
+  File("A.IFF");
+  std::string name;
+  ASSERT_EQ(FindFirstEntry("*.IFF", name), 0);
+  std::uint16_t searchSegment, searchOffset;
+  GetTransferArea(searchSegment, searchOffset);
+  EXPECT_FALSE(searchSegment == segment0 && searchOffset == offset0);
+  EXPECT_EQ(FindNextEntry(name), 1);
+  RestoreTransferArea();
+  GetTransferArea(segment, offset);
+  EXPECT_EQ(segment, segment0);
+  EXPECT_EQ(offset, offset0);
+
+  // Two searches without a restore between them: the second records the
+  // first one's area, SearchBuffer itself.
+  FindFirstEntry("*.IFF", name);
+  FindFirstEntry("*.IFF", name);
+  RestoreTransferArea();
+  GetTransferArea(segment, offset);
+  EXPECT_EQ(segment, searchSegment);
+  EXPECT_EQ(offset, searchOffset);
+  SetTransferArea(segment0, offset0);
+}
+
+TEST_F(SearchTest, FoundEntriesOnceEachWithTheirOwnStamps) {
+  for (int i = 0; i < 30; ++i) File("F" + std::to_string(i) + ".IFF", Utc(2000, 1, 1, 0, 0, 2 * i));
+  std::string name;
+  std::set<std::string> names;
+  int seen = 0;
+  for (std::int16_t r = FindFirstEntry("*.IFF", name); r == 0 && seen <= 30; r = FindNextEntry(name)) {
+    EXPECT_TRUE(names.insert(name).second) << name << " twice";
+    const int i = std::stoi(name.substr(1));
+    EXPECT_EQ(name, "F" + std::to_string(i) + ".IFF");
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "00:00:%02d", 2 * i);
+    EXPECT_EQ(FoundTime, expected) << name;
+    EXPECT_EQ(FoundDate, "2000/01/01");
+    ++seen;
+  }
+  RestoreTransferArea();
+  EXPECT_EQ(seen, 30);
+}
+
+}  // namespace
