@@ -182,6 +182,32 @@ TEST(MergeTest, BrokenInputStopsWithKoruDifUnchanged) {
   }
 }
 
+// A last record cut before its tail and mark bytes is described like any
+// other and keeps its length: no byte is made up for it.
+TEST(MergeTest, LastRecordWithoutTailAndMarkBytes) {
+  ScratchDir dir;
+  FaultPlatform platform;
+  const Rec a{"A", "", "t", 0x01, 3};
+  const std::string full = Catalogue({a});
+  WriteBytes("koru.dif", full.substr(0, full.size() - 2));
+  WriteBytes("A.IFF", "1\r\nnew\r\n");
+  RunResult r = RunInProcess(platform, {"/IFF"});
+  EXPECT_EQ(r.status, 0);
+  const std::string merged = Catalogue({Merged(a, "new")});
+  EXPECT_EQ(ReadBytesOf("koru.dif"), merged.substr(0, merged.size() - 2));
+}
+
+TEST(MergeTest, KoruDifThatIsAFolder) {
+  ScratchDir dir;
+  FaultPlatform platform;
+  MakeDirs("KORU.DIF");
+  WriteBytes("A.IFF", "1\r\nnew\r\n");
+  RunResult r = RunInProcess(platform, {"/IFF"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, SJ("DEVAZU: KORU.DIF を開けません。KORU.DIF は変更していません。") + "\n");
+  EXPECT_EQ(ListNames(dir.path()), (std::vector<std::string>{"A.IFF", "KORU.DIF"}));
+}
+
 TEST(MergeTest, ReplacementKeepsNameCaseAndPermissions) {
   ScratchDir dir;
   FaultPlatform platform;
