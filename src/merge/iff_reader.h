@@ -11,5 +11,6 @@
 // Reads the next line into `line`. A line asked for when no byte is left is
 // failure 62 (input past the end), which ends the program. False when the
 // file could not be read at all (not open, or the read failed): the failure
-// is noted in LastError, as the trap does.
+// is noted in LastError, as the trap does. A read that fails inside a line
+// ends it, noted in LastError too.
 bool ReadDescriptionLine(FileNumber file, std::string& line);
