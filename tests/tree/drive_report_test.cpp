@@ -177,6 +177,19 @@ TEST_F(DriveReportTest, SectionPerFolderWithKoruDif) {
   EXPECT_FALSE(Exists(temp + "/treedata.kvd"));
 }
 
+TEST_F(DriveReportTest, CountBeyondSixteenBitsShownWhole) {
+  std::string dif = DifHeaderBytes("Many");
+  const std::string record = DifRecordBytes("A", "", "", 0, 3);
+  for (int i = 0; i < 32768; ++i) dif += record;
+  Tree({{"MANY", 1}});
+  Dif(drive + "/many", dif);
+  ASSERT_EQ(Run("/T=C").status, 0);
+  const std::string report = Report();
+  const std::string footer = "\r\nFile number: 32768\r\n\r\n";
+  ASSERT_GE(report.size(), footer.size());
+  EXPECT_EQ(report.substr(report.size() - footer.size()), footer);
+}
+
 TEST_F(DriveReportTest, DriveWithoutAnyKoruDif) {
   Tree({{"ROOT", 0}, {"DOC", 1}, {"GONE", 1}});
   MakeDirs(drive + "/doc");
