@@ -424,13 +424,17 @@ class PosixPlatform final : public Platform {
   struct Entry {
     std::string host;   // the host's name
     std::string found;  // the name as the directory search shows it
-    signed char folder = -1;  // whether it is a folder: 1, 0, or -1 not yet known
+    signed char isFolder = -1;  // learnt at the first path through it; -1 unknown
   };
   struct Listing {
     bool listable = false;
     std::vector<Entry> entries;  // in the order the host returned them
+    // Only a folder of many entries is indexed; a small one is searched
+    // through, which keeps the cache small when a run passes many folders.
+    bool indexed = false;
     std::unordered_map<std::string, std::size_t> exact, sjisFolded, utf8Folded;
   };
+  static constexpr std::size_t kIndexedListing = 16;
   struct Target {
     std::string folder;  // host folder
     std::string name;    // host name of the last component (matched or new)
@@ -578,8 +582,10 @@ class PosixPlatform final : public Platform {
       } else {
         if (c.empty()) return kPathNotFound;
         std::string host;
-        if (!FindName(folder, c, host) || !IsFolder(folder, host)) return kPathNotFound;
+        if (!FindFolder(folder, c, host)) return kPathNotFound;
         names.push_back(host);
+        folder = JoinHost(folder, host);
+        continue;
       }
       folder = root;
       for (const std::string& n : names) folder = JoinHost(folder, n);
@@ -621,19 +627,27 @@ class PosixPlatform final : public Platform {
       if (name == "." || name == "..") continue;
       Entry e;
       e.host = name;
+      // A symbolic link, or a file system that does not tell, is asked later.
+      if (d->d_type == DT_DIR) e.isFolder = 1;
+      else if (d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) e.isFolder = 0;
       std::string sjis, back;
       if (Utf8ToCp932(name, sjis) && Cp932ToUtf8(sjis, back) && back == name) {
         e.found = FoldSjis(sjis);
       } else {
         e.found = FoldSjis(name);
       }
-      std::size_t index = l.entries.size();
       l.entries.push_back(std::move(e));
-      l.exact.emplace(name, index);
-      Keep(l, l.sjisFolded, FoldSjis(name), index);
-      Keep(l, l.utf8Folded, FoldAscii(name), index);
     }
     closedir(dir);
+    if (l.entries.size() > kIndexedListing) {
+      l.indexed = true;
+      for (std::size_t i = 0; i < l.entries.size(); ++i) {
+        const std::string& name = l.entries[i].host;
+        l.exact.emplace(name, i);
+        Keep(l, l.sjisFolded, FoldSjis(name), i);
+        Keep(l, l.utf8Folded, FoldAscii(name), i);
+      }
+    }
     return l;
   }
 
@@ -644,45 +658,70 @@ class PosixPlatform final : public Platform {
     if (!inserted && l.entries[index].host < l.entries[it->second].host) it->second = index;
   }
 
-  bool FindName(const std::string& folder, const std::string& component, std::string& host) {
-    Listing& l = ListingOf(folder);
-    std::string utf8;
-    bool converts = Cp932ToUtf8(component, utf8) && utf8 != component;
-    if (!l.listable) {
-      // A folder that cannot be listed can still be passed through by exact name.
-      struct stat st {};
-      const std::string* names[] = {&component, &utf8};
-      for (const std::string* name : names) {
-        if ((name == &utf8 && !converts) || name->empty()) continue;
-        if (stat(JoinHost(folder, *name).c_str(), &st) == 0) {
-          host = *name;
-          return true;
-        }
-      }
-      return false;
-    }
-    auto hit = [&](const std::unordered_map<std::string, std::size_t>& map, const std::string& key) {
-      auto it = map.find(key);
-      if (it == map.end()) return false;
-      host = l.entries[it->second].host;
-      return true;
-    };
-    if (hit(l.exact, component) || hit(l.sjisFolded, FoldSjis(component))) return true;
-    return converts && (hit(l.exact, utf8) || hit(l.utf8Folded, FoldAscii(utf8)));
+  static bool IsHostFolder(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
 
-  // Whether entry `host` of `folder` is a folder (symbolic links followed).
-  // The answer is kept with the folder's listing, so that a path walked
-  // again and again costs one look at each of its folders per run.
-  bool IsFolder(const std::string& folder, const std::string& host) {
+  // Like FindName, for a component that must be a folder. Whether an entry is
+  // a folder is asked of the host once per listing, not once per path.
+  bool FindFolder(const std::string& folder, const std::string& component, std::string& host) {
     Listing& l = ListingOf(folder);
-    auto it = l.exact.find(host);
-    Entry* e = it == l.exact.end() ? nullptr : &l.entries[it->second];
-    if (e && e->folder >= 0) return e->folder == 1;
+    if (!l.listable) return FindName(folder, component, host) && IsHostFolder(JoinHost(folder, host));
+    Entry* e = FindEntry(l, component);
+    if (!e) return false;
+    if (e->isFolder < 0) e->isFolder = IsHostFolder(JoinHost(folder, e->host)) ? 1 : 0;
+    host = e->host;
+    return e->isFolder == 1;
+  }
+
+  bool FindName(const std::string& folder, const std::string& component, std::string& host) {
+    Listing& l = ListingOf(folder);
+    if (l.listable) {
+      const Entry* e = FindEntry(l, component);
+      if (e) host = e->host;
+      return e != nullptr;
+    }
+    // A folder that cannot be listed can still be passed through by exact name.
+    std::string utf8;
+    bool converts = Cp932ToUtf8(component, utf8) && utf8 != component;
     struct stat st {};
-    bool dir = stat(JoinHost(folder, host).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    if (e) e->folder = dir ? 1 : 0;
-    return dir;
+    const std::string* names[] = {&component, &utf8};
+    for (const std::string* name : names) {
+      if ((name == &utf8 && !converts) || name->empty()) continue;
+      if (stat(JoinHost(folder, *name).c_str(), &st) == 0) {
+        host = *name;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The entry a component names in a listed folder, by the four rules in
+  // turn, or nullptr.
+  static Entry* FindEntry(Listing& l, const std::string& component) {
+    enum Rule { kExact, kSjisFolded, kUtf8Folded };
+    auto hit = [&](Rule rule, const std::string& key) -> Entry* {
+      if (l.indexed) {
+        const auto& map = rule == kExact ? l.exact : rule == kSjisFolded ? l.sjisFolded : l.utf8Folded;
+        auto it = map.find(key);
+        return it == map.end() ? nullptr : &l.entries[it->second];
+      }
+      Entry* best = nullptr;
+      for (Entry& e : l.entries) {
+        bool same = rule == kExact ? e.host == key
+                    : rule == kSjisFolded ? FoldSjis(e.host) == key
+                                          : FoldAscii(e.host) == key;
+        if (same && (!best || e.host < best->host)) best = &e;
+      }
+      return best;
+    };
+    if (Entry* e = hit(kExact, component)) return e;
+    if (Entry* e = hit(kSjisFolded, FoldSjis(component))) return e;
+    std::string utf8;
+    if (!Cp932ToUtf8(component, utf8) || utf8 == component) return nullptr;
+    if (Entry* e = hit(kExact, utf8)) return e;
+    return hit(kUtf8Folded, FoldAscii(utf8));
   }
 
   void Forget(const std::string& folder) { listings_.erase(folder); }

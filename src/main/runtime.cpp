@@ -22,10 +22,17 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 struct File {
   int handle = 0;
   bool writing = false;
-  std::vector<char> buffer;  // read-ahead, or bytes waiting to be written
+  // Read-ahead, or bytes waiting to be written: taken at the first read or
+  // write, so that a file opened only to see that it exists costs none.
+  std::unique_ptr<char[]> buffer;
   std::size_t pos = 0;       // reading: next byte in buffer
   std::size_t len = 0;       // reading: bytes in buffer
   bool ended = false;        // reading: the platform came back short
+
+  char* Data() {
+    if (!buffer) buffer.reset(new char[kBufferSize]);
+    return buffer.get();
+  }
 };
 
 std::vector<std::unique_ptr<File>> g_files;  // index = file number - 1
@@ -46,7 +53,7 @@ bool Flush(File& f) {
   if (!f.writing || f.len == 0) return true;
   std::size_t n = f.len;
   f.len = 0;
-  return Trap(dos::Host().Write(f.handle, f.buffer.data(), n));
+  return Trap(dos::Host().Write(f.handle, f.Data(), n));
 }
 
 // Refills the read-ahead; false when nothing is left.
@@ -55,12 +62,12 @@ bool Fill(File& f) {
   if (f.ended) return false;
   std::size_t got = 0;
   f.pos = f.len = 0;
-  if (!Trap(dos::Host().Read(f.handle, f.buffer.data(), f.buffer.size(), got))) {
+  if (!Trap(dos::Host().Read(f.handle, f.Data(), kBufferSize, got))) {
     f.ended = true;
     return false;
   }
   f.len = got;
-  if (got < f.buffer.size()) f.ended = true;
+  if (got < kBufferSize) f.ended = true;
   return got > 0;
 }
 
@@ -95,7 +102,6 @@ FileNumber OpenFile(const std::string& path, dos::OpenMode mode) {
   auto f = std::make_unique<File>();
   f->handle = handle;
   f->writing = mode == dos::OpenMode::kWrite;
-  f->buffer.resize(kBufferSize);
   for (std::size_t i = 0; i < g_files.size(); ++i) {
     if (!g_files[i]) {
       g_files[i] = std::move(f);
@@ -139,7 +145,7 @@ bool ReadBytes(FileNumber number, std::size_t n, std::string& out) {
   if (f) {
     while (out.size() < n && Fill(*f)) {
       std::size_t take = std::min(n - out.size(), f->len - f->pos);
-      out.append(f->buffer.data() + f->pos, take);
+      out.append(f->Data() + f->pos, take);
       f->pos += take;
     }
   }
@@ -173,7 +179,7 @@ bool ReadUntil(FileNumber number, char delimiter, std::string& out, bool* sawAny
   bool found = false;
   while (f && Fill(*f)) {
     if (sawAny) *sawAny = true;
-    const char* start = f->buffer.data() + f->pos;
+    const char* start = f->Data() + f->pos;
     std::size_t avail = f->len - f->pos;
     const void* hit = std::memchr(start, delimiter, avail);
     if (hit) {
@@ -193,11 +199,11 @@ bool ReadUntil(FileNumber number, char delimiter, std::string& out, bool* sawAny
 void WriteText(FileNumber number, const std::string& bytes) {
   File* f = Usable(number);
   if (f) {
-    if (f->len + bytes.size() > f->buffer.size()) Flush(*f);  // empties the buffer
-    if (bytes.size() > f->buffer.size()) {
+    if (f->len + bytes.size() > kBufferSize) Flush(*f);  // empties the buffer
+    if (bytes.size() > kBufferSize) {
       Trap(dos::Host().Write(f->handle, bytes.data(), bytes.size()));
     } else {
-      std::memcpy(f->buffer.data() + f->len, bytes.data(), bytes.size());
+      std::memcpy(f->Data() + f->len, bytes.data(), bytes.size());
       f->len += bytes.size();
     }
   }

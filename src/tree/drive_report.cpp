@@ -1,8 +1,83 @@
 #include "tree/drive_report.h"
 
-#include "dos/cp932.h"
-#include "main/runtime.h"
+#include <string>
 
-void ReportDrive(std::int16_t) {
-  throw ProgramFailure{dos::Sjis("DEVAZU: このモードはまだありません。")};
+#include "dif/dif_file.h"
+#include "dif/report_fields.h"
+#include "lib/s_en.h"
+#include "tree/tree_list.h"
+
+namespace {
+
+constexpr std::size_t kHeadingCut = 60;
+constexpr std::size_t kTitleCut = 60;
+
+const char* const kFullHeader = "Filename    |File |Title";
+const char* const kShortHeader = "Filename    |Title";
+const char* const kFullRule =
+    "------------+-----+------------------------------------------------------------";
+const char* const kShortRule =
+    "------------+------------------------------------------------------------------";
+
+// One folder's section: heading, column header, a line per listed record,
+// the record count and an empty line. The heading also goes to the console.
+void WriteSection(FileNumber report, const std::string& folder, bool shortVariant) {
+  const std::string rule = shortVariant ? kShortRule : kFullRule;
+  FileNumber dif = OpenFile(folder + "koru.dif", dos::OpenMode::kReadBinary);
+  WorkTitle = FolderTitleText(ReadDifHeader(dif));
+
+  WriteReportLine(report, "Directory>" + WorkTitle.substr(0, kHeadingCut));
+  WriteReportLine(report, shortVariant ? kShortHeader : kFullHeader);
+  WriteReportLine(report, rule);
+  ConsoleLine("Directory>" + WorkTitle);
+
+  // The true number of listed records, however many there are.
+  long count = 0;
+  DifRecord record;
+  std::string line;
+  // A file cut short inside a record's extension or title ends the section
+  // as a clean end does.
+  while (ReadDifRecord(dif, record) == DifRead::kRecord) {
+    if (record.KindByte != 3 && record.KindByte != 4) continue;
+    line.clear();
+    AppendFixedField(line, record.EntryName, 8);
+    AppendFixedField(line, record.EntryExtension, 4);
+    line += '|';
+    if (!shortVariant) {
+      line += AttributeColumn(record.FlagByte);
+      line += '|';
+    }
+    AppendTitleCut(line, record.EntryTitle, kTitleCut);
+    WriteReportLine(report, line);
+    ++count;
+  }
+  WriteReportLine(report, rule);
+  line = "File number: ";
+  AppendCountField(line, count);
+  WriteReportLine(report, line);
+  WriteReportLine(report, "");
+  CloseFile(dif);
+}
+
+}  // namespace
+
+void ReportDrive(std::int16_t shortVariant) {
+  TreeListPath = TempFolder + "treedata.kvd";
+  if (!BuildTreeList()) return;
+
+  FileNumber list = OpenFile(TreeListPath, dos::OpenMode::kRead);
+  if (list == 0) throw ProgramFailure{TreeListFailureMessage(TreeListPath)};
+  FileNumber report = OpenFile(TargetDrive + "DEVAZU_T.txt", dos::OpenMode::kWrite);
+
+  do {
+    std::string folder = ReadFolderText(list);
+    LastError = 0;
+    folder = NormalizeFolderName(folder, 2);
+    FileNumber probe = OpenFile(folder + "koru.dif", dos::OpenMode::kRead);
+    CloseFile(probe);
+    if (LastError == 0) WriteSection(report, folder, shortVariant != 0);
+  } while (!AtEnd(list));
+
+  CloseAllFiles();
+  DeleteFile(TreeListPath);
 }

@@ -1,0 +1,131 @@
+#include "tree/tree_list.h"
+
+#include <array>
+#include <cstddef>
+
+#include "dos/cp932.h"
+#include "lib/s_str.h"
+
+namespace {
+
+constexpr std::size_t kTreeRecordSize = 16;
+constexpr std::size_t kLevels = 16;
+
+// The end of `text` without its trailing ASCII and full-width spaces,
+// walking by characters so that a second byte 0x81 is never taken for the
+// start of a full-width space.
+std::size_t EndWithoutTrailingSpaces(const std::string& text) {
+  std::size_t end = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const bool pair = IsLeadByte(c) && i + 1 < text.size();
+    const bool space = pair ? (c == 0x81 && text[i + 1] == '\x40') : c == ' ';
+    i += pair ? 2 : 1;
+    if (!space) end = i;
+  }
+  return end;
+}
+
+// Consumes the rest of a line end whose CR has just been read.
+void SkipLineFeed(FileNumber list) {
+  char c;
+  if (PeekByte(list, c) && c == '\n') ReadByte(list, c);
+}
+
+// Skips to the end of the current field: past the next comma or line end.
+void SkipRestOfField(FileNumber list) {
+  char c;
+  while (ReadByte(list, c)) {
+    if (c == ',' || c == '\n') return;
+    if (c == '\r') {
+      SkipLineFeed(list);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string TreeListFailureMessage(const std::string& path) {
+  return dos::Sjis("DEVAZU: 作業ファイル ") + path +
+         dos::Sjis(" を作成できません。環境変数 TMP に書き込めるフォルダを設定してください。");
+}
+
+bool BuildTreeList() {
+  DeleteFile(TreeListPath);
+  TargetDrive += ":\\";
+  const std::string treeFile = TargetDrive + "korutree.dat";
+
+  LastError = 0;
+  FileNumber probe = OpenFile(treeFile, dos::OpenMode::kRead);
+  CloseFile(probe);
+  if (LastError != 0) {
+    static const std::string notFound = dos::Sjis("KORUTREE.DAT がみつかりません");
+    ConsoleText("\x07");
+    ConsoleLine(TargetDrive + notFound);
+    return false;
+  }
+
+  FileNumber tree = OpenFile(treeFile, dos::OpenMode::kReadBinary);
+  FileNumber list = OpenFile(TreeListPath, dos::OpenMode::kWrite);
+  if (list == 0) throw ProgramFailure{TreeListFailureMessage(TreeListPath)};
+
+  // Record 1 says nothing this program uses.
+  std::string record;
+  ReadBytes(tree, kTreeRecordSize, record);
+
+  // The records stand in pre-order, so a folder's path is the names last
+  // seen at the levels above it.
+  std::array<std::string, kLevels> levelNames;
+  const std::string nul(1, '\0');
+  std::string line;
+  for (;;) {
+    ReadBytes(tree, kTreeRecordSize, record);
+    if (record.size() < kTreeRecordSize) break;  // a trailing piece is no record
+    const std::size_t level = static_cast<unsigned char>(record[kTreeRecordSize - 1]) & 0x0F;
+    levelNames[level] = TextBefore(record, nul);
+    line = TargetDrive;
+    for (std::size_t n = 1; n <= level; ++n) line.append(levelNames[n]).append(1, '\\');
+    WriteLine(list, line);
+  }
+  CloseFile(tree);
+  CloseFile(list);
+  return true;
+}
+
+std::string ReadFolderText(FileNumber list) {
+  char c;
+  if (!PeekByte(list, c)) Trap(dos::kPastEnd);
+
+  while (PeekByte(list, c) && c == ' ') ReadByte(list, c);
+
+  std::string value;
+  if (PeekByte(list, c) && c == '"') {
+    ReadByte(list, c);
+    while (ReadByte(list, c)) {
+      if (c == '"') {
+        SkipRestOfField(list);
+        return value;
+      }
+      if (c == '\n') return value;
+      if (c == '\r') {
+        SkipLineFeed(list);
+        return value;
+      }
+      value += c;
+    }
+    return value;
+  }
+
+  while (ReadByte(list, c)) {
+    if (c == ',' || c == '\n') break;
+    if (c == '\r') {
+      SkipLineFeed(list);
+      break;
+    }
+    value += c;
+  }
+  value.resize(EndWithoutTrailingSpaces(value));
+  return value;
+}

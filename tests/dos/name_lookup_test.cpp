@@ -1,0 +1,75 @@
+// Name resolution of the POSIX platform, in a small folder (searched through)
+// and in a large one (indexed): the same rules must hold in both.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dos/platform.h"
+#include "support/scratch.h"
+
+namespace {
+
+class NameLookupTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    setenv("DEVAZU_DRIVE_X", scratch.path().c_str(), 1);
+    for (int i = 0; i < GetParam(); ++i) WriteBytes(scratch / ("filler" + std::to_string(i)), "");
+    for (const char* name : {"DOC.TXT", "Doc.txt", "doc.txt", "資料.txt", "\x91\x7A"}) {
+      WriteBytes(scratch / name, name);
+    }
+    MakeDirs(scratch / "sub");
+    WriteBytes(scratch / "sub/f.txt", "in sub");
+    if (symlink("sub", (scratch / "link").c_str()) != 0) FAIL() << "symlink";
+    if (symlink("nowhere", (scratch / "dangling").c_str()) != 0) FAIL() << "symlink";
+    dos::Host().Reset();
+  }
+  void TearDown() override {
+    dos::Host().Reset();
+    unsetenv("DEVAZU_DRIVE_X");
+  }
+
+  // The bytes of the file a DOS path opens, or the failure number.
+  std::string Open(const std::string& path) {
+    int handle = 0;
+    int rc = dos::Host().Open(path, dos::OpenMode::kRead, handle);
+    if (rc != dos::kOk) return "failure " + std::to_string(rc);
+    char buf[64];
+    std::size_t got = 0;
+    dos::Host().Read(handle, buf, sizeof buf, got);
+    dos::Host().Close(handle);
+    return std::string(buf, got);
+  }
+
+  ScratchDir scratch{false};
+};
+
+TEST_P(NameLookupTest, RulesInTurn) {
+  struct Case {
+    std::string path, opens;
+  };
+  const std::vector<Case> cases = {
+      {"X:\\Doc.txt", "Doc.txt"},
+      {"X:\\DOC.txt", "DOC.TXT"},  // case-folded: the first in byte order
+      {"X:\\dOC.TXT", "DOC.TXT"},
+      {SJ("X:\\資料.txt"), "資料.txt"},
+      {SJ("X:\\資料.TXT"), "資料.txt"},
+      {"X:\\\x91\x7A", "\x91\x7A"},
+      {"X:\\\x91\x5A", "failure 53"},  // a second byte is never folded
+      {"X:\\SUB\\F.TXT", "in sub"},
+      {"X:\\LINK\\f.txt", "in sub"},
+      {"X:\\LINK\\..\\SUB\\F.TXT", "in sub"},
+      {"X:\\DOC.TXT\\f.txt", "failure 76"},
+      {"X:\\DANGLING\\f.txt", "failure 76"},
+      {"X:\\NONE\\f.txt", "failure 76"},
+      {"X:\\none.txt", "failure 53"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Open(c.path), c.opens) << c.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallAndLargeFolders, NameLookupTest, ::testing::Values(0, 40));
+
+}  // namespace

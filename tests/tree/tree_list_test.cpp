@@ -1,0 +1,181 @@
+#include "tree/tree_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "main/runtime.h"
+#include "support/fault_platform.h"
+#include "support/scratch.h"
+#include "tree/tree_fixtures.h"
+
+namespace {
+
+using fixture::Folder;
+using fixture::TreeFile;
+
+// Drive C and a drive T for the temporary folder, both scratch folders.
+class TreeListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeDirs(drive);
+    MakeDirs(temp);
+    setenv("DEVAZU_DRIVE_C", drive.c_str(), 1);
+    setenv("DEVAZU_DRIVE_T", temp.c_str(), 1);
+    unsetenv("DEVAZU_DRIVE_A");
+    ResetRun();
+    TargetDrive = "C";
+    TreeListPath = "T:\\treedata.kvd";
+  }
+  void TearDown() override {
+    CloseAllFiles();
+    ResetRun();
+    unsetenv("DEVAZU_DRIVE_C");
+    unsetenv("DEVAZU_DRIVE_T");
+  }
+
+  ScratchDir scratch;
+  std::string drive = scratch / "c";
+  std::string temp = scratch / "t";
+  FaultPlatform platform;
+};
+
+struct BuildCase {
+  const char* what;
+  std::string tree;  // KORUTREE.DAT
+  std::string list;  // the tree list written from it
+};
+
+TEST_F(TreeListTest, WritesOnePathPerFolderRecord) {
+  const std::string fifteen = "ABCDEFGHIJKLMNO";
+  const std::string kanji = "\x95\x5C\x8E\xA6";  // a name whose first character ends in 0x5C
+  std::vector<Folder> deepFolders;
+  for (int level = 1; level <= 15; ++level) {
+    deepFolders.push_back({std::string(1, static_cast<char>('A' + level - 1)),
+                           static_cast<std::uint8_t>(level)});
+  }
+  const std::vector<BuildCase> cases = {
+      {"pre-order paths", TreeFile({{"ROOT", 0}, {"DOC", 1}, {"MEMO", 2}, {"TOOLS", 1}}),
+       "C:\\\r\nC:\\DOC\\\r\nC:\\DOC\\MEMO\\\r\nC:\\TOOLS\\\r\n"},
+      {"a later folder of a level replaces the earlier",
+       TreeFile({{"ART", 1}, {"OLD", 2}, {"BIN", 1}, {"NEW", 2}}),
+       "C:\\ART\\\r\nC:\\ART\\OLD\\\r\nC:\\BIN\\\r\nC:\\BIN\\NEW\\\r\n"},
+      {"bits 4-7 of the level byte do not count",
+       TreeFile({{"A", 0x11}, {"B", 0x22}, {"C", 0x23}, {"R", 0xF0}}),
+       "C:\\A\\\r\nC:\\A\\B\\\r\nC:\\A\\B\\C\\\r\nC:\\\r\n"},
+      {"levels never seen stay empty", TreeFile({{"MEMO", 2}}), "C:\\\\MEMO\\\r\n"},
+      {"deeper levels keep their old names",
+       TreeFile({{"A", 1}, {"B", 2}, {"C", 3}, {"D", 1}, {"E", 3}}),
+       "C:\\A\\\r\nC:\\A\\B\\\r\nC:\\A\\B\\C\\\r\nC:\\D\\\r\nC:\\D\\B\\E\\\r\n"},
+      {"a name of 15 bytes runs on into the level byte", TreeFile({{fifteen, 0x21}}),
+       "C:\\" + fifteen + "!\\\r\n"},
+      {"double-byte names pass whole", TreeFile({{kanji, 1}}), "C:\\" + kanji + "\\\r\n"},
+      {"fifteen levels", TreeFile(deepFolders),
+       [&] {
+         std::string all, line = "C:\\";
+         for (const Folder& f : deepFolders) all += (line += f.name + "\\") + "\r\n";
+         return all;
+       }()},
+      {"a trailing piece under 16 bytes is no record",
+       TreeFile({{"DOC", 1}, {"MEMO", 2}}) + "PARTIAL", "C:\\DOC\\\r\nC:\\DOC\\MEMO\\\r\n"},
+      {"only the first record", TreeFile({}), ""},
+      {"empty tree file", "", ""},
+      {"one byte short of two records", std::string(31, 'X'), ""},
+  };
+  for (const BuildCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetRun();
+    TargetDrive = "C";
+    TreeListPath = "T:\\treedata.kvd";
+    WriteBytes(drive + "/KORUTREE.DAT", c.tree);
+    WriteBytes(temp + "/treedata.kvd", "AN OLDER TREE LIST, LONGER THAN ANY NEW ONE\r\n");
+    ASSERT_TRUE(BuildTreeList());
+    EXPECT_EQ(TargetDrive, "C:\\");
+    EXPECT_EQ(ReadBytesOf(temp + "/treedata.kvd"), c.list);
+    EXPECT_EQ(platform.console, "");
+  }
+}
+
+TEST_F(TreeListTest, MissingTreeFileRingsAndEnds) {
+  WriteBytes(temp + "/treedata.kvd", "C:\\OLD\\\r\n");
+  EXPECT_FALSE(BuildTreeList());
+  EXPECT_EQ(platform.console, "\x07" "C:\\" + SJ("KORUTREE.DAT がみつかりません") + "\n");
+  EXPECT_FALSE(Exists(temp + "/treedata.kvd"));
+}
+
+TEST_F(TreeListTest, TreeFileFoundInAnyLetterCase) {
+  WriteBytes(drive + "/korutree.dat", TreeFile({{"DOC", 1}}));
+  ASSERT_TRUE(BuildTreeList());
+  EXPECT_EQ(ReadBytesOf(temp + "/treedata.kvd"), "C:\\DOC\\\r\n");
+}
+
+TEST_F(TreeListTest, TreeListThatCannotBeCreatedStopsTheRun) {
+  WriteBytes(drive + "/KORUTREE.DAT", TreeFile({{"DOC", 1}}));
+  for (const char* path : {"A:\\treedata.kvd", "T:\\NO\\SUCH\\treedata.kvd"}) {
+    SCOPED_TRACE(path);
+    ResetRun();
+    TargetDrive = "C";
+    TreeListPath = path;
+    try {
+      BuildTreeList();
+      ADD_FAILURE() << "no failure";
+    } catch (const ProgramFailure& f) {
+      EXPECT_EQ(f.message, TreeListFailureMessage(path));
+      EXPECT_NE(f.message.find(path), std::string::npos);
+      EXPECT_NE(f.message.find("TMP"), std::string::npos);
+    }
+  }
+}
+
+struct ReadCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> texts;
+};
+
+TEST_F(TreeListTest, ReadsFolderTextsByTheCommaRule) {
+  const std::vector<ReadCase> cases = {
+      {"one text per line", "C:\\\r\nC:\\DOC\\\r\n", {"C:\\", "C:\\DOC\\"}},
+      {"a comma splits a line", "C:\\A,B\\\r\nC:\\D\\\r\n", {"C:\\A", "B\\", "C:\\D\\"}},
+      {"a comma before the line end leaves an empty text", "C:\\A,\r\n", {"C:\\A", ""}},
+      {"leading spaces skipped", "   C:\\DOC\\\r\n", {"C:\\DOC\\"}},
+      {"trailing spaces and full-width spaces removed", "C:\\DOC \x81\x40  \x81\x40\r\nX\r\n",
+       {"C:\\DOC", "X"}},
+      {"a second byte 0x81 before @ is no full-width space", "C:\\\x88\x81@\r\n",
+       {"C:\\\x88\x81@"}},
+      {"quoted text keeps its commas and spaces", "\"C:\\A, B \" rest,C:\\D\\\r\n",
+       {"C:\\A, B ", "C:\\D\\"}},
+      {"quoted text ends at its line", "\"C:\\A\r\nC:\\B\\\r\n", {"C:\\A", "C:\\B\\"}},
+      {"last line without its line end", "C:\\A\\\r\nC:\\B\\", {"C:\\A\\", "C:\\B\\"}},
+      {"a bare LF ends a line too", "C:\\A\\\nC:\\B\\\r\n", {"C:\\A\\", "C:\\B\\"}},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetRun();
+    WriteBytes(temp + "/list", c.bytes);
+    FileNumber list = OpenFile("T:\\list", dos::OpenMode::kRead);
+    ASSERT_NE(list, 0);
+    std::vector<std::string> texts;
+    do {
+      texts.push_back(ReadFolderText(list));
+    } while (!AtEnd(list) && texts.size() < 10);
+    EXPECT_EQ(texts, c.texts);
+    CloseFile(list);
+  }
+}
+
+TEST_F(TreeListTest, ReadingAnEmptyTreeListIsPastTheEnd) {
+  WriteBytes(temp + "/list", "");
+  FileNumber list = OpenFile("T:\\list", dos::OpenMode::kRead);
+  ASSERT_NE(list, 0);
+  try {
+    ReadFolderText(list);
+    ADD_FAILURE() << "no failure";
+  } catch (const FatalFailure& f) {
+    EXPECT_EQ(f.number, 62);
+  }
+}
+
+}  // namespace
