@@ -21,7 +21,10 @@ DifRead ReadDifRecord(FileNumber file, DifRecord& r) {
   ReadBytes(file, 8, r.InfoBytes);
   static std::string fixed;
   ReadBytes(file, 4, fixed);
-  if (r.InfoBytes.size() < 8 || fixed.size() < 2) Trap(62);  // flag or kind byte missing
+  if (r.InfoBytes.size() < 8 || fixed.size() < 2) {
+    // A flag or kind byte that is not there: input past the end.
+    throw FatalFailure{dos::kPastEnd};
+  }
   r.FlagByte = static_cast<std::uint8_t>(fixed[0]);
   r.KindByte = static_cast<std::uint8_t>(fixed[1]);
   r.HasTailByte = fixed.size() >= 3;

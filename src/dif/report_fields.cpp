@@ -31,15 +31,21 @@ void AppendCountField(std::string& line, long count) {
 }
 
 void AppendTitleCut(std::string& line, const std::string& text, std::size_t n) {
-  std::size_t end = text.size() < n ? text.size() : n;
-  for (;;) {
-    if (end >= 1 && text[end - 1] == ' ') {
-      --end;
-    } else if (end >= 2 && text[end - 2] == '\x81' && text[end - 1] == '\x40') {
-      end -= 2;
+  const std::size_t cut = text.size() < n ? text.size() : n;
+  // Walk the cut by characters, so that a trail byte 0x81 followed by "@"
+  // is not taken for a full-width space; `keep` ends the last character
+  // that is no space. A lead byte left alone by the cut is a character.
+  std::size_t keep = 0;
+  std::size_t i = 0;
+  while (i < cut) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (IsLeadByte(b) && i + 1 < cut) {
+      if (!(b == 0x81 && text[i + 1] == '\x40')) keep = i + 2;
+      i += 2;
     } else {
-      break;
+      if (b != ' ') keep = i + 1;
+      ++i;
     }
   }
-  line.append(text, 0, end);
+  line.append(text, 0, keep);
 }

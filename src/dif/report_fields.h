@@ -12,6 +12,6 @@ void AppendFixedField(std::string& line, const std::string& text, std::size_t wi
 // Appends a count right-aligned in 5 characters; a longer number is whole.
 void AppendCountField(std::string& line, long count);
 
-// Appends the first n bytes of `text` (a byte cut) without the ASCII and
-// full-width spaces that end them.
+// Appends the first n bytes of `text` (a byte cut, which may leave a lead
+// byte last) without the ASCII and full-width spaces that end them.
 void AppendTitleCut(std::string& line, const std::string& text, std::size_t n);
