@@ -1,8 +1,78 @@
 #include "dif/listing.h"
 
+#include <string>
+
+#include "dif/dif_file.h"
+#include "dif/report_fields.h"
 #include "dos/cp932.h"
+#include "lib/s_str.h"
 #include "main/runtime.h"
 
-void ListFolder(std::int16_t) {
-  throw ProgramFailure{dos::Sjis("DEVAZU: このモードはまだありません。")};
+namespace {
+
+const char* const kHeaderWithAttributes = "Filename    |File |Title";
+const char* const kHeaderWithoutAttributes = "Filename    |Title";
+const char* const kRuleWithAttributes =
+    "------------+-----+------------------------------------------------------------";
+const char* const kRuleWithoutAttributes =
+    "------------+------------------------------------------------------------------";
+
+}  // namespace
+
+void AppendTableLine(std::string& line, const DifRecord& record, bool omitAttributes,
+                     std::size_t titleWidth) {
+  AppendFixedField(line, record.EntryName, 8);
+  AppendFixedField(line, record.EntryExtension, 4);
+  line += '|';
+  if (!omitAttributes) {
+    AppendFixedField(line, AttributeColumn(record.FlagByte), 5);
+    line += '|';
+  }
+  AppendTitleCut(line, record.EntryTitle, titleWidth);
+}
+
+void ListFolder(std::int16_t omitAttributes) {
+  const bool omit = omitAttributes != 0;
+
+  LastError = 0;
+  FileNumber probe = OpenFile("koru.dif", dos::OpenMode::kRead);
+  CloseFile(probe);
+  if (LastError != 0) {
+    ConsoleLine(dos::Sjis("KORU.DIF がみつかりません。"));
+    return;
+  }
+
+  FileNumber dif = OpenFile("koru.dif", dos::OpenMode::kReadBinary);
+  FileNumber report = OpenFile("DEVAZU.txt", dos::OpenMode::kWrite);
+
+  const DifHeader header = ReadDifHeader(dif);
+  WorkTitle = TextBefore(header.FolderTitle, std::string(1, '\0'));
+  WriteReportLine(report, "Directory:" + WorkTitle.substr(0, 60));
+  ConsoleLine("Directory:" + WorkTitle);
+
+  const char* rule = omit ? kRuleWithoutAttributes : kRuleWithAttributes;
+  WriteReportLine(report, omit ? kHeaderWithoutAttributes : kHeaderWithAttributes);
+  WriteReportLine(report, rule);
+
+  // The count is shown whole, so it is kept wider than the 16 bits of old.
+  long listedCount = 0;
+  const std::string tab = "\t";
+  DifRecord record;
+  std::string line;
+  // A file that ends inside a record's extension or title ends the records
+  // there, as at a clean end.
+  while (ReadDifRecord(dif, record) == DifRead::kRecord) {
+    record.EntryTitle = RemoveChar(record.EntryTitle, tab);
+    if (record.KindByte != 3 && record.KindByte != 4) continue;
+    line.clear();
+    AppendTableLine(line, record, omit, omit ? 66 : 60);
+    WriteReportLine(report, line);
+    ++listedCount;
+  }
+
+  WriteReportLine(report, rule);
+  line.assign("File number: ");
+  AppendCountField(line, listedCount);
+  WriteReportLine(report, line);
+  CloseAllFiles();
 }
