@@ -18,19 +18,20 @@ DifRead ReadDifRecord(FileNumber file, DifRecord& r) {
   if (!ReadUntil(file, '\n', r.EntryExtension) || !ReadUntil(file, '\n', r.EntryTitle)) {
     return DifRead::kCutShort;
   }
-  ReadBytes(file, 8, r.InfoBytes);
+  // InfoBytes, then flag, kind, tail and mark byte, in one read.
   static std::string fixed;
-  ReadBytes(file, 4, fixed);
-  if (r.InfoBytes.size() < 8 || fixed.size() < 2) {
+  ReadBytes(file, 12, fixed);
+  if (fixed.size() < 10) {
     // A flag or kind byte that is not there: input past the end.
     throw FatalFailure{dos::kPastEnd};
   }
-  r.FlagByte = static_cast<std::uint8_t>(fixed[0]);
-  r.KindByte = static_cast<std::uint8_t>(fixed[1]);
-  r.HasTailByte = fixed.size() >= 3;
-  r.HasMarkByte = fixed.size() >= 4;
-  r.TailByte = r.HasTailByte ? static_cast<std::uint8_t>(fixed[2]) : 0;
-  r.MarkByte = r.HasMarkByte ? static_cast<std::uint8_t>(fixed[3]) : 0;
+  r.InfoBytes.assign(fixed, 0, 8);
+  r.FlagByte = static_cast<std::uint8_t>(fixed[8]);
+  r.KindByte = static_cast<std::uint8_t>(fixed[9]);
+  r.HasTailByte = fixed.size() >= 11;
+  r.HasMarkByte = fixed.size() >= 12;
+  r.TailByte = r.HasTailByte ? static_cast<std::uint8_t>(fixed[10]) : 0;
+  r.MarkByte = r.HasMarkByte ? static_cast<std::uint8_t>(fixed[11]) : 0;
   return DifRead::kRecord;
 }
 

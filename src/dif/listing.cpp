@@ -25,7 +25,7 @@ void AppendTableLine(std::string& line, const DifRecord& record, bool omitAttrib
   AppendFixedField(line, record.EntryExtension, 4);
   line += '|';
   if (!omitAttributes) {
-    AppendFixedField(line, AttributeColumn(record.FlagByte), 5);
+    line += AttributeColumn(record.FlagByte);  // always 5 bytes
     line += '|';
   }
   AppendTitleCut(line, record.EntryTitle, titleWidth);
@@ -56,13 +56,12 @@ void ListFolder(std::int16_t omitAttributes) {
 
   // The count is shown whole, so it is kept wider than the 16 bits of old.
   long listedCount = 0;
-  const std::string tab = "\t";
   DifRecord record;
   std::string line;
   // A file that ends inside a record's extension or title ends the records
   // there, as at a clean end.
   while (ReadDifRecord(dif, record) == DifRead::kRecord) {
-    record.EntryTitle = RemoveChar(record.EntryTitle, tab);
+    RemoveTabs(record.EntryTitle);
     if (record.KindByte != 3 && record.KindByte != 4) continue;
     line.clear();
     AppendTableLine(line, record, omit, omit ? 66 : 60);

@@ -15,3 +15,8 @@ void AppendCountField(std::string& line, long count);
 // Appends the first n bytes of `text` (a byte cut, which may leave a lead
 // byte last) without the ASCII and full-width spaces that end them.
 void AppendTitleCut(std::string& line, const std::string& text, std::size_t n);
+
+// RemoveChar(text, tab), in place: every tab character goes (a tab right
+// after a lead byte is that character's second byte and stays), and so does
+// a lead byte that ends the text.
+void RemoveTabs(std::string& text);

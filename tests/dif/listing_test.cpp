@@ -74,6 +74,9 @@ TEST_F(ListingTest, TableLines) {
        "N       E   |     |" + a59 + SJ("字").substr(0, 1), "N       E   |" + a59 + SJ("字") + "b"},
       {"long title", "N", "E", std::string(70, 'z'), 0, "N       E   |     |" + std::string(60, 'z'),
        "N       E   |" + std::string(66, 'z')},
+      {"tab after a lead byte stays", "N", "E", "\t\x82\tA\t", 0, "N       E   |     |\x82\tA",
+       "N       E   |\x82\tA"},
+      {"tabs only", "N", "E", "\t\t\t", 0, "N       E   |     |", "N       E   |"},
       {"lone lead byte at the end of the title", "N", "E", "Ab\x82", 0, "N       E   |     |Ab",
        "N       E   |Ab"},
   };

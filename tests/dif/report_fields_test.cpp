@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/s_str.h"
 #include "support/scratch.h"
 
 namespace {
@@ -71,11 +72,41 @@ TEST(TitleCutTest, Cases) {
       {"A\x88\x81@ ", 60, "A\x88\x81@"},
       {"A\x81\x40\x81\x40", 60, "A"},
       {"A\x81", 60, "A\x81"},                                // a lone lead byte is kept
+      {"A\x82 ", 60, "A\x82 "},                              // 0x82 0x20 is one character
+      {"\x82\x82\x82 ", 60, "\x82\x82\x82 "},
+      {"\x82\x82 ", 60, "\x82\x82"},
   };
   for (const Case& c : cases) {
     std::string line = "|";
     AppendTitleCut(line, c.text, c.n);
     EXPECT_EQ(line, "|" + c.cut) << c.text;
+  }
+}
+
+TEST(RemoveTabsTest, SameAsRemoveChar) {
+  struct Case {
+    std::string text, removed;
+  };
+  const std::vector<Case> cases = {
+      {"", ""},
+      {"\t", ""},
+      {"A\tB\t", "AB"},
+      {"\t\t\x82\xA0\t\x82\xA0\t", "\x82\xA0\x82\xA0"},
+      {"A\x82\tB", "A\x82\tB"},             // the tab is the kanji's second byte
+      {"\x82\x82\tB\t", "\x82\x82" "B"},      // 0x82 0x82 is one character, the tab is one
+      {"\x82\x82\x82\t", "\x82\x82\x82\t"},
+      {"AB\x82", "AB"},                      // a lead byte ending the text goes
+      {"A\t\x82", "A"},
+      {"\x82\xA0\x82", "\x82\xA0"},
+      {"\x82\x82\x82", "\x82\x82"},
+      {"\x82\x82", "\x82\x82"},
+      {"\xB1\t\xB2", "\xB1\xB2"},           // half-width kana are single bytes
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    RemoveTabs(text);
+    EXPECT_EQ(text, c.removed) << c.text;
+    EXPECT_EQ(text, RemoveChar(c.text, "\t")) << c.text;
   }
 }
 
