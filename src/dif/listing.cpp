@@ -1,5 +1,6 @@
 #include "dif/listing.h"
 
+#include <cstring>
 #include <string>
 
 #include "dif/dif_file.h"
@@ -21,12 +22,16 @@ const char* const kRuleWithoutAttributes =
 
 void AppendTableLine(std::string& line, const DifRecord& record, bool omitAttributes,
                      std::size_t titleWidth) {
-  AppendFixedField(line, record.EntryName, 8);
-  AppendFixedField(line, record.EntryExtension, 4);
-  line += '|';
+  // The fixed part in one go: spaces, then each field copied over them.
+  const std::size_t at = line.size();
+  line.append(omitAttributes ? 13 : 19, ' ');
+  char* p = line.data() + at;
+  std::memcpy(p, record.EntryName.data(), FixedFieldBytes(record.EntryName, 8));
+  std::memcpy(p + 8, record.EntryExtension.data(), FixedFieldBytes(record.EntryExtension, 4));
+  p[12] = '|';
   if (!omitAttributes) {
-    line += AttributeColumn(record.FlagByte);  // always 5 bytes
-    line += '|';
+    std::memcpy(p + 13, AttributeColumn(record.FlagByte).data(), 5);
+    p[18] = '|';
   }
   AppendTitleCut(line, record.EntryTitle, titleWidth);
 }

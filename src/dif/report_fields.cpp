@@ -19,19 +19,19 @@ bool CharacterStartsAt(const char* p, std::size_t k) {
 
 }  // namespace
 
-void AppendFixedField(std::string& line, const std::string& text, std::size_t width) {
-  if (text.size() <= width) {
-    line.append(text).append(width - text.size(), ' ');
-    return;
-  }
+std::size_t FixedFieldBytes(const std::string& text, std::size_t width) {
+  if (text.size() <= width) return text.size();
   // The w-th byte is a lead byte when a character starts there with it.
   const char* p = text.data();
-  if (width > 0 && IsLeadByte(static_cast<unsigned char>(p[width - 1])) &&
-      CharacterStartsAt(p, width - 1)) {
-    line.append(text, 0, width - 1).append(1, ' ');
-  } else {
-    line.append(text, 0, width);
+  if (width > 0 && IsLeadByte(static_cast<unsigned char>(p[width - 1])) && CharacterStartsAt(p, width - 1)) {
+    return width - 1;
   }
+  return width;
+}
+
+void AppendFixedField(std::string& line, const std::string& text, std::size_t width) {
+  const std::size_t taken = FixedFieldBytes(text, width);
+  line.append(text, 0, taken).append(width - taken, ' ');
 }
 
 void AppendCountField(std::string& line, long count) {

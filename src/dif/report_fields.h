@@ -8,6 +8,8 @@
 // or cut to `width` bytes; a cut that would leave the lead byte of a
 // double-byte character last keeps width - 1 bytes and a space.
 void AppendFixedField(std::string& line, const std::string& text, std::size_t width);
+// How many bytes of `text` that field holds; spaces fill the rest.
+std::size_t FixedFieldBytes(const std::string& text, std::size_t width);
 
 // Appends a count right-aligned in 5 characters; a longer number is whole.
 void AppendCountField(std::string& line, long count);

@@ -29,6 +29,7 @@ struct File {
 };
 
 std::vector<std::unique_ptr<File>> g_files;  // index = file number - 1
+std::optional<dos::Charset> g_reportCharset;  // asked of the platform once a run
 
 File* Lookup(FileNumber number) {
   if (number < 1 || static_cast<std::size_t>(number) > g_files.size()) return nullptr;
@@ -154,6 +155,17 @@ bool ReadByte(FileNumber number, char& byte) {
   return true;
 }
 
+std::string_view BufferedBytes(FileNumber number) {
+  File* f = Usable(number);
+  if (!f || !Fill(*f)) return {};
+  return std::string_view(f->buffer.data() + f->pos, f->len - f->pos);
+}
+
+void SkipBytes(FileNumber number, std::size_t n) {
+  if (File* f = Usable(number)) f->pos += std::min(n, f->len - f->pos);
+  CheckStopKey();
+}
+
 bool PeekByte(FileNumber number, char& byte) {
   File* f = Usable(number);
   if (!f || !Fill(*f)) return false;
@@ -229,7 +241,9 @@ void WriteLine(FileNumber number, const std::string& text) {
 }
 
 void WriteReportLine(FileNumber number, const std::string& text) {
-  if (dos::Host().ReportCharset() == dos::Charset::kUtf8) {
+  // The charset stays the same for the whole run.
+  if (!g_reportCharset) g_reportCharset = dos::Host().ReportCharset();
+  if (*g_reportCharset == dos::Charset::kUtf8) {
     WriteLine(number, dos::Cp932ToUtf8Lossy(text));
   } else {
     WriteLine(number, text);
@@ -266,6 +280,7 @@ void ErrorLine(const std::string& text) { dos::Host().ErrorWrite(text + "\n"); }
 
 void ResetRun() {
   g_files.clear();
+  g_reportCharset.reset();
   dos::Host().Reset();
   LastError = 0;
   TempFolder.clear();
