@@ -185,6 +185,40 @@ TEST_F(DifFileTest, WrittenBackByteForByte) {
   }
 }
 
+// Records of every length, so that the ends of the read-ahead fall on every
+// part of a record: each comes back whole and the same.
+TEST_F(DifFileTest, RecordsAcrossReadAheadEnds) {
+  struct Texts {
+    std::string name, extension, title;
+  };
+  std::vector<Texts> expected;
+  std::string bytes = DifHeaderBytes("T");
+  for (int i = 0; bytes.size() < 400 * 1024; ++i) {
+    Texts t{std::string(i % 13, 'n'), std::string(i % 5, 'e'), std::string((i * 7) % 211, 't')};
+    t.title += std::to_string(i);
+    expected.push_back(t);
+    bytes += DifRecordBytes(t.name, t.extension, t.title, static_cast<std::uint8_t>(i), 3,
+                            static_cast<std::uint8_t>(i >> 8));
+  }
+  FileNumber f = Open(bytes);
+  FileNumber out = OpenFile("copy.dif", dos::OpenMode::kWrite);
+  WriteDifHeader(out, ReadDifHeader(f));
+  DifRecord r;
+  std::size_t n = 0;
+  while (ReadDifRecord(f, r) == DifRead::kRecord) {
+    ASSERT_LT(n, expected.size());
+    EXPECT_EQ(r.EntryName, expected[n].name) << n;
+    EXPECT_EQ(r.EntryExtension, expected[n].extension) << n;
+    EXPECT_EQ(r.EntryTitle, expected[n].title) << n;
+    EXPECT_EQ(r.FlagByte, static_cast<std::uint8_t>(n)) << n;
+    WriteDifRecord(out, r);
+    ++n;
+  }
+  EXPECT_EQ(n, expected.size());
+  CloseAllFiles();
+  EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), bytes);
+}
+
 TEST(AttributeColumnTest, Flags) {
   struct Case {
     std::uint8_t flag;
