@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -185,21 +186,25 @@ TEST_F(DifFileTest, WrittenBackByteForByte) {
   }
 }
 
-// Records of every length, so that the ends of the read-ahead fall on every
-// part of a record: each comes back whole and the same.
+// Many records of 31 bytes: as the read-ahead's ends (64 KiB apart) step
+// through the records, one falls on every byte of a record. Each record comes
+// back whole and the same.
 TEST_F(DifFileTest, RecordsAcrossReadAheadEnds) {
   struct Texts {
     std::string name, extension, title;
   };
   std::vector<Texts> expected;
   std::string bytes = DifHeaderBytes("T");
-  for (int i = 0; bytes.size() < 400 * 1024; ++i) {
-    Texts t{std::string(i % 13, 'n'), std::string(i % 5, 'e'), std::string((i * 7) % 211, 't')};
-    t.title += std::to_string(i);
-    expected.push_back(t);
-    bytes += DifRecordBytes(t.name, t.extension, t.title, static_cast<std::uint8_t>(i), 3,
+  char name[16], extension[16], title[16];
+  for (int i = 0; i < 70000; ++i) {
+    std::snprintf(name, sizeof name, "N%05d", i % 100000);
+    std::snprintf(extension, sizeof extension, "E%02d", i % 100);
+    std::snprintf(title, sizeof title, "T%06d", i);
+    expected.push_back({name, extension, title});
+    bytes += DifRecordBytes(name, extension, title, static_cast<std::uint8_t>(i), 3,
                             static_cast<std::uint8_t>(i >> 8));
   }
+  ASSERT_EQ(bytes.size(), 107u + 31u * 70000u);
   FileNumber f = Open(bytes);
   FileNumber out = OpenFile("copy.dif", dos::OpenMode::kWrite);
   WriteDifHeader(out, ReadDifHeader(f));
@@ -207,10 +212,10 @@ TEST_F(DifFileTest, RecordsAcrossReadAheadEnds) {
   std::size_t n = 0;
   while (ReadDifRecord(f, r) == DifRead::kRecord) {
     ASSERT_LT(n, expected.size());
-    EXPECT_EQ(r.EntryName, expected[n].name) << n;
-    EXPECT_EQ(r.EntryExtension, expected[n].extension) << n;
-    EXPECT_EQ(r.EntryTitle, expected[n].title) << n;
-    EXPECT_EQ(r.FlagByte, static_cast<std::uint8_t>(n)) << n;
+    ASSERT_EQ(r.EntryName, expected[n].name) << n;
+    ASSERT_EQ(r.EntryExtension, expected[n].extension) << n;
+    ASSERT_EQ(r.EntryTitle, expected[n].title) << n;
+    ASSERT_EQ(r.FlagByte, static_cast<std::uint8_t>(n)) << n;
     WriteDifRecord(out, r);
     ++n;
   }
