@@ -31,6 +31,7 @@ void TakeFixedBytes(const char* fixed, std::size_t n, DifRecord& r) {
 // A record that lies whole in the bytes read ahead, taken in one step.
 bool ReadBufferedRecord(FileNumber file, DifRecord& r) {
   const std::string_view ahead = BufferedBytes(file);
+  if (ahead.empty()) return false;
   const char* p = ahead.data();
   const char* end = p + ahead.size();
   const char* name = static_cast<const char*>(std::memchr(p, '\n', ahead.size()));
