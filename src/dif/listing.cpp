@@ -6,7 +6,6 @@
 #include "dif/dif_file.h"
 #include "dif/report_fields.h"
 #include "dos/cp932.h"
-#include "lib/s_str.h"
 #include "main/runtime.h"
 
 namespace {
@@ -51,7 +50,7 @@ void ListFolder(std::int16_t omitAttributes) {
   FileNumber report = OpenFile("DEVAZU.txt", dos::OpenMode::kWrite);
 
   const DifHeader header = ReadDifHeader(dif);
-  WorkTitle = TextBefore(header.FolderTitle, std::string(1, '\0'));
+  WorkTitle = FolderTitleText(header);
   WriteReportLine(report, "Directory:" + WorkTitle.substr(0, 60));
   ConsoleLine("Directory:" + WorkTitle);
 
