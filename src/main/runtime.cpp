@@ -29,7 +29,6 @@ struct File {
 };
 
 std::vector<std::unique_ptr<File>> g_files;  // index = file number - 1
-std::optional<dos::Charset> g_reportCharset;  // asked of the platform once a run
 
 File* Lookup(FileNumber number) {
   if (number < 1 || static_cast<std::size_t>(number) > g_files.size()) return nullptr;
@@ -241,9 +240,7 @@ void WriteLine(FileNumber number, const std::string& text) {
 }
 
 void WriteReportLine(FileNumber number, const std::string& text) {
-  // The charset stays the same for the whole run.
-  if (!g_reportCharset) g_reportCharset = dos::Host().ReportCharset();
-  if (*g_reportCharset == dos::Charset::kUtf8) {
+  if (dos::Host().ReportCharset() == dos::Charset::kUtf8) {
     WriteLine(number, dos::Cp932ToUtf8Lossy(text));
   } else {
     WriteLine(number, text);
@@ -280,7 +277,6 @@ void ErrorLine(const std::string& text) { dos::Host().ErrorWrite(text + "\n"); }
 
 void ResetRun() {
   g_files.clear();
-  g_reportCharset.reset();
   dos::Host().Reset();
   LastError = 0;
   TempFolder.clear();
