@@ -1,5 +1,8 @@
 #include "dif/dif_file.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "lib/s_str.h"
 
 DifHeader ReadDifHeader(FileNumber file) {
@@ -10,7 +13,46 @@ DifHeader ReadDifHeader(FileNumber file) {
   return h;
 }
 
+namespace {
+
+// The fixed bytes after a record's title: InfoBytes, flag, kind, tail, mark.
+constexpr std::size_t kFixedBytes = 12;
+
+void TakeFixedBytes(const char* fixed, std::size_t n, DifRecord& r) {
+  r.InfoBytes.assign(fixed, 8);
+  r.FlagByte = static_cast<std::uint8_t>(fixed[8]);
+  r.KindByte = static_cast<std::uint8_t>(fixed[9]);
+  r.HasTailByte = n >= 11;
+  r.HasMarkByte = n >= 12;
+  r.TailByte = r.HasTailByte ? static_cast<std::uint8_t>(fixed[10]) : 0;
+  r.MarkByte = r.HasMarkByte ? static_cast<std::uint8_t>(fixed[11]) : 0;
+}
+
+// A record that lies whole in the bytes read ahead, taken in one step.
+bool ReadBufferedRecord(FileNumber file, DifRecord& r) {
+  const std::string_view ahead = BufferedBytes(file);
+  if (ahead.empty()) return false;
+  const char* p = ahead.data();
+  const char* end = p + ahead.size();
+  const char* name = static_cast<const char*>(std::memchr(p, '\n', ahead.size()));
+  if (!name) return false;
+  const char* ext = static_cast<const char*>(std::memchr(name + 1, '\n', end - name - 1));
+  if (!ext) return false;
+  const char* title = static_cast<const char*>(std::memchr(ext + 1, '\n', end - ext - 1));
+  if (!title || static_cast<std::size_t>(end - title - 1) < kFixedBytes) return false;
+  r.EntryName.assign(p, name);
+  r.EntryExtension.assign(name + 1, ext);
+  r.EntryTitle.assign(ext + 1, title);
+  TakeFixedBytes(title + 1, kFixedBytes, r);
+  SkipBytes(file, title + 1 + kFixedBytes - p);
+  return true;
+}
+
+}  // namespace
+
 DifRead ReadDifRecord(FileNumber file, DifRecord& r) {
+  if (ReadBufferedRecord(file, r)) return DifRead::kRecord;
+  // The record runs past the bytes read ahead, or the file ends in it.
   if (!ReadUntil(file, '\n', r.EntryName)) {
     // Bytes after the last record without an LF are no record.
     return DifRead::kEnd;
@@ -18,16 +60,14 @@ DifRead ReadDifRecord(FileNumber file, DifRecord& r) {
   if (!ReadUntil(file, '\n', r.EntryExtension) || !ReadUntil(file, '\n', r.EntryTitle)) {
     return DifRead::kCutShort;
   }
-  ReadBytes(file, 8, r.InfoBytes);
+  // InfoBytes, then flag, kind, tail and mark byte, in one read.
   static std::string fixed;
-  ReadBytes(file, 4, fixed);
-  if (r.InfoBytes.size() < 8 || fixed.size() < 2) Trap(62);  // flag or kind byte missing
-  r.FlagByte = static_cast<std::uint8_t>(fixed[0]);
-  r.KindByte = static_cast<std::uint8_t>(fixed[1]);
-  r.HasTailByte = fixed.size() >= 3;
-  r.HasMarkByte = fixed.size() >= 4;
-  r.TailByte = r.HasTailByte ? static_cast<std::uint8_t>(fixed[2]) : 0;
-  r.MarkByte = r.HasMarkByte ? static_cast<std::uint8_t>(fixed[3]) : 0;
+  ReadBytes(file, kFixedBytes, fixed);
+  if (fixed.size() < 10) {
+    // A flag or kind byte that is not there: input past the end.
+    throw FatalFailure{dos::kPastEnd};
+  }
+  TakeFixedBytes(fixed.data(), fixed.size(), r);
   return DifRead::kRecord;
 }
 
@@ -50,14 +90,15 @@ void WriteDifRecord(FileNumber file, const DifRecord& r) {
 }
 
 std::string AttributeColumn(std::uint8_t flag) {
-  std::string col(5, ' ');
-  if (flag & 0x01) col[1] = 'D';
-  if (flag & 0x02) col[2] = 'H';
-  if (flag & 0x04) col[0] = 'W';
-  if (flag & 0x08) col[0] = 'D';
-  if (flag & 0x20) col[3] = 'O';
-  if (flag & 0x40) col[4] = 'I';
-  return col;
+  // Bit 3's "D" takes the place of bit 2's "W"; bits 4 and 7 show nothing.
+  const char col[5] = {
+      (flag & 0x08) ? 'D' : (flag & 0x04) ? 'W' : ' ',
+      (flag & 0x01) ? 'D' : ' ',
+      (flag & 0x02) ? 'H' : ' ',
+      (flag & 0x20) ? 'O' : ' ',
+      (flag & 0x40) ? 'I' : ' ',
+  };
+  return std::string(col, 5);
 }
 
 std::string FolderTitleText(const DifHeader& h) { return TextBefore(h.FolderTitle, std::string(1, '\0')); }

@@ -8,10 +8,17 @@
 // or cut to `width` bytes; a cut that would leave the lead byte of a
 // double-byte character last keeps width - 1 bytes and a space.
 void AppendFixedField(std::string& line, const std::string& text, std::size_t width);
+// How many bytes of `text` that field holds; spaces fill the rest.
+std::size_t FixedFieldBytes(const std::string& text, std::size_t width);
 
 // Appends a count right-aligned in 5 characters; a longer number is whole.
 void AppendCountField(std::string& line, long count);
 
-// Appends the first n bytes of `text` (a byte cut) without the ASCII and
-// full-width spaces that end them.
+// Appends the first n bytes of `text` (a byte cut, which may leave a lead
+// byte last) without the ASCII and full-width spaces that end them.
 void AppendTitleCut(std::string& line, const std::string& text, std::size_t n);
+
+// RemoveChar(text, tab), in place: every tab character goes (a tab right
+// after a lead byte is that character's second byte and stays), and so does
+// a lead byte that ends the text.
+void RemoveTabs(std::string& text);

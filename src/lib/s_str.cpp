@@ -48,8 +48,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 int CharCount(const std::string& text) {
   int count = 0;
   for (std::size_t i = 0; i < text.size();) {

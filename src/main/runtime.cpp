@@ -156,14 +156,25 @@ bool ReadBytes(FileNumber number, std::size_t n, std::string& out) {
 bool ReadByte(FileNumber number, char& byte) {
   File* f = Usable(number);
   if (!f || !Fill(*f)) return false;
-  byte = f->buffer[f->pos++];
+  byte = f->Data()[f->pos++];
   return true;
+}
+
+std::string_view BufferedBytes(FileNumber number) {
+  File* f = Usable(number);
+  if (!f || !Fill(*f)) return {};
+  return std::string_view(f->Data() + f->pos, f->len - f->pos);
+}
+
+void SkipBytes(FileNumber number, std::size_t n) {
+  if (File* f = Usable(number)) f->pos += std::min(n, f->len - f->pos);
+  CheckStopKey();
 }
 
 bool PeekByte(FileNumber number, char& byte) {
   File* f = Usable(number);
   if (!f || !Fill(*f)) return false;
-  byte = f->buffer[f->pos];
+  byte = f->Data()[f->pos];
   return true;
 }
 
@@ -196,25 +207,42 @@ bool ReadUntil(FileNumber number, char delimiter, std::string& out, bool* sawAny
   return found;
 }
 
-void WriteText(FileNumber number, const std::string& bytes) {
-  File* f = Usable(number);
-  if (f) {
-    if (f->len + bytes.size() > kBufferSize) Flush(*f);  // empties the buffer
-    if (bytes.size() > kBufferSize) {
-      Trap(dos::Host().Write(f->handle, bytes.data(), bytes.size()));
-    } else {
-      std::memcpy(f->Data() + f->len, bytes.data(), bytes.size());
-      f->len += bytes.size();
-    }
+namespace {
+
+// Adds bytes to a file's write buffer, writing it out when full; a text
+// longer than the buffer goes straight to the platform.
+void Put(File& f, const char* data, std::size_t n) {
+  if (f.len + n > kBufferSize) Flush(f);  // empties the buffer
+  if (n > kBufferSize) {
+    Trap(dos::Host().Write(f.handle, data, n));
+  } else {
+    std::memcpy(f.Data() + f.len, data, n);
+    f.len += n;
   }
+}
+
+}  // namespace
+
+void WriteText(FileNumber number, const std::string& bytes) {
+  if (File* f = Usable(number)) Put(*f, bytes.data(), bytes.size());
   CheckStopKey();
 }
 
 void WriteLine(FileNumber number, const std::string& text) {
-  static std::string line;
-  line.assign(text);
-  line += "\r\n";
-  WriteText(number, line);
+  if (File* f = Usable(number)) {
+    if (f->len + text.size() + 2 <= kBufferSize) {
+      // The usual case: text and line end go into the buffer at once.
+      char* at = f->Data() + f->len;
+      std::memcpy(at, text.data(), text.size());
+      at[text.size()] = '\r';
+      at[text.size() + 1] = '\n';
+      f->len += text.size() + 2;
+    } else {
+      Put(*f, text.data(), text.size());
+      Put(*f, "\r\n", 2);
+    }
+  }
+  CheckStopKey();
 }
 
 void WriteReportLine(FileNumber number, const std::string& text) {

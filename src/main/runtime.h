@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "dos/platform.h"
 
@@ -55,6 +56,12 @@ bool ReadByte(FileNumber file, char& byte);
 // kept. False when the end of the file came first (`out` then holds the
 // bytes gathered, and `sawAny` whether there were any bytes at all).
 bool ReadUntil(FileNumber file, char delimiter, std::string& out, bool* sawAny = nullptr);
+// The bytes read ahead and not yet consumed (reading more when there are
+// none); empty at the end. For readers that take a whole record at once and
+// fall back on the operations above when it runs past these bytes.
+std::string_view BufferedBytes(FileNumber file);
+// Consumes the first n of the bytes BufferedBytes gave.
+void SkipBytes(FileNumber file, std::size_t n);
 // The next byte without consuming it; false at the end.
 bool PeekByte(FileNumber file, char& byte);
 // True when no byte is left to read.

@@ -1,0 +1,86 @@
+// The folder listing over one large KORU.DIF: one million records with
+// Shift-JIS titles, then twice as many, each against cat copying the same
+// bytes.
+#include <cstdio>
+#include <cstdint>
+#include <string>
+
+#include "bench_kit.h"
+
+namespace {
+
+// Kanji and kana in Shift-JIS, picked from by a simple generator so that
+// titles differ in length and content.
+const char* const kWords[] = {
+    "\x8e\xca\x90\x5e",          // 写真
+    "\x8b\x9e\x93\x73",          // 京都
+    "\x97\xb7\x8d\x73",          // 旅行
+    "\x82\xcc",                  // の
+    "\x8b\x4c\x98\x5e",          // 記録
+    "\x81\x40",                  // full-width space
+    "\x8f\x91\x8c\xc9",          // 書庫
+    "\x83\x66\x81\x5b\x83\x5e",  // データ
+    " 1998 ",
+    "\t",
+};
+
+std::string MakeDif(std::size_t records) {
+  std::string dif;
+  dif.reserve(records * 72 + 107);
+  dif.append(25, '\x01').append("\x00\x00", 2);
+  std::string title = "\x91\xe5\x82\xab\x82\xc8\x83\x74\x83\x48\x83\x8b\x83\x5f";  // 大きなフォルダ
+  title.resize(80, '\0');
+  dif += title;
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  char name[32];
+  for (std::size_t i = 0; i < records; ++i) {
+    std::snprintf(name, sizeof name, "F%07zu", i);
+    dif += name;
+    dif += '\n';
+    dif += (i % 3 == 0) ? "JPG" : "TXT";
+    dif += '\n';
+    const std::size_t words = 4 + (next() >> 16) % 14;
+    for (std::size_t w = 0; w < words; ++w) dif += kWords[(next() >> 16) % 10];
+    dif += '\n';
+    dif.append("\x00\x10\x27\x00\x5a\x1c\x21\x00", 8);
+    dif += static_cast<char>((next() >> 16) & 0xFF);
+    dif += static_cast<char>(i % 10 == 9 ? 1 : 3 + (i & 1));  // one in ten not listed
+    dif.append("\x00\x00", 2);
+  }
+  return dif;
+}
+
+void Best(Measure& best, const Measure& run) {
+  if (run.seconds < best.seconds) best.seconds = run.seconds;
+  if (run.peakMiB > best.peakMiB) best.peakMiB = run.peakMiB;
+  best.status = run.status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string devazu = DevazuPath(argc, argv);
+  double firstSeconds = 0;
+  for (std::size_t records : {std::size_t{1000000}, std::size_t{2000000}}) {
+    const std::string dir = MakeScratch("listing");
+    const std::string dif = dir + "/KORU.DIF";
+    WriteFileBytes(dif, MakeDif(records));
+    // Best of several runs, each writing its output anew (a file emptied by
+    // its next writer costs the file system more than a new one).
+    Measure program, cat;
+    program.seconds = cat.seconds = 1e30;
+    for (int round = 0; round < 5; ++round) {
+      std::remove((dir + "/DEVAZU.txt").c_str());
+      std::remove((dir + "/cat.out").c_str());
+      Best(program, RunMeasured({devazu}, dir, {{"DEVAZU_CONSOLE_CHARSET", "cp932"}}, 1));
+      Best(cat, CatBaseline({dif}, dir + "/cat.out", 1));
+    }
+    const double ratio = firstSeconds > 0 ? program.seconds / firstSeconds : 0;
+    if (firstSeconds == 0) firstSeconds = program.seconds;
+    PrintRow("listing", "KORU.DIF, " + std::to_string(records / 1000) + "k records", TotalBytes({dif}),
+             program, cat, ratio);
+    RemoveTree(dir);
+  }
+  return 0;
+}

@@ -1,0 +1,35 @@
+// Byte fixtures of KORU.DIF for the tests, written out byte by byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace fixture {
+
+// A 107-byte header: 25 block bytes and 2 word bytes that are not all
+// spaces (so that a reader which drops or shifts them shows), then the title
+// padded with NUL bytes to 80 (or cut to 80).
+inline std::string DifHeaderBytes(const std::string& title) {
+  std::string h;
+  for (int i = 0; i < 25; ++i) h += static_cast<char>(0xA0 + i);
+  h += "\x01\xFE";
+  std::string t = title.substr(0, 80);
+  t.resize(80, '\0');
+  return h + t;
+}
+
+// One record: three texts with their LF, 8 info bytes, flag, kind, tail and
+// mark byte.
+inline std::string DifRecordBytes(const std::string& name, const std::string& extension,
+                                  const std::string& title, std::uint8_t flag, std::uint8_t kind,
+                                  std::uint8_t tail = 0x7E, std::uint8_t mark = 0x00) {
+  std::string r = name + "\n" + extension + "\n" + title + "\n";
+  r += std::string("\x10\x20\x30\x0A\x0D\x00\xFF\x81", 8);  // an LF among them is no terminator
+  r += static_cast<char>(flag);
+  r += static_cast<char>(kind);
+  r += static_cast<char>(tail);
+  r += static_cast<char>(mark);
+  return r;
+}
+
+}  // namespace fixture
