@@ -1,39 +1,11 @@
 #include "dif/listing.h"
 
-#include <cstring>
 #include <string>
 
 #include "dif/dif_file.h"
 #include "dif/report_fields.h"
 #include "dos/cp932.h"
 #include "main/runtime.h"
-
-namespace {
-
-const char* const kHeaderWithAttributes = "Filename    |File |Title";
-const char* const kHeaderWithoutAttributes = "Filename    |Title";
-const char* const kRuleWithAttributes =
-    "------------+-----+------------------------------------------------------------";
-const char* const kRuleWithoutAttributes =
-    "------------+------------------------------------------------------------------";
-
-}  // namespace
-
-void AppendTableLine(std::string& line, const DifRecord& record, bool omitAttributes,
-                     std::size_t titleWidth) {
-  // The fixed part in one go: spaces, then each field copied over them.
-  const std::size_t at = line.size();
-  line.append(omitAttributes ? 13 : 19, ' ');
-  char* p = line.data() + at;
-  std::memcpy(p, record.EntryName.data(), FixedFieldBytes(record.EntryName, 8));
-  std::memcpy(p + 8, record.EntryExtension.data(), FixedFieldBytes(record.EntryExtension, 4));
-  p[12] = '|';
-  if (!omitAttributes) {
-    std::memcpy(p + 13, AttributeColumn(record.FlagByte).data(), 5);
-    p[18] = '|';
-  }
-  AppendTitleCut(line, record.EntryTitle, titleWidth);
-}
 
 void ListFolder(std::int16_t omitAttributes) {
   const bool omit = omitAttributes != 0;
@@ -54,9 +26,8 @@ void ListFolder(std::int16_t omitAttributes) {
   WriteReportLine(report, "Directory:" + WorkTitle.substr(0, 60));
   ConsoleLine("Directory:" + WorkTitle);
 
-  const char* rule = omit ? kRuleWithoutAttributes : kRuleWithAttributes;
-  WriteReportLine(report, omit ? kHeaderWithoutAttributes : kHeaderWithAttributes);
-  WriteReportLine(report, rule);
+  WriteReportLine(report, TableHeader(omit));
+  WriteReportLine(report, TableRule(omit));
 
   // The count is shown whole, so it is kept wider than the 16 bits of old.
   long listedCount = 0;
@@ -73,9 +44,7 @@ void ListFolder(std::int16_t omitAttributes) {
     ++listedCount;
   }
 
-  WriteReportLine(report, rule);
-  line.assign("File number: ");
-  AppendCountField(line, listedCount);
-  WriteReportLine(report, line);
+  WriteReportLine(report, TableRule(omit));
+  WriteReportLine(report, FooterLine(listedCount));
   CloseAllFiles();
 }

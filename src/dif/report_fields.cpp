@@ -1,5 +1,7 @@
 #include "dif/report_fields.h"
 
+#include "dif/dif_file.h"
+
 #include <cstring>
 #include <string>
 
@@ -79,3 +81,45 @@ void RemoveTabs(std::string& text) {
   }
   text.resize(out);
 }
+
+namespace {
+
+const char* const kHeaderWithAttributes = "Filename    |File |Title";
+const char* const kHeaderWithoutAttributes = "Filename    |Title";
+const char* const kRuleWithAttributes =
+    "------------+-----+------------------------------------------------------------";
+const char* const kRuleWithoutAttributes =
+    "------------+------------------------------------------------------------------";
+
+}  // namespace
+
+const char* TableHeader(bool omitAttributes) {
+  return omitAttributes ? kHeaderWithoutAttributes : kHeaderWithAttributes;
+}
+
+const char* TableRule(bool omitAttributes) {
+  return omitAttributes ? kRuleWithoutAttributes : kRuleWithAttributes;
+}
+
+std::string FooterLine(long count) {
+  std::string line = "File number: ";
+  AppendCountField(line, count);
+  return line;
+}
+
+void AppendTableLine(std::string& line, const DifRecord& record, bool omitAttributes,
+                     std::size_t titleWidth) {
+  // The fixed part in one go: spaces, then each field copied over them.
+  const std::size_t at = line.size();
+  line.append(omitAttributes ? 13 : 19, ' ');
+  char* p = line.data() + at;
+  std::memcpy(p, record.EntryName.data(), FixedFieldBytes(record.EntryName, 8));
+  std::memcpy(p + 8, record.EntryExtension.data(), FixedFieldBytes(record.EntryExtension, 4));
+  p[12] = '|';
+  if (!omitAttributes) {
+    std::memcpy(p + 13, AttributeColumn(record.FlagByte).data(), 5);
+    p[18] = '|';
+  }
+  AppendTitleCut(line, record.EntryTitle, titleWidth);
+}
+

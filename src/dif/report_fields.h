@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+struct DifRecord;
+
 // Appends `text` left-aligned in exactly `width` bytes: padded with spaces,
 // or cut to `width` bytes; a cut that would leave the lead byte of a
 // double-byte character last keeps width - 1 bytes and a space.
@@ -22,3 +24,16 @@ void AppendTitleCut(std::string& line, const std::string& text, std::size_t n);
 // after a lead byte is that character's second byte and stays), and so does
 // a lead byte that ends the text.
 void RemoveTabs(std::string& text);
+
+// The column header line and the rule line of a table, with or without the
+// attribute column.
+const char* TableHeader(bool omitAttributes);
+const char* TableRule(bool omitAttributes);
+
+// One table line of a record: name in 8 bytes, extension in 4, "|", unless
+// omitted the attribute column and "|", then the title cut to `titleWidth`.
+void AppendTableLine(std::string& line, const DifRecord& record, bool omitAttributes,
+                     std::size_t titleWidth);
+
+// "File number: " and the count field.
+std::string FooterLine(long count);

@@ -12,23 +12,15 @@ namespace {
 constexpr std::size_t kHeadingCut = 60;
 constexpr std::size_t kTitleCut = 60;
 
-const char* const kFullHeader = "Filename    |File |Title";
-const char* const kShortHeader = "Filename    |Title";
-const char* const kFullRule =
-    "------------+-----+------------------------------------------------------------";
-const char* const kShortRule =
-    "------------+------------------------------------------------------------------";
-
 // One folder's section: heading, column header, a line per listed record,
 // the record count and an empty line. The heading also goes to the console.
 void WriteSection(FileNumber report, const std::string& folder, bool shortVariant) {
-  const std::string rule = shortVariant ? kShortRule : kFullRule;
   FileNumber dif = OpenFile(folder + "koru.dif", dos::OpenMode::kReadBinary);
   WorkTitle = FolderTitleText(ReadDifHeader(dif));
 
   WriteReportLine(report, "Directory>" + WorkTitle.substr(0, kHeadingCut));
-  WriteReportLine(report, shortVariant ? kShortHeader : kFullHeader);
-  WriteReportLine(report, rule);
+  WriteReportLine(report, TableHeader(shortVariant));
+  WriteReportLine(report, TableRule(shortVariant));
   ConsoleLine("Directory>" + WorkTitle);
 
   // The true number of listed records, however many there are.
@@ -40,21 +32,12 @@ void WriteSection(FileNumber report, const std::string& folder, bool shortVarian
   while (ReadDifRecord(dif, record) == DifRead::kRecord) {
     if (record.KindByte != 3 && record.KindByte != 4) continue;
     line.clear();
-    AppendFixedField(line, record.EntryName, 8);
-    AppendFixedField(line, record.EntryExtension, 4);
-    line += '|';
-    if (!shortVariant) {
-      line += AttributeColumn(record.FlagByte);
-      line += '|';
-    }
-    AppendTitleCut(line, record.EntryTitle, kTitleCut);
+    AppendTableLine(line, record, shortVariant, kTitleCut);
     WriteReportLine(report, line);
     ++count;
   }
-  WriteReportLine(report, rule);
-  line = "File number: ";
-  AppendCountField(line, count);
-  WriteReportLine(report, line);
+  WriteReportLine(report, TableRule(shortVariant));
+  WriteReportLine(report, FooterLine(count));
   WriteReportLine(report, "");
   CloseFile(dif);
 }
