@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dif/dif_fixture.h"
+#include "support/dif_bytes.h"
 #include "support/run.h"
 #include "support/scratch.h"
 

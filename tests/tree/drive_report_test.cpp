@@ -22,16 +22,9 @@ using fixture::DifRecordBytes;
 using fixture::Folder;
 using fixture::TreeFile;
 
-const std::string kFullRule =
-    "------------+-----+------------------------------------------------------------";
-const std::string kShortRule =
-    "------------+------------------------------------------------------------------";
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += l + "\r\n";
-  return out;
-}
+using fixture::kFullRule;
+using fixture::kShortRule;
+using fixture::Lines;
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;

@@ -1,6 +1,8 @@
-// Byte builders for the files of a catalogued drive: tree file records and
-// directory information files, spelled out byte by byte.
+// Byte builders for the tree file of a catalogued drive, spelled out byte
+// by byte (directory information files: support/dif_bytes.h).
 #pragma once
+
+#include "support/dif_bytes.h"
 
 #include <cstdint>
 #include <string>
@@ -27,26 +29,6 @@ inline std::string TreeFile(const std::vector<Folder>& folders) {
   std::string bytes = "FIRST RECORD \x01\x02\x03";
   for (const Folder& f : folders) bytes += TreeRecord(f.name, f.level);
   return bytes;
-}
-
-// A 107-byte header: 25 + 2 bytes the reports ignore, the title NUL-padded
-// to 80 bytes (or cut to 80).
-inline std::string DifHeaderBytes(const std::string& title) {
-  std::string h(25, '\x11');
-  h += "\x22\x33";
-  std::string t = title.substr(0, 80);
-  t.append(80 - t.size(), '\0');
-  return h + t;
-}
-
-inline std::string DifRecordBytes(const std::string& name, const std::string& ext,
-                                  const std::string& title, std::uint8_t flag, std::uint8_t kind) {
-  std::string r = name + "\n" + ext + "\n" + title + "\n";
-  r += "\x01\x02\x03\x04\x05\x06\x07\x08";
-  r += static_cast<char>(flag);
-  r += static_cast<char>(kind);
-  r += "\x09\x0B";  // tail and mark bytes
-  return r;
 }
 
 }  // namespace fixture

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fixture {
 
@@ -30,6 +31,19 @@ inline std::string DifRecordBytes(const std::string& name, const std::string& ex
   r += static_cast<char>(tail);
   r += static_cast<char>(mark);
   return r;
+}
+
+// The report lines that stand in every table.
+inline const std::string kFullRule =
+    "------------+-----+------------------------------------------------------------";
+inline const std::string kShortRule =
+    "------------+------------------------------------------------------------------";
+
+// Report lines, each ended with CR LF.
+inline std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
 }
 
 }  // namespace fixture
