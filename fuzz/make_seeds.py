@@ -221,6 +221,31 @@ IFF_MERGE = {
 }
 
 
+# --- the run-time's file buffers -------------------------------------------------------
+
+READ_BYTES, READ_BYTE, PEEK, AT_END, READ_UNTIL, BUFFERED_SKIP, WRITE, WRITE_LONG, WRITE_LINE, CHECK = range(10)
+
+
+def buffer_ops(length: int, ops) -> bytes:
+    """3 bytes of file length, then (code, 16-bit argument) per operation."""
+    out = length.to_bytes(3, "little")
+    for code, arg in ops:
+        out += bytes([code]) + arg.to_bytes(2, "little")
+    return out
+
+
+FILE_BUFFERS = {
+    "empty_file": buffer_ops(0, [(READ_BYTE, 0), (PEEK, 0), (AT_END, 0), (READ_UNTIL, 10), (BUFFERED_SKIP, 5)]),
+    "across_the_end": buffer_ops(70000, [(READ_BYTES, 65530), (READ_UNTIL, 10), (READ_BYTES, 16), (PEEK, 0),
+                                         (BUFFERED_SKIP, 100), (READ_BYTE, 0), (READ_UNTIL, 0x81), (AT_END, 0)]),
+    "byte_by_byte": buffer_ops(300, [(READ_BYTE, 0)] * 20 + [(READ_UNTIL, 0x0a)] * 5 + [(READ_BYTES, 1000), (AT_END, 0)]),
+    "three_buffers": buffer_ops(199999, [(READ_BYTES, 65535), (READ_BYTES, 65535), (BUFFERED_SKIP, 65535),
+                                         (READ_UNTIL, 0xff), (READ_BYTES, 65535), (AT_END, 0)]),
+    "writes": buffer_ops(10, [(WRITE, 1000), (WRITE_LONG, 65000), (WRITE_LINE, 511), (WRITE_LONG, 65535),
+                              (WRITE_LONG, 65535), (WRITE, 0), (WRITE_LINE, 0), (CHECK, 0)]),
+}
+
+
 TARGETS = {
     "dif_listing": DIF_LISTING,
     "command_line": COMMAND_LINE,
@@ -231,6 +256,7 @@ TARGETS = {
     "catalogue_check": CATALOGUE_CHECK,
     "iff_line": IFF_LINE,
     "iff_merge": IFF_MERGE,
+    "file_buffers": FILE_BUFFERS,
 }
 
 
