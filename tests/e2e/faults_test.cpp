@@ -34,12 +34,12 @@ struct Limits {
   bool unprivileged = false;
 };
 
-constexpr int kCannotDropPrivileges = 125;
+constexpr int kChildCannotStart = 125;
 constexpr uid_t kNobody = 65534;
 
 // The program as a child process in `cwd`. Under `unprivileged`, a child of
 // root runs as the user nobody, for whom permission bits count; a status of
-// kCannotDropPrivileges says that it could not.
+// kChildCannotStart says that it could not.
 RunResult RunChild(const std::vector<std::string>& args, const std::string& cwd, const Env& env,
                    const Limits& limits) {
   const std::string binary = DevazuBinary();
@@ -58,13 +58,13 @@ RunResult RunChild(const std::vector<std::string>& args, const std::string& cwd,
     }
     if (limits.fileSize >= 0) {
       const rlimit limit{static_cast<rlim_t>(limits.fileSize), static_cast<rlim_t>(limits.fileSize)};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kCannotDropPrivileges);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kChildCannotStart);
     }
     if (limits.unprivileged && geteuid() == 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(kCannotDropPrivileges);
-      if (access(binary.c_str(), X_OK) != 0) _exit(kCannotDropPrivileges);
+      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(kChildCannotStart);
+      if (access(binary.c_str(), X_OK) != 0) _exit(kChildCannotStart);
     }
-    if (chdir(cwd.c_str()) != 0) _exit(kCannotDropPrivileges);
+    if (chdir(cwd.c_str()) != 0) _exit(kChildCannotStart);
     std::vector<std::string> store{binary};
     store.insert(store.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -98,9 +98,10 @@ RunResult RunChild(const std::vector<std::string>& args, const std::string& cwd,
   return r;
 }
 
-#define SKIP_UNLESS_RAN(result)                                                                  \
-  if ((result).status == kCannotDropPrivileges) {                                                \
-    GTEST_SKIP() << "the program cannot be run as the user nobody here (it must reach the "     \
+// Only a child of root that could not become nobody fails to start.
+#define SKIP_UNLESS_RAN(result)                                                                   \
+  if ((result).status == kChildCannotStart) {                                                     \
+    GTEST_SKIP() << "the program cannot be run as the user nobody here (it must reach the "      \
                     "binary and the scratch folder), so permission bits cannot be tried as root"; \
   }
 
