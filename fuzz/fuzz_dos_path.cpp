@@ -10,6 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static bool prepared = false;
   if (!prepared) {
+    FuzzMakeFolder("sub");
     FuzzWrite("koru.dif", "x");
     FuzzWrite("sub/File.Txt", "y");
     FuzzWrite("\xE8\xA1\xA8.txt", "z");

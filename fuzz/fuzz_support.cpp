@@ -4,22 +4,39 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
+#include "main/runtime.h"
 #include "support/fault_platform.h"
-#include "support/run.h"
+
+namespace {
+
+void RemoveFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(FuzzFolder(), ec);
+}
+
+}  // namespace
 
 const std::string& FuzzFolder() {
   static const std::string folder = [] {
-    char tmpl[] = "/tmp/devazu-fuzz-XXXXXX";
-    std::string f = mkdtemp(tmpl);
-    mkdir((f + "/sub").c_str(), 0700);
-    setenv("DEVAZU_DRIVE_C", f.c_str(), 1);
-    setenv("TMP", (f + "/").c_str(), 1);
-    if (chdir(f.c_str()) != 0) std::abort();
-    return f;
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/devazu-fuzz-XXXXXX";
+    if (!mkdtemp(tmpl.data())) std::abort();
+    // Drive C is the scratch folder and no other drive is mapped, so that
+    // nothing a fuzzed path names lies outside it.
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      unsetenv((std::string("DEVAZU_DRIVE_") + letter).c_str());
+    }
+    setenv("DEVAZU_DRIVE_C", tmpl.c_str(), 1);
+    if (chdir(tmpl.c_str()) != 0) std::abort();
+    return tmpl;
   }();
+  static const bool cleanup = std::atexit(RemoveFolder) == 0;
+  (void)cleanup;
   return folder;
 }
 
@@ -28,9 +45,50 @@ void FuzzWrite(const std::string& name, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-int FuzzRun(const std::vector<std::string>& args) {
+std::string FuzzRead(const std::string& name) {
+  std::ifstream in(FuzzFolder() + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool FuzzExists(const std::string& name) {
+  struct stat st {};
+  return ::lstat((FuzzFolder() + "/" + name).c_str(), &st) == 0;
+}
+
+void FuzzMakeFolder(const std::string& name) { ::mkdir((FuzzFolder() + "/" + name).c_str(), 0700); }
+
+RunResult FuzzRun(const std::vector<std::string>& args) {
   static std::unique_ptr<FaultPlatform> platform;
-  if (!platform) platform = std::make_unique<FaultPlatform>();
+  if (!platform) {
+    FuzzFolder();
+    platform = std::make_unique<FaultPlatform>();
+    // Temporary files go to the root of drive C.
+    platform->env["TMP"] = "C:\\";
+    platform->env["TEMP"] = std::nullopt;
+  }
+  return RunInProcess(*platform, args);
+}
+
+int FuzzOpen(const std::string& name) {
   FuzzFolder();
-  return RunInProcess(*platform, args).status;
+  ResetRun();
+  FileNumber file = OpenFile(name, dos::OpenMode::kRead);
+  if (file == 0) std::abort();
+  return file;
+}
+
+std::string FuzzCatalogue(const std::string& title, const std::vector<FuzzRecord>& records) {
+  std::string bytes(25, '\x11');
+  bytes += "\x22\x33";
+  bytes += title.substr(0, 80);
+  bytes.resize(107, '\0');
+  for (const FuzzRecord& r : records) {
+    bytes += r.name + "\n" + r.extension + "\n" + r.title + "\n";
+    bytes += "\x01\x02\x03\x04\x05\x06\x07\x08";
+    bytes += static_cast<char>(r.flag);
+    bytes += static_cast<char>(r.kind);
+    bytes += '\x09';
+    bytes += static_cast<char>(r.mark);
+  }
+  return bytes;
 }

@@ -1,0 +1,39 @@
+// Tree list bytes through ReadFolderText, one folder text after another up
+// to the end, and one read past it.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz_support.h"
+#include "main/runtime.h"
+#include "tree/tree_list.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzWrite("treedata.kvd", std::string(reinterpret_cast<const char*>(data), size));
+  FileNumber list = FuzzOpen("treedata.kvd");
+  // A file smaller than the read-ahead is held whole, so what is left shows
+  // that every read moves on.
+  const bool whole = size < 32 * 1024;
+  std::size_t left = size;
+  while (!AtEnd(list)) {
+    const std::string text = ReadFolderText(list);
+    // A text ends at a line end; a quoted one at its quote, any other at a
+    // comma, so no text holds both.
+    if (text.find_first_of("\r\n") != std::string::npos) std::abort();
+    if (text.find(',') != std::string::npos && text.find('"') != std::string::npos) std::abort();
+    if (whole) {
+      const std::size_t now = BufferedBytes(list).size();
+      if (now >= left) std::abort();
+      left = now;
+    }
+  }
+  bool pastEnd = false;
+  try {
+    ReadFolderText(list);
+  } catch (const FatalFailure& f) {
+    pastEnd = f.number == 62;
+  }
+  if (!pastEnd) std::abort();
+  CloseAllFiles();
+  return 0;
+}

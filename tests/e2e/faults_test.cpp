@@ -1,0 +1,418 @@
+// Faults of the machine, met by the built program in scratch folders: a disk
+// that fills up in the middle of a write, and files and folders that cannot
+// be read or written. Each run ends as the program's rules say, and nothing
+// that was there before is lost.
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/frame.h"
+#include "merge/merge_fixture.h"
+#include "support/run.h"
+#include "support/scratch.h"
+#include "tree/tree_fixtures.h"
+
+namespace {
+
+using Env = std::map<std::string, std::optional<std::string>>;
+
+// How the child runs: with a limit on the size of the files it writes, and
+// (`unprivileged`) so that permission bits hold for it.
+struct Limits {
+  long fileSize = -1;  // bytes; -1 for no limit
+  bool unprivileged = false;
+};
+
+constexpr int kChildCannotStart = 125;
+constexpr uid_t kNobody = 65534;
+
+// The program as a child process in `cwd`. Under `unprivileged`, a child of
+// root runs as the user nobody, for whom permission bits count; a status of
+// kChildCannotStart says that it could not.
+RunResult RunChild(const std::vector<std::string>& args, const std::string& cwd, const Env& env,
+                   const Limits& limits) {
+  const std::string binary = DevazuBinary();
+  int outPipe[2], errPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
+  const pid_t pid = fork();
+  if (pid < 0) return {};
+  if (pid == 0) {
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    for (const auto& [name, value] : env) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+    if (limits.fileSize >= 0) {
+      const rlimit limit{static_cast<rlim_t>(limits.fileSize), static_cast<rlim_t>(limits.fileSize)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kChildCannotStart);
+    }
+    if (limits.unprivileged && geteuid() == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(kChildCannotStart);
+      if (access(binary.c_str(), X_OK) != 0) _exit(kChildCannotStart);
+    }
+    if (chdir(cwd.c_str()) != 0) _exit(kChildCannotStart);
+    std::vector<std::string> store{binary};
+    store.insert(store.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : store) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  RunResult r;
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  for (int open = 2; open > 0;) {
+    if (poll(fds, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[4096];
+      const ssize_t got = read(fds[i].fd, buf, sizeof buf);
+      if (got <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      } else {
+        (i == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(got));
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+// Only a child of root that could not become nobody fails to start.
+#define SKIP_UNLESS_RAN(result)                                                                   \
+  if ((result).status == kChildCannotStart) {                                                     \
+    GTEST_SKIP() << "the program cannot be run as the user nobody here (it must reach the "      \
+                    "binary and the scratch folder), so permission bits cannot be tried as root"; \
+  }
+
+// The working folder is `disk`, which is also drive C; temporary files go
+// to drive T. Standard output carries the exact Shift-JIS bytes.
+class FaultsE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeDirs(disk);
+    MakeDirs(temp);
+    // Others may pass through the scratch folder, so that a run as nobody
+    // reaches what the test sets up.
+    ::chmod(scratch.path().c_str(), 0755);
+    ::chmod(temp.c_str(), 0777);
+  }
+  Env Environment() const {
+    return {{"DEVAZU_DRIVE_C", disk},          {"DEVAZU_DRIVE_T", temp},
+            {"DEVAZU_DRIVE_A", std::nullopt},  {"TMP", "T:\\"},
+            {"TEMP", std::nullopt},            {"DEVAZU_CONSOLE_CHARSET", "cp932"},
+            {"DEVAZU_REPORT_CHARSET", std::nullopt}};
+  }
+  RunResult Run(const std::vector<std::string>& args, const Limits& limits = {}) {
+    return RunChild(args, disk, Environment(), limits);
+  }
+  std::string At(const std::string& name) const { return disk + "/" + name; }
+
+  ScratchDir scratch{false};
+  std::string disk = scratch / "disk";
+  std::string temp = scratch / "temp";
+};
+
+constexpr long kLimit = 4096;
+
+// A catalogue of `records` file records with titles long enough that the
+// report lines are about 80 bytes.
+std::string BigCatalogue(const std::string& title, int records) {
+  std::string dif = fixture::DifHeaderBytes(title);
+  for (int i = 0; i < records; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "R%05d", i);
+    dif += fixture::DifRecordBytes(name, "TXT", std::string("a title that fills the line ") + name + " ......",
+                                   0x01, 3);
+  }
+  return dif;
+}
+
+// --- Disk full: the file-size limit runs out while a report or the new
+// catalogue is written. The run ends with the fatal diagnostic and status 1;
+// what was written stays as far as it got, and KORU.DIF is as it was.
+
+struct FullCase {
+  const char* what;
+  int records;  // more than the write buffer holds, or fewer
+};
+
+const std::vector<FullCase> kFullCases = {
+    {"runs out in the middle of the run", 1000},
+    {"runs out when the last bytes are written at the end", 100},
+};
+
+TEST_F(FaultsE2E, DiskFullWhileListing) {
+  for (const FullCase& c : kFullCases) {
+    SCOPED_TRACE(c.what);
+    const std::string dif = BigCatalogue("T", c.records);
+    WriteBytes(At("KORU.DIF"), dif);
+    ASSERT_EQ(Run({}).status, 0);
+    const std::string whole = ReadBytesOf(At("DEVAZU.txt"));
+    ASSERT_GT(whole.size(), static_cast<std::size_t>(kLimit));
+
+    RunResult r = Run({}, {kLimit, false});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, FatalDiagnostic(61) + "\n");
+    EXPECT_EQ(ReadBytesOf(At("KORU.DIF")), dif);
+    EXPECT_EQ(ReadBytesOf(At("DEVAZU.txt")), whole.substr(0, kLimit));
+  }
+}
+
+TEST_F(FaultsE2E, DiskFullWhileReportingTheDrive) {
+  for (const FullCase& c : kFullCases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(At("KORUTREE.DAT"), fixture::TreeFile({{"ROOT", 0}, {"ONE", 1}, {"TWO", 1}}));
+    MakeDirs(At("one"));
+    MakeDirs(At("two"));
+    const std::string one = BigCatalogue("One", c.records / 2);
+    const std::string two = BigCatalogue("Two", c.records / 2);
+    WriteBytes(At("one/koru.dif"), one);
+    WriteBytes(At("two/koru.dif"), two);
+    ASSERT_EQ(Run({"/T=C"}).status, 0);
+    const std::string whole = ReadBytesOf(At("DEVAZU_T.txt"));
+    ASSERT_GT(whole.size(), static_cast<std::size_t>(kLimit));
+
+    RunResult r = Run({"/T=C"}, {kLimit, false});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, FatalDiagnostic(61) + "\n");
+    EXPECT_EQ(ReadBytesOf(At("one/koru.dif")), one);
+    EXPECT_EQ(ReadBytesOf(At("two/koru.dif")), two);
+    EXPECT_EQ(ReadBytesOf(At("DEVAZU_T.txt")), whole.substr(0, kLimit));
+  }
+}
+
+// The tree list is written before the report is opened: when it cannot be
+// written whole, the report of the last run is left as it was.
+TEST_F(FaultsE2E, DiskFullWhileWritingTheTreeList) {
+  std::vector<fixture::Folder> folders = {{"ROOT", 0}};
+  for (int i = 0; i < 600; ++i) folders.push_back({"FOLDER" + std::to_string(i), 1});
+  WriteBytes(At("KORUTREE.DAT"), fixture::TreeFile(folders));
+  WriteBytes(At("koru.dif"), fixture::DifHeaderBytes("Root"));
+  WriteBytes(At("DEVAZU_T.txt"), "the report of the last run\r\n");
+
+  RunResult r = Run({"/T=C"}, {kLimit, false});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, FatalDiagnostic(61) + "\n");
+  EXPECT_EQ(ReadBytesOf(At("DEVAZU_T.txt")), "the report of the last run\r\n");
+}
+
+TEST_F(FaultsE2E, DiskFullWhileMerging) {
+  using merge_fixture::Catalogue;
+  using merge_fixture::Rec;
+  for (const FullCase& c : kFullCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Rec> records;
+    for (int i = 0; i < c.records; ++i) records.push_back({"R" + std::to_string(i), "TXT", std::string(60, 't'), 0, 3});
+    records.push_back({"DESCRIBED", "", "old title", 0, 3});
+    const std::string before = Catalogue(records);
+    ASSERT_GT(before.size(), static_cast<std::size_t>(kLimit));
+    WriteBytes(At("KORU.DIF"), before);
+    WriteBytes(At("DESCRIBED.IFF"), "head\r\nnew title\r\n");
+
+    RunResult r = Run({"/IFF"}, {kLimit, false});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, FatalDiagnostic(61) + "\n");
+    EXPECT_EQ(ReadBytesOf(At("KORU.DIF")), before);
+    EXPECT_EQ(ReadBytesOf(At("DESCRIBED.IFF")), "head\r\nnew title\r\n");
+    EXPECT_EQ(ReadBytesOf(At("koru.tmp")), before.substr(0, kLimit));
+  }
+}
+
+// --- A folder where a file should be: it is no file to read, and no report
+// can be written over it.
+
+TEST_F(FaultsE2E, FolderNamedLikeTheCatalogue) {
+  MakeDirs(At("KORU.DIF"));
+  WriteBytes(At("KORU.DIF/keep"), "k");
+  WriteBytes(At("DEVAZU.txt"), "the report of the last run\r\n");
+  WriteBytes(At("A.IFF"), "head\r\ndescription\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  };
+  const std::vector<Case> cases = {
+      {{}, 0, SJ("KORU.DIF がみつかりません。") + "\n", ""},
+      {{"/NF"}, 0, SJ("KORU.DIF がみつかりません。") + "\n", ""},
+      // The directory search finds folders too; the open then refuses it.
+      {{"/IFF"}, 1, SJ(".IFFファイルを検索中.....") + "\n",
+       SJ("DEVAZU: KORU.DIF を開けません。KORU.DIF は変更していません。") + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+    RunResult r = Run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(ListNames(disk), (std::vector<std::string>{"A.IFF", "DEVAZU.txt", "KORU.DIF"}));
+    EXPECT_EQ(ReadBytesOf(At("KORU.DIF/keep")), "k");
+    EXPECT_EQ(ReadBytesOf(At("DEVAZU.txt")), "the report of the last run\r\n");
+  }
+}
+
+TEST_F(FaultsE2E, FolderNamedLikeTheCatalogueOfOneFolderOfTheDrive) {
+  WriteBytes(At("KORUTREE.DAT"), fixture::TreeFile({{"ROOT", 0}, {"SKIPPED", 1}, {"LISTED", 1}}));
+  MakeDirs(At("skipped/koru.dif"));
+  MakeDirs(At("listed"));
+  WriteBytes(At("listed/koru.dif"), fixture::DifHeaderBytes("Listed"));
+  RunResult r = Run({"/NT=C"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Directory>Listed\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(FaultsE2E, FolderNamedLikeTheList) {
+  MakeDirs(At("LIST.CPL"));
+  RunResult r = Run({"/CHK=list.cpl"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, SJ("ＣＰＬファイルチェック中.....") + "\n" + "LIST.CPL" + SJ(" が見つかりません。") + "\n");
+  EXPECT_EQ(ListNames(disk), std::vector<std::string>{"LIST.CPL"});
+}
+
+// A report that cannot be created because a folder holds its name: the open
+// is a noted failure, the run goes to its end without a report and the
+// folder keeps what it holds.
+TEST_F(FaultsE2E, FolderNamedLikeTheReport) {
+  WriteBytes(At("KORU.DIF"), fixture::DifHeaderBytes("T") + fixture::DifRecordBytes("A", "B", "C", 0, 3));
+  MakeDirs(At("DEVAZU.txt"));
+  WriteBytes(At("DEVAZU.txt/keep"), "k");
+  RunResult r = Run({});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Directory:T\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadBytesOf(At("DEVAZU.txt/keep")), "k");
+
+  WriteBytes(At("KORUTREE.DAT"), fixture::TreeFile({{"ROOT", 0}}));
+  MakeDirs(At("DEVAZU_T.txt"));
+  r = Run({"/T=C"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Directory>T\n");
+  EXPECT_EQ(ListNames(At("DEVAZU_T.txt")), std::vector<std::string>{});
+  EXPECT_EQ(ListNames(temp), std::vector<std::string>{});
+}
+
+// --- Permissions.
+
+// A report that is read-only (no write bit, whoever runs the program) is not
+// written over: write permission refused is failure 70, which ends the run.
+TEST_F(FaultsE2E, ReadOnlyReportIsKept) {
+  WriteBytes(At("KORU.DIF"), fixture::DifHeaderBytes("T"));
+  WriteBytes(At("DEVAZU.txt"), "the report of the last run\r\n");
+  ::chmod(At("DEVAZU.txt").c_str(), 0444);
+  RunResult r = Run({});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, FatalDiagnostic(70) + "\n");
+  EXPECT_EQ(ReadBytesOf(At("DEVAZU.txt")), "the report of the last run\r\n");
+  EXPECT_EQ(ReadBytesOf(At("KORU.DIF")), fixture::DifHeaderBytes("T"));
+}
+
+// A folder the program may not write in: the report cannot be created
+// (failure 70, the end of the run), and nothing else in it changes.
+TEST_F(FaultsE2E, ReadOnlyFolder) {
+  const std::string dif = fixture::DifHeaderBytes("T") + fixture::DifRecordBytes("A", "", "t", 0, 3);
+  WriteBytes(At("KORU.DIF"), dif);
+  WriteBytes(At("A.IFF"), "head\r\ndescription\r\n");
+  ::chmod(disk.c_str(), 0555);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"/IFF"}}) {
+    SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
+    RunResult r = Run(args, {-1, true});
+    SKIP_UNLESS_RAN(r);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, FatalDiagnostic(70) + "\n");
+    EXPECT_EQ(ListNames(disk), (std::vector<std::string>{"A.IFF", "KORU.DIF"}));
+    EXPECT_EQ(ReadBytesOf(At("KORU.DIF")), dif);
+  }
+}
+
+// A koru.dif that may not be read counts as missing in the listing and the
+// drive report; the merge, which finds it by the directory search, stops
+// before anything is written.
+TEST_F(FaultsE2E, UnreadableCatalogue) {
+  const std::string dif = fixture::DifHeaderBytes("Locked") + fixture::DifRecordBytes("A", "", "t", 0, 3);
+  WriteBytes(At("KORU.DIF"), dif);
+  WriteBytes(At("A.IFF"), "head\r\ndescription\r\n");
+  WriteBytes(At("DEVAZU.txt"), "the report of the last run\r\n");
+  WriteBytes(At("KORUTREE.DAT"), fixture::TreeFile({{"ROOT", 0}, {"OPEN", 1}}));
+  MakeDirs(At("open"));
+  WriteBytes(At("open/koru.dif"), fixture::DifHeaderBytes("Open"));
+  ::chmod(At("KORU.DIF").c_str(), 0);
+  ::chmod(disk.c_str(), 0777);  // the drive report and the merge write here
+  ::chmod(At("DEVAZU.txt").c_str(), 0666);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  };
+  const std::vector<Case> cases = {
+      {{}, 0, SJ("KORU.DIF がみつかりません。") + "\n", ""},
+      {{"/T=C"}, 0, "Directory>Open\n", ""},
+      {{"/IFF"}, 1, SJ(".IFFファイルを検索中.....") + "\n",
+       SJ("DEVAZU: KORU.DIF を開けません。KORU.DIF は変更していません。") + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+    RunResult r = Run(c.args, {-1, true});
+    SKIP_UNLESS_RAN(r);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(ReadBytesOf(At("DEVAZU.txt")), "the report of the last run\r\n");
+    EXPECT_FALSE(Exists(At("koru.tmp")));
+  }
+  ::chmod(At("KORU.DIF").c_str(), 0644);
+  EXPECT_EQ(ReadBytesOf(At("KORU.DIF")), dif);
+}
+
+// A description file that cannot be read (a folder of that name, or a file
+// that may not be read) describes nothing: its records keep their titles,
+// the run says which, and the other records are described.
+TEST_F(FaultsE2E, UnreadableDescriptionFile) {
+  using merge_fixture::Catalogue;
+  using merge_fixture::Merged;
+  using merge_fixture::Rec;
+  const Rec folder{"FOLDER", "", "kept 1", 0, 3};
+  const Rec locked{"LOCKED", "", "kept 2", 0, 3};
+  const Rec open{"OPEN", "", "old", 0, 3};
+  const std::string before = Catalogue({folder, locked, open});
+  WriteBytes(At("KORU.DIF"), before);
+  MakeDirs(At("FOLDER.IFF"));
+  WriteBytes(At("LOCKED.IFF"), "head\r\nsecret\r\n");
+  WriteBytes(At("OPEN.IFF"), "head\r\nnew\r\n");
+  ::chmod(At("LOCKED.IFF").c_str(), 0);
+  ::chmod(disk.c_str(), 0777);  // koru.tmp is written here
+  ::chmod(At("KORU.DIF").c_str(), 0666);
+
+  RunResult r = Run({"/IFF"}, {-1, true});
+  SKIP_UNLESS_RAN(r);
+  EXPECT_EQ(r.status, 0);
+  const std::string leftAlone = SJ(" を読めません。説明を入れずにそのまま残します: ");
+  EXPECT_EQ(r.err, "DEVAZU: FOLDER.IFF" + leftAlone + "FOLDER\n" + "DEVAZU: LOCKED.IFF" + leftAlone + "LOCKED\n");
+  EXPECT_EQ(ReadBytesOf(At("KORU.DIF")), Catalogue({folder, locked, Merged(open, "new")}));
+  ::chmod(At("LOCKED.IFF").c_str(), 0644);
+  EXPECT_EQ(ReadBytesOf(At("LOCKED.IFF")), "head\r\nsecret\r\n");
+  EXPECT_EQ(ListNames(disk), (std::vector<std::string>{"FOLDER.IFF", "KORU.DIF", "LOCKED.IFF", "OPEN.IFF"}));
+}
+
+}  // namespace
