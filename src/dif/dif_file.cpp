@@ -90,15 +90,9 @@ void WriteDifRecord(FileNumber file, const DifRecord& r) {
 }
 
 std::string AttributeColumn(std::uint8_t flag) {
-  // Bit 3's "D" takes the place of bit 2's "W"; bits 4 and 7 show nothing.
-  const char col[5] = {
-      (flag & 0x08) ? 'D' : (flag & 0x04) ? 'W' : ' ',
-      (flag & 0x01) ? 'D' : ' ',
-      (flag & 0x02) ? 'H' : ' ',
-      (flag & 0x20) ? 'O' : ' ',
-      (flag & 0x40) ? 'I' : ' ',
-  };
-  return std::string(col, 5);
+  std::string column(5, ' ');
+  PutAttributeColumn(flag, column.data());
+  return column;
 }
 
 std::string FolderTitleText(const DifHeader& h) { return TextBefore(h.FolderTitle, std::string(1, '\0')); }

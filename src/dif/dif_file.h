@@ -44,6 +44,15 @@ void WriteDifRecord(FileNumber file, const DifRecord& record);
 
 // The five-character attribute column of a flag byte: W or D, D, H, O, I.
 std::string AttributeColumn(std::uint8_t flagByte);
+// The same five characters, put at `column`.
+inline void PutAttributeColumn(std::uint8_t flag, char* column) {
+  // Bit 3's "D" takes the place of bit 2's "W"; bits 4 and 7 show nothing.
+  column[0] = (flag & 0x08) ? 'D' : (flag & 0x04) ? 'W' : ' ';
+  column[1] = (flag & 0x01) ? 'D' : ' ';
+  column[2] = (flag & 0x02) ? 'H' : ' ';
+  column[3] = (flag & 0x20) ? 'O' : ' ';
+  column[4] = (flag & 0x40) ? 'I' : ' ';
+}
 
 // The folder title as the reports show it: FolderTitle up to its first NUL.
 std::string FolderTitleText(const DifHeader& header);

@@ -117,7 +117,7 @@ void AppendTableLine(std::string& line, const DifRecord& record, bool omitAttrib
   std::memcpy(p + 8, record.EntryExtension.data(), FixedFieldBytes(record.EntryExtension, 4));
   p[12] = '|';
   if (!omitAttributes) {
-    std::memcpy(p + 13, AttributeColumn(record.FlagByte).data(), 5);
+    PutAttributeColumn(record.FlagByte, p + 13);
     p[18] = '|';
   }
   AppendTitleCut(line, record.EntryTitle, titleWidth);

@@ -88,7 +88,10 @@ class Platform {
 std::string CommandTail(int argc, char** argv);
 
 // The platform in use. Starts as the host's own; tests may put another in.
-Platform& Host();
+// Asked for on every file operation, so it is a plain pointer once known.
+Platform& OwnHost();
+extern Platform* g_platformInUse;  // nullptr until first asked for
+inline Platform& Host() { return g_platformInUse ? *g_platformInUse : OwnHost(); }
 void SetHost(Platform* platform);  // nullptr restores the host's own
 
 }  // namespace dos

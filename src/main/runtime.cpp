@@ -28,6 +28,8 @@ struct File {
   std::size_t pos = 0;       // reading: next byte in buffer
   std::size_t len = 0;       // reading: bytes in buffer
   bool ended = false;        // reading: the platform came back short
+  // Writing reports: the charset, asked of the platform at the first line.
+  std::optional<dos::Charset> reportCharset;
 
   char* Data() {
     if (!buffer) buffer.reset(new char[kBufferSize]);
@@ -246,10 +248,12 @@ void WriteLine(FileNumber number, const std::string& text) {
 }
 
 void WriteReportLine(FileNumber number, const std::string& text) {
-  if (dos::Host().ReportCharset() == dos::Charset::kUtf8) {
+  File* f = Lookup(number);
+  if (f && !f->reportCharset) f->reportCharset = dos::Host().ReportCharset();
+  if (f && *f->reportCharset == dos::Charset::kUtf8) {
     WriteLine(number, dos::Cp932ToUtf8Lossy(text));
   } else {
-    WriteLine(number, text);
+    WriteLine(number, text);  // a file not open: noted and skipped there
   }
 }
 
