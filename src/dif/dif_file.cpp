@@ -1,8 +1,10 @@
 #include "dif/dif_file.h"
 
+#include <bit>
 #include <cstring>
 #include <string_view>
 
+#include "dif/byte_search.h"
 #include "lib/s_str.h"
 
 DifHeader ReadDifHeader(FileNumber file) {
@@ -18,8 +20,9 @@ namespace {
 // The fixed bytes after a record's title: InfoBytes, flag, kind, tail, mark.
 constexpr std::size_t kFixedBytes = 12;
 
-void TakeFixedBytes(const char* fixed, std::size_t n, DifRecord& r) {
-  r.InfoBytes.assign(fixed, 8);
+template <class Record>
+void TakeFixedBytes(const char* fixed, std::size_t n, Record& r) {
+  r.InfoBytes = std::string_view(fixed, 8);
   r.FlagByte = static_cast<std::uint8_t>(fixed[8]);
   r.KindByte = static_cast<std::uint8_t>(fixed[9]);
   r.HasTailByte = n >= 11;
@@ -28,31 +31,44 @@ void TakeFixedBytes(const char* fixed, std::size_t n, DifRecord& r) {
   r.MarkByte = r.HasMarkByte ? static_cast<std::uint8_t>(fixed[11]) : 0;
 }
 
+// The LF ending each of the three texts of a record that lies whole in
+// `ahead`, fixed bytes included; false when the record runs past its end.
+bool LocateRecord(std::string_view ahead, const char* (&lf)[3]) {
+  const char* const end = ahead.data() + ahead.size();
+  int found = 0;
+  // The LF bytes of 64 bytes at a time, while there are 64.
+  const char* block = ahead.data();
+  for (; found < 3 && end - block >= 64; block += 64) {
+    for (std::uint64_t m = ByteMask64(block, '\n'); m != 0 && found < 3; m &= m - 1) {
+      lf[found++] = block + std::countr_zero(m);
+    }
+  }
+  // The rest, short of 64 bytes: every LF before `block` has been found.
+  for (const char* from = block; found < 3; from = lf[found - 1] + 1) {
+    lf[found] = FindByte(from, end, '\n');
+    if (lf[found] == end) return false;
+    ++found;
+  }
+  return static_cast<std::size_t>(end - lf[2] - 1) >= kFixedBytes;
+}
+
 // A record that lies whole in the bytes read ahead, taken in one step.
-bool ReadBufferedRecord(FileNumber file, DifRecord& r) {
+template <class Record>
+bool TakeBufferedRecord(FileNumber file, Record& r) {
   const std::string_view ahead = BufferedBytes(file);
-  if (ahead.empty()) return false;
+  const char* lf[3];
+  if (ahead.empty() || !LocateRecord(ahead, lf)) return false;
   const char* p = ahead.data();
-  const char* end = p + ahead.size();
-  const char* name = static_cast<const char*>(std::memchr(p, '\n', ahead.size()));
-  if (!name) return false;
-  const char* ext = static_cast<const char*>(std::memchr(name + 1, '\n', end - name - 1));
-  if (!ext) return false;
-  const char* title = static_cast<const char*>(std::memchr(ext + 1, '\n', end - ext - 1));
-  if (!title || static_cast<std::size_t>(end - title - 1) < kFixedBytes) return false;
-  r.EntryName.assign(p, name);
-  r.EntryExtension.assign(name + 1, ext);
-  r.EntryTitle.assign(ext + 1, title);
-  TakeFixedBytes(title + 1, kFixedBytes, r);
-  SkipBytes(file, title + 1 + kFixedBytes - p);
+  r.EntryName = std::string_view(p, lf[0]);
+  r.EntryExtension = std::string_view(lf[0] + 1, lf[1]);
+  r.EntryTitle = std::string_view(lf[1] + 1, lf[2]);
+  TakeFixedBytes(lf[2] + 1, kFixedBytes, r);
+  SkipBytes(file, lf[2] + 1 + kFixedBytes - p);
   return true;
 }
 
-}  // namespace
-
-DifRead ReadDifRecord(FileNumber file, DifRecord& r) {
-  if (ReadBufferedRecord(file, r)) return DifRead::kRecord;
-  // The record runs past the bytes read ahead, or the file ends in it.
+// A record that runs past the bytes read ahead, or one the file ends in.
+DifRead ReadRecordByBytes(FileNumber file, DifRecord& r) {
   if (!ReadUntil(file, '\n', r.EntryName)) {
     // Bytes after the last record without an LF are no record.
     return DifRead::kEnd;
@@ -71,11 +87,8 @@ DifRead ReadDifRecord(FileNumber file, DifRecord& r) {
   return DifRead::kRecord;
 }
 
-void WriteDifHeader(FileNumber file, const DifHeader& h) {
-  WriteText(file, h.HeaderBlock + h.HeaderWord + h.FolderTitle);
-}
-
-void WriteDifRecord(FileNumber file, const DifRecord& r) {
+template <class Record>
+void WriteRecord(FileNumber file, const Record& r) {
   static std::string out;
   out.clear();
   out.append(r.EntryName).append(1, '\n');
@@ -88,6 +101,37 @@ void WriteDifRecord(FileNumber file, const DifRecord& r) {
   if (r.HasMarkByte) out += static_cast<char>(r.MarkByte);
   WriteText(file, out);
 }
+
+}  // namespace
+
+DifRead ReadDifRecord(FileNumber file, DifRecord& r) {
+  if (TakeBufferedRecord(file, r)) return DifRead::kRecord;
+  return ReadRecordByBytes(file, r);
+}
+
+DifRead ReadDifRecord(FileNumber file, DifRecordView& r) {
+  if (TakeBufferedRecord(file, r)) return DifRead::kRecord;
+  DifRecord& c = r.crossing;
+  const DifRead read = ReadRecordByBytes(file, c);
+  r.EntryName = c.EntryName;
+  r.EntryExtension = c.EntryExtension;
+  r.EntryTitle = c.EntryTitle;
+  r.InfoBytes = c.InfoBytes;
+  r.FlagByte = c.FlagByte;
+  r.KindByte = c.KindByte;
+  r.TailByte = c.TailByte;
+  r.MarkByte = c.MarkByte;
+  r.HasTailByte = c.HasTailByte;
+  r.HasMarkByte = c.HasMarkByte;
+  return read;
+}
+
+void WriteDifHeader(FileNumber file, const DifHeader& h) {
+  WriteText(file, h.HeaderBlock + h.HeaderWord + h.FolderTitle);
+}
+
+void WriteDifRecord(FileNumber file, const DifRecord& r) { WriteRecord(file, r); }
+void WriteDifRecord(FileNumber file, const DifRecordView& r) { WriteRecord(file, r); }
 
 std::string AttributeColumn(std::uint8_t flag) {
   std::string column(5, ' ');

@@ -31,15 +31,14 @@ void ListFolder(std::int16_t omitAttributes) {
 
   // The count is shown whole, so it is kept wider than the 16 bits of old.
   long listedCount = 0;
-  DifRecord record;
+  DifRecordView record;
   std::string line;
   // A file that ends inside a record's extension or title ends the records
   // there, as at a clean end.
   while (ReadDifRecord(dif, record) == DifRead::kRecord) {
-    RemoveTabs(record.EntryTitle);
     if (record.KindByte != 3 && record.KindByte != 4) continue;
     line.clear();
-    AppendTableLine(line, record, omit, omit ? 66 : 60);
+    AppendTableLine(line, record, omit, omit ? 66 : 60, Tabs::kRemoved);
     WriteReportLine(report, line);
     ++listedCount;
   }

@@ -2,9 +2,11 @@
 
 #include "dif/dif_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "dif/byte_search.h"
 #include "lib/s_str.h"
 
 namespace {
@@ -21,7 +23,7 @@ bool CharacterStartsAt(const char* p, std::size_t k) {
 
 }  // namespace
 
-std::size_t FixedFieldBytes(const std::string& text, std::size_t width) {
+std::size_t FixedFieldBytes(std::string_view text, std::size_t width) {
   if (text.size() <= width) return text.size();
   // The w-th byte is a lead byte when a character starts there with it.
   const char* p = text.data();
@@ -31,9 +33,9 @@ std::size_t FixedFieldBytes(const std::string& text, std::size_t width) {
   return width;
 }
 
-void AppendFixedField(std::string& line, const std::string& text, std::size_t width) {
+void AppendFixedField(std::string& line, std::string_view text, std::size_t width) {
   const std::size_t taken = FixedFieldBytes(text, width);
-  line.append(text, 0, taken).append(width - taken, ' ');
+  line.append(text.data(), taken).append(width - taken, ' ');
 }
 
 void AppendCountField(std::string& line, long count) {
@@ -42,12 +44,17 @@ void AppendCountField(std::string& line, long count) {
   line.append(digits);
 }
 
-void AppendTitleCut(std::string& line, const std::string& text, std::size_t n) {
-  const char* p = text.data();
-  std::size_t end = text.size() < n ? text.size() : n;
-  // Characters are taken off the end of the cut while they are spaces or
-  // full-width spaces. A lead byte left alone by the cut is no space, and
-  // neither is a trail byte 0x81 followed by "@".
+namespace {
+
+// How many of the first `cut` bytes of a text are left when the ASCII and
+// full-width spaces that end them are taken off, character by character. A
+// lead byte left alone by the cut is no space, and neither is a trail byte
+// 0x81 followed by "@".
+std::size_t TrimmedCut(const char* p, std::size_t cut) {
+  // Only a character whose last byte is " " or "@" can be a space: any
+  // other last byte ends the trimming before it starts.
+  if (cut == 0 || (p[cut - 1] != ' ' && p[cut - 1] != '\x40')) return cut;
+  std::size_t end = cut;
   while (end > 0 && CharacterStartsAt(p, end)) {
     if (end >= 2 && IsLeadByte(static_cast<unsigned char>(p[end - 2])) && CharacterStartsAt(p, end - 2)) {
       if (p[end - 2] != '\x81' || p[end - 1] != '\x40') break;
@@ -57,26 +64,72 @@ void AppendTitleCut(std::string& line, const std::string& text, std::size_t n) {
       end -= 1;
     }
   }
-  line.append(text, 0, end);
+  return end;
+}
+
+// The bytes of a text that RemoveChar(text, tab) looks at: a lead byte that
+// ends the text goes, like the tabs.
+std::size_t WithoutLoneLeadByte(const char* p, std::size_t n) {
+  return n > 0 && !CharacterStartsAt(p, n) ? n - 1 : n;
+}
+
+// The next tab character in [from, end) of the text that starts at p, or
+// end: a tab right after a lead byte is that character's second byte.
+const char* NextTab(const char* p, const char* from, const char* end) {
+  const char* tab = FindByte(from, end, '\t');
+  while (tab != end && !CharacterStartsAt(p, tab - p)) tab = FindByte(tab + 1, end, '\t');
+  return tab;
+}
+
+// The title cut of `text` put at `out` (room for n bytes); how many bytes
+// it has.
+std::size_t PutTitleCut(char* out, std::string_view text, std::size_t n) {
+  const std::size_t cut = text.size() < n ? text.size() : n;
+  std::memcpy(out, text.data(), cut);
+  return TrimmedCut(out, cut);
+}
+
+// The same of the text without its tabs.
+std::size_t PutTitleCutWithoutTabs(char* out, std::string_view text, std::size_t n) {
+  const char* const p = text.data();
+  const char* const end = p + WithoutLoneLeadByte(p, text.size());
+  // The text between the tabs, up to n bytes. What is gathered is walked by
+  // characters as the text is: the tabs taken out are whole characters.
+  std::size_t put = 0;
+  for (const char* from = p;; from += 1) {
+    const char* tab = NextTab(p, from, end);
+    const std::size_t take = std::min<std::size_t>(tab - from, n - put);
+    std::memcpy(out + put, from, take);
+    put += take;
+    if (put == n || tab == end) break;
+    from = tab;
+  }
+  return TrimmedCut(out, put);
+}
+
+}  // namespace
+
+void AppendTitleCut(std::string& line, std::string_view text, std::size_t n) {
+  const std::size_t at = line.size();
+  line.resize(at + std::min(text.size(), n));
+  line.resize(at + PutTitleCut(line.data() + at, text, n));
+}
+
+void AppendTitleCutWithoutTabs(std::string& line, std::string_view text, std::size_t n) {
+  const std::size_t at = line.size();
+  line.resize(at + std::min(text.size(), n));
+  line.resize(at + PutTitleCutWithoutTabs(line.data() + at, text, n));
 }
 
 void RemoveTabs(std::string& text) {
-  char* p = text.data();
-  const std::size_t n = text.size();
-  // A lead byte that ends the text goes, like the tabs.
-  const std::size_t end = n > 0 && !CharacterStartsAt(p, n) ? n - 1 : n;
+  char* const p = text.data();
+  const char* const end = p + WithoutLoneLeadByte(p, text.size());
   std::size_t out = 0;
-  std::size_t from = 0;
-  while (from < end) {
-    const void* hit = std::memchr(p + from, '\t', end - from);
-    std::size_t tab = hit ? static_cast<const char*>(hit) - p : end;
-    // A tab right after a lead byte is that character's second byte.
-    while (tab < end && !CharacterStartsAt(p, tab)) {
-      hit = std::memchr(p + tab + 1, '\t', end - tab - 1);
-      tab = hit ? static_cast<const char*>(hit) - p : end;
-    }
-    if (out != from) std::memmove(p + out, p + from, tab - from);
+  for (const char* from = p;; ) {
+    const char* tab = NextTab(p, from, end);
+    std::memmove(p + out, from, tab - from);
     out += tab - from;
+    if (tab == end) break;
     from = tab + 1;
   }
   text.resize(out);
@@ -107,11 +160,12 @@ std::string FooterLine(long count) {
   return line;
 }
 
-void AppendTableLine(std::string& line, const DifRecord& record, bool omitAttributes,
-                     std::size_t titleWidth) {
-  // The fixed part in one go: spaces, then each field copied over them.
+void AppendTableLine(std::string& line, const DifRecordView& record, bool omitAttributes,
+                     std::size_t titleWidth, Tabs tabs) {
+  // Room for the longest line, spaces, then each field put over them.
   const std::size_t at = line.size();
-  line.append(omitAttributes ? 13 : 19, ' ');
+  const std::size_t fixed = omitAttributes ? 13 : 19;
+  line.resize(at + fixed + titleWidth, ' ');
   char* p = line.data() + at;
   std::memcpy(p, record.EntryName.data(), FixedFieldBytes(record.EntryName, 8));
   std::memcpy(p + 8, record.EntryExtension.data(), FixedFieldBytes(record.EntryExtension, 4));
@@ -120,6 +174,8 @@ void AppendTableLine(std::string& line, const DifRecord& record, bool omitAttrib
     PutAttributeColumn(record.FlagByte, p + 13);
     p[18] = '|';
   }
-  AppendTitleCut(line, record.EntryTitle, titleWidth);
+  const std::size_t title = tabs == Tabs::kRemoved
+                                ? PutTitleCutWithoutTabs(p + fixed, record.EntryTitle, titleWidth)
+                                : PutTitleCut(p + fixed, record.EntryTitle, titleWidth);
+  line.resize(at + fixed + title);
 }
-

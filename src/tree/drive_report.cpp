@@ -25,14 +25,14 @@ void WriteSection(FileNumber report, const std::string& folder, bool shortVarian
 
   // The true number of listed records, however many there are.
   long count = 0;
-  DifRecord record;
+  DifRecordView record;
   std::string line;
   // A file cut short inside a record's extension or title ends the section
   // as a clean end does.
   while (ReadDifRecord(dif, record) == DifRead::kRecord) {
     if (record.KindByte != 3 && record.KindByte != 4) continue;
     line.clear();
-    AppendTableLine(line, record, shortVariant, kTitleCut);
+    AppendTableLine(line, record, shortVariant, kTitleCut, Tabs::kKept);
     WriteReportLine(report, line);
     ++count;
   }
