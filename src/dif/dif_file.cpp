@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "dif/byte_search.h"
+#include "dif/short_bytes.h"
 #include "lib/s_str.h"
 
 DifHeader ReadDifHeader(FileNumber file) {
@@ -31,23 +31,25 @@ void TakeFixedBytes(const char* fixed, std::size_t n, Record& r) {
   r.MarkByte = r.HasMarkByte ? static_cast<std::uint8_t>(fixed[11]) : 0;
 }
 
+// The LF bits of the up to 64 bytes from `block` on.
+std::uint64_t LineEnds(const char* block, const char* end) {
+  return end - block >= 64 ? ByteMask64(block, '\n') : ByteMask(block, end - block, '\n');
+}
+
 // The LF ending each of the three texts of a record that lies whole in
 // `ahead`, fixed bytes included; false when the record runs past its end.
 bool LocateRecord(std::string_view ahead, const char* (&lf)[3]) {
   const char* const end = ahead.data() + ahead.size();
-  int found = 0;
-  // The LF bytes of 64 bytes at a time, while there are 64.
   const char* block = ahead.data();
-  for (; found < 3 && end - block >= 64; block += 64) {
-    for (std::uint64_t m = ByteMask64(block, '\n'); m != 0 && found < 3; m &= m - 1) {
-      lf[found++] = block + std::countr_zero(m);
+  std::uint64_t ends = LineEnds(block, end);
+  for (const char*& at : lf) {
+    while (ends == 0) {
+      block += 64;
+      if (block >= end) return false;
+      ends = LineEnds(block, end);
     }
-  }
-  // The rest, short of 64 bytes: every LF before `block` has been found.
-  for (const char* from = block; found < 3; from = lf[found - 1] + 1) {
-    lf[found] = FindByte(from, end, '\n');
-    if (lf[found] == end) return false;
-    ++found;
+    at = block + std::countr_zero(ends);
+    ends &= ends - 1;
   }
   return static_cast<std::size_t>(end - lf[2] - 1) >= kFixedBytes;
 }

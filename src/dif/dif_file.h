@@ -71,11 +71,11 @@ std::string AttributeColumn(std::uint8_t flagByte);
 // The same five characters, put at `column`.
 inline void PutAttributeColumn(std::uint8_t flag, char* column) {
   // Bit 3's "D" takes the place of bit 2's "W"; bits 4 and 7 show nothing.
-  column[0] = (flag & 0x08) ? 'D' : (flag & 0x04) ? 'W' : ' ';
-  column[1] = (flag & 0x01) ? 'D' : ' ';
-  column[2] = (flag & 0x02) ? 'H' : ' ';
-  column[3] = (flag & 0x20) ? 'O' : ' ';
-  column[4] = (flag & 0x40) ? 'I' : ' ';
+  column[0] = " WDD"[(flag >> 2) & 3];
+  column[1] = " D"[flag & 1];
+  column[2] = " H"[(flag >> 1) & 1];
+  column[3] = " O"[(flag >> 5) & 1];
+  column[4] = " I"[(flag >> 6) & 1];
 }
 
 // The folder title as the reports show it: FolderTitle up to its first NUL.

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "dif/byte_search.h"
+#include "dif/short_bytes.h"
 #include "lib/s_str.h"
 
 namespace {
@@ -73,38 +73,43 @@ std::size_t WithoutLoneLeadByte(const char* p, std::size_t n) {
   return n > 0 && !CharacterStartsAt(p, n) ? n - 1 : n;
 }
 
-// The next tab character in [from, end) of the text that starts at p, or
-// end: a tab right after a lead byte is that character's second byte.
-const char* NextTab(const char* p, const char* from, const char* end) {
-  const char* tab = FindByte(from, end, '\t');
-  while (tab != end && !CharacterStartsAt(p, tab - p)) tab = FindByte(tab + 1, end, '\t');
-  return tab;
+// Puts up to `room` of the n bytes at `from` (which may be where they are
+// put, or after it); how many it put.
+std::size_t PutPart(char* out, const char* from, std::size_t n, std::size_t room) {
+  const std::size_t take = n < room ? n : room;
+  CopyBytes(out, from, take);
+  return take;
+}
+
+// Puts up to n bytes of RemoveChar(text, tab) at `out`; how many it put.
+// `out` may be where the text is.
+std::size_t PutWithoutTabs(char* out, std::string_view text, std::size_t n) {
+  const char* const p = text.data();
+  const std::size_t size = WithoutLoneLeadByte(p, text.size());
+  std::size_t put = 0;
+  std::size_t from = 0;  // the first byte not yet put
+  for (std::size_t window = 0; window < size && put < n; window += 64) {
+    std::uint64_t tabs = ByteMask(p + window, std::min<std::size_t>(size - window, 64), '\t');
+    for (; tabs != 0 && put < n; tabs &= tabs - 1) {
+      const std::size_t tab = window + std::countr_zero(tabs);
+      if (!CharacterStartsAt(p, tab)) continue;  // the second byte of a character
+      put += PutPart(out + put, p + from, tab - from, n - put);
+      from = tab + 1;
+    }
+  }
+  return put + PutPart(out + put, p + from, size - from, n - put);
 }
 
 // The title cut of `text` put at `out` (room for n bytes); how many bytes
 // it has.
 std::size_t PutTitleCut(char* out, std::string_view text, std::size_t n) {
-  const std::size_t cut = text.size() < n ? text.size() : n;
-  std::memcpy(out, text.data(), cut);
-  return TrimmedCut(out, cut);
+  return TrimmedCut(out, PutPart(out, text.data(), text.size(), n));
 }
 
-// The same of the text without its tabs.
+// The same of the text without its tabs. What is put is walked by
+// characters as the text is: the tabs taken out are whole characters.
 std::size_t PutTitleCutWithoutTabs(char* out, std::string_view text, std::size_t n) {
-  const char* const p = text.data();
-  const char* const end = p + WithoutLoneLeadByte(p, text.size());
-  // The text between the tabs, up to n bytes. What is gathered is walked by
-  // characters as the text is: the tabs taken out are whole characters.
-  std::size_t put = 0;
-  for (const char* from = p;; from += 1) {
-    const char* tab = NextTab(p, from, end);
-    const std::size_t take = std::min<std::size_t>(tab - from, n - put);
-    std::memcpy(out + put, from, take);
-    put += take;
-    if (put == n || tab == end) break;
-    from = tab;
-  }
-  return TrimmedCut(out, put);
+  return TrimmedCut(out, PutWithoutTabs(out, text, n));
 }
 
 }  // namespace
@@ -121,19 +126,7 @@ void AppendTitleCutWithoutTabs(std::string& line, std::string_view text, std::si
   line.resize(at + PutTitleCutWithoutTabs(line.data() + at, text, n));
 }
 
-void RemoveTabs(std::string& text) {
-  char* const p = text.data();
-  const char* const end = p + WithoutLoneLeadByte(p, text.size());
-  std::size_t out = 0;
-  for (const char* from = p;; ) {
-    const char* tab = NextTab(p, from, end);
-    std::memmove(p + out, from, tab - from);
-    out += tab - from;
-    if (tab == end) break;
-    from = tab + 1;
-  }
-  text.resize(out);
-}
+void RemoveTabs(std::string& text) { text.resize(PutWithoutTabs(text.data(), text, text.size())); }
 
 namespace {
 
@@ -160,22 +153,16 @@ std::string FooterLine(long count) {
   return line;
 }
 
-void AppendTableLine(std::string& line, const DifRecordView& record, bool omitAttributes,
-                     std::size_t titleWidth, Tabs tabs) {
-  // Room for the longest line, spaces, then each field put over them.
-  const std::size_t at = line.size();
+std::size_t PutTableLine(char* line, const DifRecordView& record, bool omitAttributes,
+                         std::size_t titleWidth, Tabs tabs) {
+  // The fixed part: spaces and bars, then each field put over them.
+  static constexpr char kFixed[] = "            |     |";
   const std::size_t fixed = omitAttributes ? 13 : 19;
-  line.resize(at + fixed + titleWidth, ' ');
-  char* p = line.data() + at;
-  std::memcpy(p, record.EntryName.data(), FixedFieldBytes(record.EntryName, 8));
-  std::memcpy(p + 8, record.EntryExtension.data(), FixedFieldBytes(record.EntryExtension, 4));
-  p[12] = '|';
-  if (!omitAttributes) {
-    PutAttributeColumn(record.FlagByte, p + 13);
-    p[18] = '|';
-  }
-  const std::size_t title = tabs == Tabs::kRemoved
-                                ? PutTitleCutWithoutTabs(p + fixed, record.EntryTitle, titleWidth)
-                                : PutTitleCut(p + fixed, record.EntryTitle, titleWidth);
-  line.resize(at + fixed + title);
+  std::memcpy(line, kFixed, 19);
+  CopyBytes(line, record.EntryName.data(), FixedFieldBytes(record.EntryName, 8));
+  CopyBytes(line + 8, record.EntryExtension.data(), FixedFieldBytes(record.EntryExtension, 4));
+  if (!omitAttributes) PutAttributeColumn(record.FlagByte, line + 13);
+  char* const title = line + fixed;
+  return fixed + (tabs == Tabs::kRemoved ? PutTitleCutWithoutTabs(title, record.EntryTitle, titleWidth)
+                                         : PutTitleCut(title, record.EntryTitle, titleWidth));
 }
