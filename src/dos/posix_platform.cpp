@@ -165,6 +165,7 @@ class PosixPlatform final : public Platform {
   PosixPlatform() {
     std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a full disk, not a crash
     RegisterArea(kDefaultAreaSegment, kDefaultAreaOffset, defaultArea_, sizeof defaultArea_);
+    stopFlag = &g_stopRequested;
     Reset();
   }
   ~PosixPlatform() override { CloseAll(); }

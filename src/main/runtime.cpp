@@ -93,7 +93,7 @@ bool Trap(int failure) {
 }
 
 void CheckStopKey() {
-  if (dos::Host().StopRequested()) throw StopKeyPressed{};
+  if (dos::Host().StopPressed()) throw StopKeyPressed{};
 }
 
 FileNumber OpenFile(const std::string& path, dos::OpenMode mode) {
