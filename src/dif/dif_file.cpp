@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "dif/short_bytes.h"
 #include "lib/s_str.h"
@@ -65,7 +66,9 @@ bool TakeBufferedRecord(FileNumber file, Record& r) {
   r.EntryExtension = std::string_view(lf[0] + 1, lf[1]);
   r.EntryTitle = std::string_view(lf[1] + 1, lf[2]);
   TakeFixedBytes(lf[2] + 1, kFixedBytes, r);
-  SkipBytes(file, lf[2] + 1 + kFixedBytes - p);
+  const std::size_t length = lf[2] + 1 + kFixedBytes - p;
+  if constexpr (std::is_same_v<Record, DifRecordView>) r.Bytes = std::string_view(p, length);
+  SkipBytes(file, length);
   return true;
 }
 
@@ -113,6 +116,7 @@ DifRead ReadDifRecord(FileNumber file, DifRecord& r) {
 
 DifRead ReadDifRecord(FileNumber file, DifRecordView& r) {
   if (TakeBufferedRecord(file, r)) return DifRead::kRecord;
+  r.Bytes = {};
   DifRecord& c = r.crossing;
   const DifRead read = ReadRecordByBytes(file, c);
   r.EntryName = c.EntryName;
@@ -133,7 +137,34 @@ void WriteDifHeader(FileNumber file, const DifHeader& h) {
 }
 
 void WriteDifRecord(FileNumber file, const DifRecord& r) { WriteRecord(file, r); }
-void WriteDifRecord(FileNumber file, const DifRecordView& r) { WriteRecord(file, r); }
+namespace {
+
+// True when the fields of a record still say what its bytes as read say:
+// each text where it was read, the bytes unchanged.
+bool AsRead(const DifRecordView& r) {
+  const char* const p = r.Bytes.data();
+  const std::size_t texts = r.EntryName.size() + r.EntryExtension.size() + r.EntryTitle.size() + 3;
+  if (r.Bytes.size() != texts + kFixedBytes || r.EntryName.data() != p ||
+      r.EntryExtension.data() != p + r.EntryName.size() + 1 ||
+      r.EntryTitle.data() != r.EntryExtension.data() + r.EntryExtension.size() + 1 ||
+      r.InfoBytes.data() != p + texts || r.InfoBytes.size() != 8 || !r.HasTailByte || !r.HasMarkByte) {
+    return false;
+  }
+  const char* fixed = p + texts + 8;
+  return static_cast<std::uint8_t>(fixed[0]) == r.FlagByte && static_cast<std::uint8_t>(fixed[1]) == r.KindByte &&
+         static_cast<std::uint8_t>(fixed[2]) == r.TailByte && static_cast<std::uint8_t>(fixed[3]) == r.MarkByte;
+}
+
+}  // namespace
+
+void WriteDifRecord(FileNumber file, const DifRecordView& r) {
+  // A record left as it was read goes out as its bytes, in one copy.
+  if (!r.Bytes.empty() && AsRead(r)) {
+    WriteText(file, r.Bytes);
+  } else {
+    WriteRecord(file, r);
+  }
+}
 
 std::string AttributeColumn(std::uint8_t flag) {
   std::string column(5, ' ');

@@ -42,6 +42,9 @@ struct DifRecordView {
   std::uint8_t MarkByte = 0;
   bool HasTailByte = false;
   bool HasMarkByte = false;
+  // The record's bytes as read when it lay whole in the bytes read ahead,
+  // else empty.
+  std::string_view Bytes;
   // A record that runs past the bytes read ahead is read into here, and the
   // texts view this copy.
   DifRecord crossing;

@@ -246,6 +246,50 @@ TEST_F(DifFileTest, WrittenBackByteForByte) {
   }
 }
 
+// A record read as a view and changed is written as its fields say, not as
+// the bytes it was read from; one left as read is written as those bytes.
+TEST_F(DifFileTest, ViewedRecordWrittenAsChanged) {
+  const std::string title = "Notes";
+  const std::string longer = "A longer title";
+  const std::string sameLength = "Other";
+  struct Case {
+    const char* what;
+    void (*change)(DifRecordView&, const std::string&);
+    std::string written;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", [](DifRecordView&, const std::string&) {}, DifRecordBytes("ABC", "XY", "Notes", 0x01, 3, 0x11, 0x22)},
+      {"new title", [](DifRecordView& r, const std::string& t) { r.EntryTitle = t; },
+       DifRecordBytes("ABC", "XY", "A longer title", 0x01, 3, 0x11, 0x22)},
+      {"title of the same length elsewhere", [](DifRecordView& r, const std::string& t) { r.EntryTitle = t; },
+       DifRecordBytes("ABC", "XY", "Other", 0x01, 3, 0x11, 0x22)},
+      {"shorter name", [](DifRecordView& r, const std::string&) { r.EntryName = r.EntryName.substr(0, 2); },
+       DifRecordBytes("AB", "XY", "Notes", 0x01, 3, 0x11, 0x22)},
+      {"flag", [](DifRecordView& r, const std::string&) { r.FlagByte |= 0x60; },
+       DifRecordBytes("ABC", "XY", "Notes", 0x61, 3, 0x11, 0x22)},
+      {"mark", [](DifRecordView& r, const std::string&) { r.MarkByte = 0x05; },
+       DifRecordBytes("ABC", "XY", "Notes", 0x01, 3, 0x11, 0x05)},
+      {"tail", [](DifRecordView& r, const std::string&) { r.TailByte = 0x00; },
+       DifRecordBytes("ABC", "XY", "Notes", 0x01, 3, 0x00, 0x22)},
+      {"kind", [](DifRecordView& r, const std::string&) { r.KindByte = 4; },
+       DifRecordBytes("ABC", "XY", "Notes", 0x01, 4, 0x11, 0x22)},
+      {"no mark", [](DifRecordView& r, const std::string&) { r.HasMarkByte = false; },
+       DifRecordBytes("ABC", "XY", "Notes", 0x01, 3, 0x11, 0x22).substr(0, 24)},  // all but the mark
+  };
+  for (const Case& c : cases) {
+    const std::string record = DifRecordBytes("ABC", "XY", title, 0x01, 3, 0x11, 0x22);
+    FileNumber in = Open(DifHeaderBytes("T") + record + record);
+    ReadDifHeader(in);
+    FileNumber out = OpenFile("copy.dif", dos::OpenMode::kWrite);
+    DifRecordView v;
+    ASSERT_EQ(ReadDifRecord(in, v), DifRead::kRecord);
+    c.change(v, std::string(c.what) == "new title" ? longer : sameLength);
+    WriteDifRecord(out, v);
+    CloseAllFiles();
+    EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), c.written) << c.what;
+  }
+}
+
 // Records of many lengths, up to several times the 64 bytes the reader
 // looks for line ends in at once, with their texts' ends falling on every
 // place of those blocks and the read-ahead's ends falling inside them: both
