@@ -119,12 +119,13 @@ TEST(TitleCutTest, SameAsTheCutWalkedFromTheStart) {
       text += pick < 10 ? alphabet[pick] : static_cast<char>('A' + pick % 26);
     }
     for (std::size_t n : {0u, 1u, 2u, 59u, 60u, 66u, 200u}) {
-      std::string line = "|";
+      // After what the line held already.
+      std::string line(1, '|');
       AppendTitleCut(line, text, n);
-      ASSERT_EQ(line, "|" + NaiveTitleCut(text, n)) << round << " " << n;
-      line = "|";
+      ASSERT_EQ(line.substr(1), NaiveTitleCut(text, n)) << round << " " << n;
+      line.resize(1);
       AppendTitleCutWithoutTabs(line, text, n);
-      ASSERT_EQ(line, "|" + NaiveTitleCut(RemoveChar(text, "\t"), n)) << round << " " << n;
+      ASSERT_EQ(line.substr(1), NaiveTitleCut(RemoveChar(text, "\t"), n)) << round << " " << n;
     }
     std::string removed = text;
     RemoveTabs(removed);

@@ -58,7 +58,8 @@ TEST(CopyBytesTest, EveryLengthApartAndOverlapping) {
   for (std::size_t n = 0; n <= 70; ++n) {
     std::string out(n + 2, '#');
     CopyBytes(out.data() + 1, source.data(), n);
-    ASSERT_EQ(out, "#" + source.substr(0, n) + "#") << n;
+    ASSERT_EQ(out.substr(1, n), source.substr(0, n)) << n;
+    ASSERT_TRUE(out.front() == '#' && out.back() == '#') << n;
     for (std::size_t shift : {1u, 3u, 8u, 17u}) {
       std::string text = source;
       CopyBytes(text.data(), text.data() + shift, n);
