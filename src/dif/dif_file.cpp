@@ -1,7 +1,6 @@
 #include "dif/dif_file.h"
 
 #include <bit>
-#include <cstring>
 #include <string_view>
 #include <type_traits>
 
@@ -137,6 +136,7 @@ void WriteDifHeader(FileNumber file, const DifHeader& h) {
 }
 
 void WriteDifRecord(FileNumber file, const DifRecord& r) { WriteRecord(file, r); }
+
 namespace {
 
 // True when the fields of a record still say what its bytes as read say:

@@ -37,6 +37,7 @@ void ListFolder(std::int16_t omitAttributes) {
   // there, as at a clean end.
   while (ReadDifRecord(dif, record) == DifRead::kRecord) {
     if (record.KindByte != 3 && record.KindByte != 4) continue;
+    // The line shows the title without its tab characters.
     const std::size_t length = PutTableLine(line, record, omit, omit ? 66 : 60, Tabs::kRemoved);
     WriteReportLine(report, std::string_view(line, length));
     ++listedCount;

@@ -3,6 +3,8 @@
 #include "dif/dif_file.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 

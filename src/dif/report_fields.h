@@ -36,12 +36,10 @@ const char* TableRule(bool omitAttributes);
 // Whether a table line shows the title's tab characters.
 enum class Tabs { kKept, kRemoved };
 
-// Room for the longest table line.
-constexpr std::size_t kTableLineRoom = 80;
-
 // One table line of a record put at `line` (room for 19 + titleWidth bytes):
 // name in 8 bytes, extension in 4, "|", unless omitted the attribute column
 // and "|", then the title cut to `titleWidth`. Gives the line's length.
+constexpr std::size_t kTableLineRoom = 19 + 66;  // for both reports' widths
 std::size_t PutTableLine(char* line, const DifRecordView& record, bool omitAttributes,
                          std::size_t titleWidth, Tabs tabs);
 
