@@ -48,6 +48,12 @@ std::vector<std::string> Generate(const std::string& folder, int records) {
   return files;
 }
 
+void Best(Measure& best, const Measure& run) {
+  if (run.seconds < best.seconds) best.seconds = run.seconds;
+  if (run.peakMiB > best.peakMiB) best.peakMiB = run.peakMiB;
+  best.status = run.status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,8 +63,16 @@ int main(int argc, char** argv) {
     const std::string folder = MakeScratch("merge");
     const std::vector<std::string> files = Generate(folder, records);
     const double bytes = TotalBytes(files);
-    const Measure baseline = CatBaseline(files, folder + "/cat.out");
-    const Measure merge = RunMeasured({devazu, "/IFF"}, folder);
+    // Best of several rounds, the two taking turns; cat writes a new file
+    // each time, as the merge does (a file emptied by its next writer costs
+    // the file system more than a new one).
+    Measure baseline, merge;
+    baseline.seconds = merge.seconds = 1e30;
+    for (int round = 0; round < 5; ++round) {
+      std::remove((folder + "/cat.out").c_str());
+      Best(baseline, CatBaseline(files, folder + "/cat.out", 1));
+      Best(merge, RunMeasured({devazu, "/IFF"}, folder, {}, 1));
+    }
     const double ratio = firstSeconds > 0 ? merge.seconds / firstSeconds : 0;
     if (firstSeconds == 0) firstSeconds = merge.seconds;
     PrintRow("merge /IFF", std::to_string(records) + " records, 500 .IFF", bytes, merge, baseline, ratio);

@@ -1,8 +1,10 @@
 #include "dif/dif_file.h"
 
-#include <cstring>
+#include <bit>
 #include <string_view>
+#include <type_traits>
 
+#include "dif/short_bytes.h"
 #include "lib/s_str.h"
 
 DifHeader ReadDifHeader(FileNumber file) {
@@ -18,8 +20,9 @@ namespace {
 // The fixed bytes after a record's title: InfoBytes, flag, kind, tail, mark.
 constexpr std::size_t kFixedBytes = 12;
 
-void TakeFixedBytes(const char* fixed, std::size_t n, DifRecord& r) {
-  r.InfoBytes.assign(fixed, 8);
+template <class Record>
+void TakeFixedBytes(const char* fixed, std::size_t n, Record& r) {
+  r.InfoBytes = std::string_view(fixed, 8);
   r.FlagByte = static_cast<std::uint8_t>(fixed[8]);
   r.KindByte = static_cast<std::uint8_t>(fixed[9]);
   r.HasTailByte = n >= 11;
@@ -28,31 +31,48 @@ void TakeFixedBytes(const char* fixed, std::size_t n, DifRecord& r) {
   r.MarkByte = r.HasMarkByte ? static_cast<std::uint8_t>(fixed[11]) : 0;
 }
 
+// The LF bits of the up to 64 bytes from `block` on.
+std::uint64_t LineEnds(const char* block, const char* end) {
+  return end - block >= 64 ? ByteMask64(block, '\n') : ByteMask(block, end - block, '\n');
+}
+
+// The LF ending each of the three texts of a record that lies whole in
+// `ahead`, fixed bytes included; false when the record runs past its end.
+bool LocateRecord(std::string_view ahead, const char* (&lf)[3]) {
+  const char* const end = ahead.data() + ahead.size();
+  const char* block = ahead.data();
+  std::uint64_t ends = LineEnds(block, end);
+  for (const char*& at : lf) {
+    while (ends == 0) {
+      block += 64;
+      if (block >= end) return false;
+      ends = LineEnds(block, end);
+    }
+    at = block + std::countr_zero(ends);
+    ends &= ends - 1;
+  }
+  return static_cast<std::size_t>(end - lf[2] - 1) >= kFixedBytes;
+}
+
 // A record that lies whole in the bytes read ahead, taken in one step.
-bool ReadBufferedRecord(FileNumber file, DifRecord& r) {
+template <class Record>
+bool TakeBufferedRecord(FileNumber file, Record& r) {
   const std::string_view ahead = BufferedBytes(file);
-  if (ahead.empty()) return false;
+  const char* lf[3];
+  if (ahead.empty() || !LocateRecord(ahead, lf)) return false;
   const char* p = ahead.data();
-  const char* end = p + ahead.size();
-  const char* name = static_cast<const char*>(std::memchr(p, '\n', ahead.size()));
-  if (!name) return false;
-  const char* ext = static_cast<const char*>(std::memchr(name + 1, '\n', end - name - 1));
-  if (!ext) return false;
-  const char* title = static_cast<const char*>(std::memchr(ext + 1, '\n', end - ext - 1));
-  if (!title || static_cast<std::size_t>(end - title - 1) < kFixedBytes) return false;
-  r.EntryName.assign(p, name);
-  r.EntryExtension.assign(name + 1, ext);
-  r.EntryTitle.assign(ext + 1, title);
-  TakeFixedBytes(title + 1, kFixedBytes, r);
-  SkipBytes(file, title + 1 + kFixedBytes - p);
+  r.EntryName = std::string_view(p, lf[0]);
+  r.EntryExtension = std::string_view(lf[0] + 1, lf[1]);
+  r.EntryTitle = std::string_view(lf[1] + 1, lf[2]);
+  TakeFixedBytes(lf[2] + 1, kFixedBytes, r);
+  const std::size_t length = lf[2] + 1 + kFixedBytes - p;
+  if constexpr (std::is_same_v<Record, DifRecordView>) r.Bytes = std::string_view(p, length);
+  SkipBytes(file, length);
   return true;
 }
 
-}  // namespace
-
-DifRead ReadDifRecord(FileNumber file, DifRecord& r) {
-  if (ReadBufferedRecord(file, r)) return DifRead::kRecord;
-  // The record runs past the bytes read ahead, or the file ends in it.
+// A record that runs past the bytes read ahead, or one the file ends in.
+DifRead ReadRecordByBytes(FileNumber file, DifRecord& r) {
   if (!ReadUntil(file, '\n', r.EntryName)) {
     // Bytes after the last record without an LF are no record.
     return DifRead::kEnd;
@@ -71,11 +91,8 @@ DifRead ReadDifRecord(FileNumber file, DifRecord& r) {
   return DifRead::kRecord;
 }
 
-void WriteDifHeader(FileNumber file, const DifHeader& h) {
-  WriteText(file, h.HeaderBlock + h.HeaderWord + h.FolderTitle);
-}
-
-void WriteDifRecord(FileNumber file, const DifRecord& r) {
+template <class Record>
+void WriteRecord(FileNumber file, const Record& r) {
   static std::string out;
   out.clear();
   out.append(r.EntryName).append(1, '\n');
@@ -89,16 +106,70 @@ void WriteDifRecord(FileNumber file, const DifRecord& r) {
   WriteText(file, out);
 }
 
+}  // namespace
+
+DifRead ReadDifRecord(FileNumber file, DifRecord& r) {
+  if (TakeBufferedRecord(file, r)) return DifRead::kRecord;
+  return ReadRecordByBytes(file, r);
+}
+
+DifRead ReadDifRecord(FileNumber file, DifRecordView& r) {
+  if (TakeBufferedRecord(file, r)) return DifRead::kRecord;
+  r.Bytes = {};
+  DifRecord& c = r.crossing;
+  const DifRead read = ReadRecordByBytes(file, c);
+  r.EntryName = c.EntryName;
+  r.EntryExtension = c.EntryExtension;
+  r.EntryTitle = c.EntryTitle;
+  r.InfoBytes = c.InfoBytes;
+  r.FlagByte = c.FlagByte;
+  r.KindByte = c.KindByte;
+  r.TailByte = c.TailByte;
+  r.MarkByte = c.MarkByte;
+  r.HasTailByte = c.HasTailByte;
+  r.HasMarkByte = c.HasMarkByte;
+  return read;
+}
+
+void WriteDifHeader(FileNumber file, const DifHeader& h) {
+  WriteText(file, h.HeaderBlock + h.HeaderWord + h.FolderTitle);
+}
+
+void WriteDifRecord(FileNumber file, const DifRecord& r) { WriteRecord(file, r); }
+
+namespace {
+
+// True when the fields of a record still say what its bytes as read say:
+// each text where it was read, the bytes unchanged.
+bool AsRead(const DifRecordView& r) {
+  const char* const p = r.Bytes.data();
+  const std::size_t texts = r.EntryName.size() + r.EntryExtension.size() + r.EntryTitle.size() + 3;
+  if (r.Bytes.size() != texts + kFixedBytes || r.EntryName.data() != p ||
+      r.EntryExtension.data() != p + r.EntryName.size() + 1 ||
+      r.EntryTitle.data() != r.EntryExtension.data() + r.EntryExtension.size() + 1 ||
+      r.InfoBytes.data() != p + texts || r.InfoBytes.size() != 8 || !r.HasTailByte || !r.HasMarkByte) {
+    return false;
+  }
+  const char* fixed = p + texts + 8;
+  return static_cast<std::uint8_t>(fixed[0]) == r.FlagByte && static_cast<std::uint8_t>(fixed[1]) == r.KindByte &&
+         static_cast<std::uint8_t>(fixed[2]) == r.TailByte && static_cast<std::uint8_t>(fixed[3]) == r.MarkByte;
+}
+
+}  // namespace
+
+void WriteDifRecord(FileNumber file, const DifRecordView& r) {
+  // A record left as it was read goes out as its bytes, in one copy.
+  if (!r.Bytes.empty() && AsRead(r)) {
+    WriteText(file, r.Bytes);
+  } else {
+    WriteRecord(file, r);
+  }
+}
+
 std::string AttributeColumn(std::uint8_t flag) {
-  // Bit 3's "D" takes the place of bit 2's "W"; bits 4 and 7 show nothing.
-  const char col[5] = {
-      (flag & 0x08) ? 'D' : (flag & 0x04) ? 'W' : ' ',
-      (flag & 0x01) ? 'D' : ' ',
-      (flag & 0x02) ? 'H' : ' ',
-      (flag & 0x20) ? 'O' : ' ',
-      (flag & 0x40) ? 'I' : ' ',
-  };
-  return std::string(col, 5);
+  std::string column(5, ' ');
+  PutAttributeColumn(flag, column.data());
+  return column;
 }
 
 std::string FolderTitleText(const DifHeader& h) { return TextBefore(h.FolderTitle, std::string(1, '\0')); }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "main/runtime.h"
 
@@ -27,6 +28,28 @@ struct DifRecord {
   bool HasMarkByte = false;
 };
 
+// A record as read, its texts viewing the bytes read ahead of its file: they
+// hold until the next read from that file. The fields may be pointed
+// elsewhere (a new title) before the record is written.
+struct DifRecordView {
+  std::string_view EntryName;
+  std::string_view EntryExtension;
+  std::string_view EntryTitle;
+  std::string_view InfoBytes;
+  std::uint8_t FlagByte = 0;
+  std::uint8_t KindByte = 0;
+  std::uint8_t TailByte = 0;
+  std::uint8_t MarkByte = 0;
+  bool HasTailByte = false;
+  bool HasMarkByte = false;
+  // The record's bytes as read when it lay whole in the bytes read ahead,
+  // else empty.
+  std::string_view Bytes;
+  // A record that runs past the bytes read ahead is read into here, and the
+  // texts view this copy.
+  DifRecord crossing;
+};
+
 // What ReadDifRecord found.
 enum class DifRead {
   kRecord,    // a record
@@ -39,11 +62,24 @@ DifHeader ReadDifHeader(FileNumber file);
 // Reads the next record into `record`. A file that ends after a record's
 // title but before its flag or kind byte is fatal failure 62.
 DifRead ReadDifRecord(FileNumber file, DifRecord& record);
+// The same, without copying the texts of a record that lies whole in the
+// bytes read ahead.
+DifRead ReadDifRecord(FileNumber file, DifRecordView& record);
 void WriteDifHeader(FileNumber file, const DifHeader& header);
 void WriteDifRecord(FileNumber file, const DifRecord& record);
+void WriteDifRecord(FileNumber file, const DifRecordView& record);
 
 // The five-character attribute column of a flag byte: W or D, D, H, O, I.
 std::string AttributeColumn(std::uint8_t flagByte);
+// The same five characters, put at `column`.
+inline void PutAttributeColumn(std::uint8_t flag, char* column) {
+  // Bit 3's "D" takes the place of bit 2's "W"; bits 4 and 7 show nothing.
+  column[0] = " WDD"[(flag >> 2) & 3];
+  column[1] = " D"[flag & 1];
+  column[2] = " H"[(flag >> 1) & 1];
+  column[3] = " O"[(flag >> 5) & 1];
+  column[4] = " I"[(flag >> 6) & 1];
+}
 
 // The folder title as the reports show it: FolderTitle up to its first NUL.
 std::string FolderTitleText(const DifHeader& header);

@@ -31,16 +31,15 @@ void ListFolder(std::int16_t omitAttributes) {
 
   // The count is shown whole, so it is kept wider than the 16 bits of old.
   long listedCount = 0;
-  DifRecord record;
-  std::string line;
+  DifRecordView record;
+  char line[kTableLineRoom];
   // A file that ends inside a record's extension or title ends the records
   // there, as at a clean end.
   while (ReadDifRecord(dif, record) == DifRead::kRecord) {
-    RemoveTabs(record.EntryTitle);
     if (record.KindByte != 3 && record.KindByte != 4) continue;
-    line.clear();
-    AppendTableLine(line, record, omit, omit ? 66 : 60);
-    WriteReportLine(report, line);
+    // The line shows the title without its tab characters.
+    const std::size_t length = PutTableLine(line, record, omit, omit ? 66 : 60, Tabs::kRemoved);
+    WriteReportLine(report, std::string_view(line, length));
     ++listedCount;
   }
 

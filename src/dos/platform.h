@@ -4,6 +4,7 @@
 // 0 for success. The rest of the program never sees the host behind this.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -80,6 +81,10 @@ class Platform {
   // The STOP key: armed once, then polled between whole operations.
   virtual void ArmStopKey() = 0;
   virtual bool StopRequested() = 0;
+  // Where a platform that keeps the STOP key as a flag lets it be read
+  // directly, as StopPressed does: it is polled many times a record.
+  const volatile std::sig_atomic_t* stopFlag = nullptr;
+  bool StopPressed() { return stopFlag != nullptr ? *stopFlag != 0 : StopRequested(); }
 };
 
 // The command tail as DOS would hand it over: the arguments joined by single
@@ -88,7 +93,10 @@ class Platform {
 std::string CommandTail(int argc, char** argv);
 
 // The platform in use. Starts as the host's own; tests may put another in.
-Platform& Host();
+// Asked for on every file operation, so it is a plain pointer once known.
+Platform& OwnHost();
+extern Platform* g_platformInUse;  // nullptr until first asked for
+inline Platform& Host() { return g_platformInUse ? *g_platformInUse : OwnHost(); }
 void SetHost(Platform* platform);  // nullptr restores the host's own
 
 }  // namespace dos

@@ -165,6 +165,7 @@ class PosixPlatform final : public Platform {
   PosixPlatform() {
     std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a full disk, not a crash
     RegisterArea(kDefaultAreaSegment, kDefaultAreaOffset, defaultArea_, sizeof defaultArea_);
+    stopFlag = &g_stopRequested;
     Reset();
   }
   ~PosixPlatform() override { CloseAll(); }
@@ -744,16 +745,17 @@ class PosixPlatform final : public Platform {
   Charset reportCharset_ = Charset::kCp932;
 };
 
-Platform* g_override = nullptr;
-
 }  // namespace
 
-Platform& Host() {
+Platform* g_platformInUse = nullptr;
+
+Platform& OwnHost() {
   static PosixPlatform host;
-  return g_override ? *g_override : host;
+  if (!g_platformInUse) g_platformInUse = &host;
+  return host;
 }
 
-void SetHost(Platform* platform) { g_override = platform; }
+void SetHost(Platform* platform) { g_platformInUse = platform ? platform : &OwnHost(); }
 
 std::string CommandTail(int argc, char** argv) {
   bool utf8 = LocaleIsUtf8();

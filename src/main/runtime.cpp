@@ -28,6 +28,8 @@ struct File {
   std::size_t pos = 0;       // reading: next byte in buffer
   std::size_t len = 0;       // reading: bytes in buffer
   bool ended = false;        // reading: the platform came back short
+  // Writing reports: the charset, asked of the platform at the first line.
+  std::optional<dos::Charset> reportCharset;
 
   char* Data() {
     if (!buffer) buffer.reset(new char[kBufferSize]);
@@ -91,7 +93,7 @@ bool Trap(int failure) {
 }
 
 void CheckStopKey() {
-  if (dos::Host().StopRequested()) throw StopKeyPressed{};
+  if (dos::Host().StopPressed()) throw StopKeyPressed{};
 }
 
 FileNumber OpenFile(const std::string& path, dos::OpenMode mode) {
@@ -221,36 +223,44 @@ void Put(File& f, const char* data, std::size_t n) {
   }
 }
 
+// A line and its CR LF into the write buffer.
+void PutLine(File& f, std::string_view text) {
+  if (f.len + text.size() + 2 <= kBufferSize) {
+    // The usual case: text and line end go into the buffer at once.
+    char* at = f.Data() + f.len;
+    std::memcpy(at, text.data(), text.size());
+    at[text.size()] = '\r';
+    at[text.size() + 1] = '\n';
+    f.len += text.size() + 2;
+  } else {
+    Put(f, text.data(), text.size());
+    Put(f, "\r\n", 2);
+  }
+}
+
 }  // namespace
 
-void WriteText(FileNumber number, const std::string& bytes) {
+void WriteText(FileNumber number, std::string_view bytes) {
   if (File* f = Usable(number)) Put(*f, bytes.data(), bytes.size());
   CheckStopKey();
 }
 
-void WriteLine(FileNumber number, const std::string& text) {
-  if (File* f = Usable(number)) {
-    if (f->len + text.size() + 2 <= kBufferSize) {
-      // The usual case: text and line end go into the buffer at once.
-      char* at = f->Data() + f->len;
-      std::memcpy(at, text.data(), text.size());
-      at[text.size()] = '\r';
-      at[text.size() + 1] = '\n';
-      f->len += text.size() + 2;
-    } else {
-      Put(*f, text.data(), text.size());
-      Put(*f, "\r\n", 2);
-    }
-  }
+void WriteLine(FileNumber number, std::string_view text) {
+  if (File* f = Usable(number)) PutLine(*f, text);
   CheckStopKey();
 }
 
-void WriteReportLine(FileNumber number, const std::string& text) {
-  if (dos::Host().ReportCharset() == dos::Charset::kUtf8) {
-    WriteLine(number, dos::Cp932ToUtf8Lossy(text));
-  } else {
-    WriteLine(number, text);
+void WriteReportLine(FileNumber number, std::string_view text) {
+  if (File* f = Usable(number)) {
+    // The charset is asked of the platform at a report's first line.
+    if (!f->reportCharset) f->reportCharset = dos::Host().ReportCharset();
+    if (*f->reportCharset == dos::Charset::kUtf8) {
+      PutLine(*f, dos::Cp932ToUtf8Lossy(std::string(text)));
+    } else {
+      PutLine(*f, text);
+    }
   }
+  CheckStopKey();
 }
 
 void SyncFile(FileNumber number) {

@@ -67,11 +67,11 @@ bool PeekByte(FileNumber file, char& byte);
 // True when no byte is left to read.
 bool AtEnd(FileNumber file);
 
-void WriteText(FileNumber file, const std::string& bytes);
+void WriteText(FileNumber file, std::string_view bytes);
 // The text and CR LF.
-void WriteLine(FileNumber file, const std::string& text);
+void WriteLine(FileNumber file, std::string_view text);
 // A report line: the text in the report charset, then CR LF.
-void WriteReportLine(FileNumber file, const std::string& text);
+void WriteReportLine(FileNumber file, std::string_view text);
 // Writes out what is buffered and makes it durable.
 void SyncFile(FileNumber file);
 

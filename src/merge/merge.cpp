@@ -99,15 +99,19 @@ void MergeDescriptions(std::int16_t newerOnly) {
   std::vector<Candidate> candidates(static_cast<std::size_t>(count) + 1);
   static const std::string notReadable = dos::Sjis(" を読めません。説明を入れずにそのまま残します: ");
 
-  DifRecord record;
+  DifRecordView record;
+  std::string name;
   for (;;) {
     const DifRead read = ReadDifRecord(in, record);
     if (LastError != 0) KeepCatalogue("KORU.DIF を読めません。");
     if (read == DifRead::kEnd) break;
     if (read == DifRead::kCutShort) KeepCatalogue("KORU.DIF がレコードの途中で終わっています。");
 
-    const int i = FindCandidate(index, record.EntryName);
-    if (i >= 0 && (record.KindByte == 3 || record.KindByte == 4)) {
+    // Only records of kind 3 or 4 take a description.
+    const bool described = record.KindByte == 3 || record.KindByte == 4;
+    if (described) name.assign(record.EntryName);
+    const int i = described ? FindCandidate(index, name) : -1;
+    if (i >= 0) {
       Candidate& c = candidates[i];
       if (!c.read) {
         c.description = ReadDescription(NameList[i]);
@@ -121,7 +125,7 @@ void MergeDescriptions(std::int16_t newerOnly) {
         record.FlagByte |= 0x60;
         record.MarkByte = 0x05;
       } else {
-        ErrorLine("DEVAZU: " + NameList[i] + notReadable + record.EntryName);
+        ErrorLine("DEVAZU: " + NameList[i] + notReadable + name);
       }
     }
     WriteDifRecord(out, record);

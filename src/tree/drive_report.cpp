@@ -25,15 +25,14 @@ void WriteSection(FileNumber report, const std::string& folder, bool shortVarian
 
   // The true number of listed records, however many there are.
   long count = 0;
-  DifRecord record;
-  std::string line;
+  DifRecordView record;
+  char line[kTableLineRoom];
   // A file cut short inside a record's extension or title ends the section
   // as a clean end does.
   while (ReadDifRecord(dif, record) == DifRead::kRecord) {
     if (record.KindByte != 3 && record.KindByte != 4) continue;
-    line.clear();
-    AppendTableLine(line, record, shortVariant, kTitleCut);
-    WriteReportLine(report, line);
+    const std::size_t length = PutTableLine(line, record, shortVariant, kTitleCut, Tabs::kKept);
+    WriteReportLine(report, std::string_view(line, length));
     ++count;
   }
   WriteReportLine(report, TableRule(shortVariant));

@@ -37,6 +37,39 @@ class DifFileTest : public ::testing::Test {
     while ((end = ReadDifRecord(f, r)) == DifRead::kRecord) records.push_back(r);
     return records;
   }
+  // The same through the reader that views the bytes read ahead.
+  std::vector<DifRecord> ReadAllViewed(FileNumber f, DifRead& end) {
+    std::vector<DifRecord> records;
+    DifRecordView v;
+    while ((end = ReadDifRecord(f, v)) == DifRead::kRecord) records.push_back(Copy(v));
+    return records;
+  }
+  static DifRecord Copy(const DifRecordView& v) {
+    DifRecord r;
+    r.EntryName = v.EntryName;
+    r.EntryExtension = v.EntryExtension;
+    r.EntryTitle = v.EntryTitle;
+    r.InfoBytes = v.InfoBytes;
+    r.FlagByte = v.FlagByte;
+    r.KindByte = v.KindByte;
+    r.TailByte = v.TailByte;
+    r.MarkByte = v.MarkByte;
+    r.HasTailByte = v.HasTailByte;
+    r.HasMarkByte = v.HasMarkByte;
+    return r;
+  }
+  static void ExpectSame(const DifRecord& a, const DifRecord& b, const std::string& what) {
+    EXPECT_EQ(a.EntryName, b.EntryName) << what;
+    EXPECT_EQ(a.EntryExtension, b.EntryExtension) << what;
+    EXPECT_EQ(a.EntryTitle, b.EntryTitle) << what;
+    EXPECT_EQ(a.InfoBytes, b.InfoBytes) << what;
+    EXPECT_EQ(a.FlagByte, b.FlagByte) << what;
+    EXPECT_EQ(a.KindByte, b.KindByte) << what;
+    EXPECT_EQ(a.TailByte, b.TailByte) << what;
+    EXPECT_EQ(a.MarkByte, b.MarkByte) << what;
+    EXPECT_EQ(a.HasTailByte, b.HasTailByte) << what;
+    EXPECT_EQ(a.HasMarkByte, b.HasMarkByte) << what;
+  }
 
   ScratchDir dir_;
 };
@@ -146,6 +179,15 @@ TEST_F(DifFileTest, HowTheRecordsEnd) {
       EXPECT_EQ(rs[1].HasMarkByte, c.hasMark) << c.what;
     }
     CloseFile(f);
+
+    f = Open(head + tail);
+    ReadDifHeader(f);
+    DifRead viewedEnd;
+    const std::vector<DifRecord> viewed = ReadAllViewed(f, viewedEnd);
+    EXPECT_EQ(viewedEnd, c.end) << c.what;
+    ASSERT_EQ(viewed.size(), rs.size()) << c.what;
+    for (std::size_t i = 0; i < rs.size(); ++i) ExpectSame(viewed[i], rs[i], c.what);
+    CloseFile(f);
   }
 }
 
@@ -158,6 +200,16 @@ TEST_F(DifFileTest, MissingFlagOrKindIsInputPastTheEnd) {
     try {
       ReadDifRecord(f, r);
       ADD_FAILURE() << "no failure with " << keep << " bytes";
+    } catch (const FatalFailure& failure) {
+      EXPECT_EQ(failure.number, 62) << keep;
+    }
+    CloseFile(f);
+    f = Open(DifHeaderBytes("T") + record.substr(0, keep));
+    ReadDifHeader(f);
+    DifRecordView v;
+    try {
+      ReadDifRecord(f, v);
+      ADD_FAILURE() << "no failure with " << keep << " bytes, viewed";
     } catch (const FatalFailure& failure) {
       EXPECT_EQ(failure.number, 62) << keep;
     }
@@ -183,7 +235,96 @@ TEST_F(DifFileTest, WrittenBackByteForByte) {
     while (ReadDifRecord(in, r) == DifRead::kRecord) WriteDifRecord(out, r);
     CloseAllFiles();
     EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), bytes);
+
+    in = Open(bytes);
+    out = OpenFile("copy.dif", dos::OpenMode::kWrite);
+    WriteDifHeader(out, ReadDifHeader(in));
+    DifRecordView v;
+    while (ReadDifRecord(in, v) == DifRead::kRecord) WriteDifRecord(out, v);
+    CloseAllFiles();
+    EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), bytes) << "viewed";
   }
+}
+
+// A record read as a view and changed is written as its fields say, not as
+// the bytes it was read from; one left as read is written as those bytes.
+TEST_F(DifFileTest, ViewedRecordWrittenAsChanged) {
+  const std::string title = "Notes";
+  const std::string longer = "A longer title";
+  const std::string sameLength = "Other";
+  struct Case {
+    const char* what;
+    void (*change)(DifRecordView&, const std::string&);
+    std::string written;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", [](DifRecordView&, const std::string&) {}, DifRecordBytes("ABC", "XY", "Notes", 0x01, 3, 0x11, 0x22)},
+      {"new title", [](DifRecordView& r, const std::string& t) { r.EntryTitle = t; },
+       DifRecordBytes("ABC", "XY", "A longer title", 0x01, 3, 0x11, 0x22)},
+      {"title of the same length elsewhere", [](DifRecordView& r, const std::string& t) { r.EntryTitle = t; },
+       DifRecordBytes("ABC", "XY", "Other", 0x01, 3, 0x11, 0x22)},
+      {"shorter name", [](DifRecordView& r, const std::string&) { r.EntryName = r.EntryName.substr(0, 2); },
+       DifRecordBytes("AB", "XY", "Notes", 0x01, 3, 0x11, 0x22)},
+      {"flag", [](DifRecordView& r, const std::string&) { r.FlagByte |= 0x60; },
+       DifRecordBytes("ABC", "XY", "Notes", 0x61, 3, 0x11, 0x22)},
+      {"mark", [](DifRecordView& r, const std::string&) { r.MarkByte = 0x05; },
+       DifRecordBytes("ABC", "XY", "Notes", 0x01, 3, 0x11, 0x05)},
+      {"tail", [](DifRecordView& r, const std::string&) { r.TailByte = 0x00; },
+       DifRecordBytes("ABC", "XY", "Notes", 0x01, 3, 0x00, 0x22)},
+      {"kind", [](DifRecordView& r, const std::string&) { r.KindByte = 4; },
+       DifRecordBytes("ABC", "XY", "Notes", 0x01, 4, 0x11, 0x22)},
+      {"no mark", [](DifRecordView& r, const std::string&) { r.HasMarkByte = false; },
+       DifRecordBytes("ABC", "XY", "Notes", 0x01, 3, 0x11, 0x22).substr(0, 24)},  // all but the mark
+  };
+  for (const Case& c : cases) {
+    const std::string record = DifRecordBytes("ABC", "XY", title, 0x01, 3, 0x11, 0x22);
+    FileNumber in = Open(DifHeaderBytes("T") + record + record);
+    ReadDifHeader(in);
+    FileNumber out = OpenFile("copy.dif", dos::OpenMode::kWrite);
+    DifRecordView v;
+    ASSERT_EQ(ReadDifRecord(in, v), DifRead::kRecord);
+    c.change(v, std::string(c.what) == "new title" ? longer : sameLength);
+    WriteDifRecord(out, v);
+    CloseAllFiles();
+    EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), c.written) << c.what;
+  }
+}
+
+// Records of many lengths, up to several times the 64 bytes the reader
+// looks for line ends in at once, with their texts' ends falling on every
+// place of those blocks and the read-ahead's ends falling inside them: both
+// readers give the same records, and each is written back as it was.
+TEST_F(DifFileTest, LongRecordsBothReaders) {
+  std::string bytes = DifHeaderBytes("T");
+  std::uint32_t seed = 99;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int i = 0; i < 6000; ++i) {
+    const std::string name(next() % 70, static_cast<char>('A' + i % 26));
+    const std::string extension(next() % 5, 'E');
+    const std::string title(next() % 230, static_cast<char>('a' + i % 26));
+    bytes += DifRecordBytes(name, extension, title, static_cast<std::uint8_t>(i), 3 + i % 2);
+  }
+  DifRead end;
+  FileNumber f = Open(bytes);
+  ReadDifHeader(f);
+  const std::vector<DifRecord> plain = ReadAll(f, end);
+  CloseFile(f);
+  ASSERT_EQ(plain.size(), 6000u);
+
+  f = Open(bytes);
+  FileNumber out = OpenFile("copy.dif", dos::OpenMode::kWrite);
+  WriteDifHeader(out, ReadDifHeader(f));
+  DifRecordView v;
+  std::size_t n = 0;
+  while (ReadDifRecord(f, v) == DifRead::kRecord) {
+    ASSERT_LT(n, plain.size());
+    ExpectSame(Copy(v), plain[n], std::to_string(n));
+    WriteDifRecord(out, v);
+    ++n;
+  }
+  EXPECT_EQ(n, plain.size());
+  CloseAllFiles();
+  EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), bytes);
 }
 
 // Many records of 31 bytes: as the read-ahead's ends (64 KiB apart) step
@@ -222,6 +363,24 @@ TEST_F(DifFileTest, RecordsAcrossReadAheadEnds) {
   EXPECT_EQ(n, expected.size());
   CloseAllFiles();
   EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), bytes);
+
+  f = Open(bytes);
+  out = OpenFile("copy.dif", dos::OpenMode::kWrite);
+  WriteDifHeader(out, ReadDifHeader(f));
+  DifRecordView v;
+  n = 0;
+  while (ReadDifRecord(f, v) == DifRead::kRecord) {
+    ASSERT_LT(n, expected.size());
+    ASSERT_EQ(v.EntryName, expected[n].name) << n;
+    ASSERT_EQ(v.EntryExtension, expected[n].extension) << n;
+    ASSERT_EQ(v.EntryTitle, expected[n].title) << n;
+    ASSERT_EQ(v.FlagByte, static_cast<std::uint8_t>(n)) << n;
+    WriteDifRecord(out, v);
+    ++n;
+  }
+  EXPECT_EQ(n, expected.size());
+  CloseAllFiles();
+  EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), bytes) << "viewed";
 }
 
 TEST(AttributeColumnTest, Flags) {

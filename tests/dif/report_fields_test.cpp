@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,55 @@ TEST(TitleCutTest, Cases) {
     std::string line = "|";
     AppendTitleCut(line, c.text, c.n);
     EXPECT_EQ(line, "|" + c.cut) << c.text;
+  }
+}
+
+// The title cut walked from the text's start, character by character: the
+// first n bytes, then the spaces and full-width spaces that end them.
+std::string NaiveTitleCut(const std::string& text, std::size_t n) {
+  const std::string cut = text.substr(0, n);
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < cut.size(); i += IsLeadByte(static_cast<unsigned char>(cut[i])) ? 2 : 1) {
+    starts.push_back(i);
+  }
+  std::size_t end = cut.size();
+  while (!starts.empty()) {
+    const std::string last = cut.substr(starts.back(), end - starts.back());
+    if (last != " " && last != "\x81\x40") break;
+    end = starts.back();
+    starts.pop_back();
+  }
+  return cut.substr(0, end);
+}
+
+// Texts of the bytes that matter here (tabs, spaces, "@", lead bytes,
+// 0x81), of every length up to well past the 64 bytes looked at at once,
+// against the cut made the slow way.
+TEST(TitleCutTest, SameAsTheCutWalkedFromTheStart) {
+  const char alphabet[] = {'a', ' ', '\t', '@', '\x81', '\x82', '\xA0', '\x9F', '\xE0', '\xB1'};
+  std::uint32_t seed = 7;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    const std::size_t length = next() % 150;
+    // Mostly plain text with a few of the others, or any bytes at all.
+    const bool dense = round % 4 == 0;
+    for (std::size_t i = 0; i < length; ++i) {
+      const unsigned pick = next() % (dense ? 10 : 40);
+      text += pick < 10 ? alphabet[pick] : static_cast<char>('A' + pick % 26);
+    }
+    for (std::size_t n : {0u, 1u, 2u, 59u, 60u, 66u, 200u}) {
+      // After what the line held already.
+      std::string line(1, '|');
+      AppendTitleCut(line, text, n);
+      ASSERT_EQ(line.substr(1), NaiveTitleCut(text, n)) << round << " " << n;
+      line.resize(1);
+      AppendTitleCutWithoutTabs(line, text, n);
+      ASSERT_EQ(line.substr(1), NaiveTitleCut(RemoveChar(text, "\t"), n)) << round << " " << n;
+    }
+    std::string removed = text;
+    RemoveTabs(removed);
+    ASSERT_EQ(removed, RemoveChar(text, "\t")) << round;
   }
 }
 
