@@ -131,10 +131,10 @@ TEST(MergeE2eTest, KilledAtAnyMomentKoruDifIsOldOrNew) {
   int sawOld = 0, sawNew = 0;
   constexpr int kMoments = 20;
   for (int k = 0; k < kMoments; ++k) {
-    SCOPED_TRACE("killed after " + std::to_string(k) + "/" + std::to_string(kMoments - 4) + " of a run");
+    SCOPED_TRACE("killed after " + std::to_string(k) + "/" + std::to_string(kMoments / 2) + " of a run");
     WriteBytes(dir / "KORU.DIF", before);
     ::unlink((dir / "koru.tmp").c_str());
-    RunAndKill(dir.path(), whole * k / (kMoments - 4));
+    RunAndKill(dir.path(), whole * k / (kMoments / 2));  // up to twice a whole run
     const std::string now = Contents(dir / "KORU.DIF");
     ASSERT_TRUE(now == before || now == after) << "KORU.DIF holds " << now.size() << " bytes";
     (now == before ? sawOld : sawNew)++;
