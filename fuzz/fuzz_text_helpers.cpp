@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string r = NormalizeFolderName(t, mode);
     if (r.size() > t.size() + 1) std::abort();
   }
-  std::string spec = text, stem, ext;
-  SplitFileSpec(stem, ext, spec);
-  if (stem.size() + ext.size() > spec.size()) std::abort();
+  std::string fileSpec = text, stem, ext;
+  SplitFileSpec(stem, ext, fileSpec);
+  if (stem.size() + ext.size() > fileSpec.size()) std::abort();
   std::string d = text;
   DateToDayNumber(d);
   std::string t = text;

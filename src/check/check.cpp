@@ -48,13 +48,13 @@ void CheckCatalogue() {
   static const std::string kMissing =
       dos::Sjis("見つかりません！！...........................................");
 
-  std::string spec = CheckFileName;
+  std::string fileSpec = CheckFileName;
   std::string stem;
   std::string extension;
-  SplitFileSpec(stem, extension, spec);
+  SplitFileSpec(stem, extension, fileSpec);
   if (extension.empty()) {
     extension = "CPL";
-    spec = stem + ".CPL";
+    fileSpec = stem + ".CPL";
   }
   if (extension != "CPL") {
     ConsoleLine(kNotCpl);
@@ -66,16 +66,16 @@ void CheckCatalogue() {
   ConsoleLine(kChecking);
 
   LastError = 0;
-  FileNumber probe = OpenFile(spec, dos::OpenMode::kRead);
+  FileNumber probe = OpenFile(fileSpec, dos::OpenMode::kRead);
   const int probeFailure = LastError;
   CloseFile(probe);
   if (LastError != 0) {
-    ConsoleLine(spec + kNotFound);
-    if (probeFailure == dos::kNotReady) TellUnmappedDrive(spec, toldDrive);
+    ConsoleLine(fileSpec + kNotFound);
+    if (probeFailure == dos::kNotReady) TellUnmappedDrive(fileSpec, toldDrive);
     return;
   }
 
-  FileNumber list = OpenFile(spec, dos::OpenMode::kReadBinary);
+  FileNumber list = OpenFile(fileSpec, dos::OpenMode::kReadBinary);
   const std::string reportPath = stem + ".eck";
   FileNumber report = OpenFile(reportPath, dos::OpenMode::kWrite);
 
@@ -87,7 +87,7 @@ void CheckCatalogue() {
   ReadBytes(list, 60, bytes);
   const std::string title = TextBefore(bytes, std::string(1, '\0'));
 
-  const std::string header[] = {kFileLabel + spec, kTitleLabel + title, std::string()};
+  const std::string header[] = {kFileLabel + fileSpec, kTitleLabel + title, std::string()};
   for (const std::string& line : header) WriteReportLine(report, line);
   for (const std::string& line : header) ConsoleLine(line);
 

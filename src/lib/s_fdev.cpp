@@ -2,9 +2,9 @@
 
 #include "lib/s_str.h"
 
-void SplitFileSpec(std::string& stem, std::string& extension, std::string& spec) {
+void SplitFileSpec(std::string& stem, std::string& extension, std::string& fileSpec) {
   // Work on a copy, so that any of the three may name the same text.
-  const std::string typed = spec;
+  const std::string typed = fileSpec;
   std::string compact;
   compact.reserve(typed.size());
   for (std::size_t i = 0; i < typed.size();) {
@@ -17,7 +17,7 @@ void SplitFileSpec(std::string& stem, std::string& extension, std::string& spec)
   const std::size_t stop = compact.find('.');
   std::string newStem = stop == std::string::npos ? compact : compact.substr(0, stop);
   std::string newExtension = stop == std::string::npos ? std::string() : compact.substr(stop + 1);
-  spec = std::move(compact);
+  fileSpec = std::move(compact);
   stem = std::move(newStem);
   extension = std::move(newExtension);
 }

@@ -39,7 +39,7 @@ const std::string kChecking = SJ("ＣＰＬファイルチェック中.....");
 const std::string kMissing = SJ("見つかりません！！...........................................");
 const std::string kNotCpl = SJ("そのファイルはＣＰＬファイルでないような気がします。");
 
-std::string FileLine(const std::string& spec) { return SJ("ﾌｧｲﾙ名：") + spec; }
+std::string FileLine(const std::string& fileSpec) { return SJ("ﾌｧｲﾙ名：") + fileSpec; }
 std::string TitleLine(const std::string& title) { return SJ("Title ：") + title; }
 
 class CheckTest : public testing::Test {
@@ -78,7 +78,7 @@ TEST_F(CheckTest, WorkedExample) {
 TEST_F(CheckTest, NamesCheckedAsCpl) {
   struct Case {
     std::vector<std::string> args;
-    std::string spec;    // as the report's first line shows it
+    std::string fileSpec;    // as the report's first line shows it
     std::string report;  // host path of the report
   };
   MakeDirs(dir / "sub");
@@ -95,13 +95,13 @@ TEST_F(CheckTest, NamesCheckedAsCpl) {
       {{"/CHK=SUB/LIST.CPL"}, "SUB/LIST.CPL", "sub/LIST.eck"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec + " via " + c.args[0]);
+    SCOPED_TRACE(c.fileSpec + " via " + c.args[0]);
     RunResult r = Run(c.args);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.substr(0, kChecking.size() + 1 + FileLine(c.spec).size() + 1),
-              kChecking + "\n" + FileLine(c.spec) + "\n");
-    EXPECT_EQ(ReadBytesOf(dir / c.report).substr(0, FileLine(c.spec).size() + 2),
-              FileLine(c.spec) + "\r\n");
+    EXPECT_EQ(r.out.substr(0, kChecking.size() + 1 + FileLine(c.fileSpec).size() + 1),
+              kChecking + "\n" + FileLine(c.fileSpec) + "\n");
+    EXPECT_EQ(ReadBytesOf(dir / c.report).substr(0, FileLine(c.fileSpec).size() + 2),
+              FileLine(c.fileSpec) + "\r\n");
     std::remove((dir / c.report).c_str());
   }
 }
@@ -122,14 +122,14 @@ TEST_F(CheckTest, ListNotFound) {
   MakeDirs(dir / "folder.cpl");
   WriteBytes(dir / "NONE.eck", "an older report");
   struct Case {
-    std::string arg, spec;
+    std::string arg, fileSpec;
   };
   for (const Case& c : {Case{"NONE", "NONE.CPL"}, Case{"FOLDER", "FOLDER.CPL"},
                         Case{"A:\\NODIR\\LIST", "A:\\NODIR\\LIST.CPL"}}) {
     SCOPED_TRACE(c.arg);
     RunResult r = Run({c.arg});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kChecking + "\n" + c.spec + SJ(" が見つかりません。") + "\n");
+    EXPECT_EQ(r.out, kChecking + "\n" + c.fileSpec + SJ(" が見つかりません。") + "\n");
     EXPECT_EQ(ListNames(dir.path()), (std::vector<std::string>{"NONE.eck", "data", "folder.cpl"}));
   }
   EXPECT_EQ(ReadBytesOf(dir / "NONE.eck"), "an older report");

@@ -8,7 +8,7 @@
 namespace {
 
 struct Case {
-  std::string spec;
+  std::string fileSpec;
   std::string stem;
   std::string extension;
   std::string specAfter;
@@ -41,11 +41,11 @@ TEST(SplitFileSpecTest, Cases) {
   for (const Case& c : cases) {
     std::string stem = "old";
     std::string extension = "old";
-    std::string spec = c.spec;
-    SplitFileSpec(stem, extension, spec);
-    EXPECT_EQ(stem, c.stem) << c.spec;
-    EXPECT_EQ(extension, c.extension) << c.spec;
-    EXPECT_EQ(spec, c.specAfter) << c.spec;
+    std::string fileSpec = c.fileSpec;
+    SplitFileSpec(stem, extension, fileSpec);
+    EXPECT_EQ(stem, c.stem) << c.fileSpec;
+    EXPECT_EQ(extension, c.extension) << c.fileSpec;
+    EXPECT_EQ(fileSpec, c.specAfter) << c.fileSpec;
   }
 }
 
