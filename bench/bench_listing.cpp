@@ -51,12 +51,6 @@ std::string MakeDif(std::size_t records) {
   return dif;
 }
 
-void Best(Measure& best, const Measure& run) {
-  if (run.seconds < best.seconds) best.seconds = run.seconds;
-  if (run.peakMiB > best.peakMiB) best.peakMiB = run.peakMiB;
-  best.status = run.status;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,8 +67,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round < 5; ++round) {
       std::remove((dir + "/DEVAZU.txt").c_str());
       std::remove((dir + "/cat.out").c_str());
-      Best(program, RunMeasured({devazu}, dir, {{"DEVAZU_CONSOLE_CHARSET", "cp932"}}, 1));
-      Best(cat, CatBaseline({dif}, dir + "/cat.out", 1));
+      KeepBest(program, RunMeasured({devazu}, dir, {{"DEVAZU_CONSOLE_CHARSET", "cp932"}}, 1));
+      KeepBest(cat, CatBaseline({dif}, dir + "/cat.out", 1));
     }
     const double ratio = firstSeconds > 0 ? program.seconds / firstSeconds : 0;
     if (firstSeconds == 0) firstSeconds = program.seconds;

@@ -48,12 +48,6 @@ std::vector<std::string> Generate(const std::string& folder, int records) {
   return files;
 }
 
-void Best(Measure& best, const Measure& run) {
-  if (run.seconds < best.seconds) best.seconds = run.seconds;
-  if (run.peakMiB > best.peakMiB) best.peakMiB = run.peakMiB;
-  best.status = run.status;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,8 +64,8 @@ int main(int argc, char** argv) {
     baseline.seconds = merge.seconds = 1e30;
     for (int round = 0; round < 5; ++round) {
       std::remove((folder + "/cat.out").c_str());
-      Best(baseline, CatBaseline(files, folder + "/cat.out", 1));
-      Best(merge, RunMeasured({devazu, "/IFF"}, folder, {}, 1));
+      KeepBest(baseline, CatBaseline(files, folder + "/cat.out", 1));
+      KeepBest(merge, RunMeasured({devazu, "/IFF"}, folder, {}, 1));
     }
     const double ratio = firstSeconds > 0 ? merge.seconds / firstSeconds : 0;
     if (firstSeconds == 0) firstSeconds = merge.seconds;

@@ -48,6 +48,12 @@ Measure RunMeasured(const std::vector<std::string>& argv, const std::string& cwd
   return best;
 }
 
+void KeepBest(Measure& best, const Measure& run) {
+  if (run.seconds < best.seconds) best.seconds = run.seconds;
+  if (run.peakMiB > best.peakMiB) best.peakMiB = run.peakMiB;
+  best.status = run.status;
+}
+
 Measure CatBaseline(const std::vector<std::string>& inputs, const std::string& outFile, int repeat) {
   std::vector<std::string> argv{"cat"};
   argv.insert(argv.end(), inputs.begin(), inputs.end());

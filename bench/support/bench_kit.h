@@ -20,6 +20,10 @@ Measure RunMeasured(const std::vector<std::string>& argv, const std::string& cwd
                     const std::map<std::string, std::string>& env = {}, int repeat = 3,
                     const std::string& stdoutFile = "");
 
+// Folds one more run into `best`: the shorter time, the larger peak memory,
+// the last status.
+void KeepBest(Measure& best, const Measure& run);
+
 // `cat` of the input files into `outFile`, measured like RunMeasured.
 Measure CatBaseline(const std::vector<std::string>& inputs, const std::string& outFile, int repeat = 3);
 

@@ -4,11 +4,7 @@
 // that was there before is lost.
 #include <gtest/gtest.h>
 
-#include <grp.h>
-#include <poll.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,76 +23,7 @@ namespace {
 
 using Env = std::map<std::string, std::optional<std::string>>;
 
-// How the child runs: with a limit on the size of the files it writes, and
-// (`unprivileged`) so that permission bits hold for it.
-struct Limits {
-  long fileSize = -1;  // bytes; -1 for no limit
-  bool unprivileged = false;
-};
-
-constexpr int kChildCannotStart = 125;
-constexpr uid_t kNobody = 65534;
-
-// The program as a child process in `cwd`. Under `unprivileged`, a child of
-// root runs as the user nobody, for whom permission bits count; a status of
-// kChildCannotStart says that it could not.
-RunResult RunChild(const std::vector<std::string>& args, const std::string& cwd, const Env& env,
-                   const Limits& limits) {
-  const std::string binary = DevazuBinary();
-  int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
-  const pid_t pid = fork();
-  if (pid < 0) return {};
-  if (pid == 0) {
-    dup2(outPipe[1], 1);
-    dup2(errPipe[1], 2);
-    close(outPipe[0]);
-    close(errPipe[0]);
-    for (const auto& [name, value] : env) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
-    if (limits.fileSize >= 0) {
-      const rlimit limit{static_cast<rlim_t>(limits.fileSize), static_cast<rlim_t>(limits.fileSize)};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kChildCannotStart);
-    }
-    if (limits.unprivileged && geteuid() == 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(kChildCannotStart);
-      if (access(binary.c_str(), X_OK) != 0) _exit(kChildCannotStart);
-    }
-    if (chdir(cwd.c_str()) != 0) _exit(kChildCannotStart);
-    std::vector<std::string> store{binary};
-    store.insert(store.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : store) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
-  close(outPipe[1]);
-  close(errPipe[1]);
-  RunResult r;
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  for (int open = 2; open > 0;) {
-    if (poll(fds, 2, -1) < 0) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char buf[4096];
-      const ssize_t got = read(fds[i].fd, buf, sizeof buf);
-      if (got <= 0) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      } else {
-        (i == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(got));
-      }
-    }
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
-}
+using Limits = ChildLimits;
 
 // Only a child of root that could not become nobody fails to start.
 #define SKIP_UNLESS_RAN(result)                                                                   \
@@ -124,7 +51,7 @@ class FaultsE2E : public ::testing::Test {
             {"DEVAZU_REPORT_CHARSET", std::nullopt}};
   }
   RunResult Run(const std::vector<std::string>& args, const Limits& limits = {}) {
-    return RunChild(args, disk, Environment(), limits);
+    return RunBinary(args, disk, Environment(), -1, limits);
   }
   std::string At(const std::string& name) const { return disk + "/" + name; }
 

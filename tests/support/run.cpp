@@ -1,6 +1,8 @@
 #include "support/run.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -43,7 +45,8 @@ std::string DevazuBinary() {
 }
 
 RunResult RunBinary(const std::vector<std::string>& args, const std::string& cwd,
-                    const std::map<std::string, std::optional<std::string>>& env, int interruptAfterMs) {
+                    const std::map<std::string, std::optional<std::string>>& env, int interruptAfterMs,
+                    const ChildLimits& limits) {
   std::string binary = DevazuBinary();
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
@@ -56,11 +59,20 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& cwd
     close(errPipe[0]);
     int devnull = open("/dev/null", O_RDONLY);
     if (devnull >= 0) dup2(devnull, 0);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
     for (const auto& [name, value] : env) {
       if (value) setenv(name.c_str(), value->c_str(), 1);
       else unsetenv(name.c_str());
     }
+    if (limits.fileSize >= 0) {
+      const rlimit limit{static_cast<rlim_t>(limits.fileSize), static_cast<rlim_t>(limits.fileSize)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kChildCannotStart);
+    }
+    if (limits.unprivileged && geteuid() == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(kChildCannotStart);
+      if (access(binary.c_str(), X_OK) != 0) _exit(kChildCannotStart);
+    }
+    if (chdir(cwd.c_str()) != 0) _exit(kChildCannotStart);
     std::vector<std::string> store{binary};
     store.insert(store.end(), args.begin(), args.end());
     std::vector<char*> argv;

@@ -19,12 +19,22 @@ struct RunResult {
 // `platform` (which captures the console). Shared state is reset first.
 RunResult RunInProcess(FaultPlatform& platform, const std::vector<std::string>& args);
 
+// How a child runs: with a limit on the size of the files it writes, and
+// (`unprivileged`) as the user nobody when this process is root, so that
+// permission bits hold for it.
+struct ChildLimits {
+  long fileSize = -1;  // bytes; -1 for no limit
+  bool unprivileged = false;
+};
+// The exit status of a child that could not be set up as asked.
+constexpr int kChildCannotStart = 125;
+
 // The built program as a child process in folder `cwd`; `env` entries set
 // (a value) or remove (nullopt) variables of this process's environment.
 // With `interruptAfterMs` >= 0, SIGINT is sent that long after the start.
 RunResult RunBinary(const std::vector<std::string>& args, const std::string& cwd,
                     const std::map<std::string, std::optional<std::string>>& env = {},
-                    int interruptAfterMs = -1);
+                    int interruptAfterMs = -1, const ChildLimits& limits = {});
 
 // The program under test: DEVAZU_BIN from the environment, else the one built.
 std::string DevazuBinary();
