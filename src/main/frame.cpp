@@ -39,23 +39,23 @@ void RunMode(const ModeChoice& choice) {
   }
 }
 
-// Closes every file, deletes the tree list, and the run ends quietly.
+// Closes every file, deletes the tree list and every other temporary file,
+// and the run ends quietly.
 void StopKeyCleanup() {
   try {
     CloseAllFiles();
   } catch (const FatalFailure&) {
   }
-  try {
-    Trap(dos::Host().Delete(TreeListPath));
-  } catch (const FatalFailure&) {
-  }
+  RemovePendingTemporaries();
 }
 
 int EndFatally(const std::string& diagnostic) {
   try {
-    CloseAllFiles();  // what was written stays written; nothing is deleted
+    CloseAllFiles();
   } catch (const FatalFailure&) {
   }
+  // No temporary file outlives the run; the files it replaces are as before.
+  RemovePendingTemporaries();
   ErrorLine(diagnostic);
   return 1;
 }
@@ -118,24 +118,7 @@ std::string ChooseTempFolder(const std::optional<std::string>& tmp,
 }
 
 std::string FatalDiagnostic(int number) {
-  const char* what;
-  switch (number) {
-    case 5: what = "不正な関数呼び出しです"; break;
-    case 7: what = "メモリが足りません"; break;
-    case 52: what = "ファイル名またはファイル番号が不正です"; break;
-    case 53: what = "ファイルが見つかりません"; break;
-    case 57: what = "デバイス入出力エラーです"; break;
-    case 58: what = "同じ名前のファイルが既にあります"; break;
-    case 61: what = "ディスクがいっぱいです"; break;
-    case 62: what = "ファイルの終わりを越えて読もうとしました"; break;
-    case 70: what = "書き込みが禁止されています"; break;
-    case 71: what = "ディスクの準備ができていません"; break;
-    case 75: what = "パスまたはファイルにアクセスできません"; break;
-    case 76: what = "パスが見つかりません"; break;
-    default: what = "予期しないエラーです"; break;
-  }
-  std::string text = "DEVAZU: エラー " + std::to_string(number) + ": " + what + "。";
-  return dos::Sjis(text.c_str());
+  return dos::Sjis("DEVAZU: エラー ") + std::to_string(number) + ": " + FailureText(number) + dos::Sjis("。");
 }
 
 int RunProgram(int argc, char** argv) {
@@ -156,6 +139,8 @@ int RunProgram(int argc, char** argv) {
       RunMode(ChooseMode(BuildCommandLine(dos::CommandTail(argc, argv))));
     }
     CloseAllFiles();
+    RemovePendingTemporaries();
+    status = RunStatus;
   } catch (const StopKeyPressed&) {
     StopKeyCleanup();
   } catch (const FatalFailure& f) {

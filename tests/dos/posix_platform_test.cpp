@@ -153,7 +153,7 @@ TEST_F(HostTest, DeleteRenameReplace) {
   EXPECT_EQ(host.Delete("X:\\b.txt"), 0);
   EXPECT_FALSE(Exists(dir / "x/b.txt"));
 
-  ASSERT_EQ(host.Replace("X:\\KORU.TMP", "X:\\koru.dif"), 0);
+  ASSERT_EQ(host.Replace("X:\\KORU.TMP", "X:\\koru.dif", {}), 0);
   EXPECT_EQ(ReadBytesOf(dir / "x/KORU.DIF"), "new");  // the old name stays
   EXPECT_FALSE(Exists(dir / "x/koru.tmp"));
   struct stat st {};
@@ -162,7 +162,7 @@ TEST_F(HostTest, DeleteRenameReplace) {
 
   WriteBytes(dir / "x/koru.tmp", "newer");
   chmod((dir / "x/KORU.DIF").c_str(), 0444);
-  EXPECT_EQ(host.Replace("X:\\koru.tmp", "X:\\koru.dif"), dos::kFileExists);
+  EXPECT_EQ(host.Replace("X:\\koru.tmp", "X:\\koru.dif", {}), dos::kFileExists);
   EXPECT_EQ(ReadBytesOf(dir / "x/KORU.DIF"), "new");
   EXPECT_EQ(ReadBytesOf(dir / "x/koru.tmp"), "newer");
 }

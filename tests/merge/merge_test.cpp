@@ -153,7 +153,7 @@ struct Broken {
   std::string catalogue;
   std::string description;
   std::string err;
-  std::string tmp;  // what koru.tmp holds afterwards
+  std::string tmp;  // what koru.tmp held when the run stopped (it is removed then)
 };
 
 TEST(MergeTest, BrokenInputStopsWithKoruDifUnchanged) {
@@ -178,7 +178,8 @@ TEST(MergeTest, BrokenInputStopsWithKoruDifUnchanged) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(ReadBytesOf("koru.dif"), c.catalogue);
-    EXPECT_EQ(ReadBytesOf("koru.tmp"), c.tmp);
+    // The incomplete koru.tmp goes at the end of the run.
+    EXPECT_FALSE(Exists("koru.tmp"));
   }
 }
 
@@ -234,7 +235,9 @@ TEST(MergeTest, ReadOnlyKoruDifIsNotReplaced) {
   WriteBytes("A.IFF", "1\r\nnew\r\n");
   RunResult r = RunInProcess(platform, {"/IFF"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, FatalDiagnostic(58) + "\n");
+  EXPECT_EQ(r.err, SJ("DEVAZU: KORU.DIF は書き込み禁止なので置き換えられません。KORU.DIF は変更していません。"
+                      "新しい内容は koru.tmp に残してあります。") +
+                       "\n");
   EXPECT_EQ(ReadBytesOf("koru.dif"), before);
   EXPECT_EQ(ReadBytesOf("koru.tmp"), Catalogue({Merged(a, "new")}));
 }
