@@ -132,7 +132,9 @@ TEST_F(FaultsE2E, ReportThatCannotBeWrittenLeavesTheLastOne) {
         WriteBytes(at + "/keep", "k");
       }
       const std::string before = ReadBytesOf(c.fault == kFolderOfThatName ? at + "/keep" : at);
-      if (c.fault == kDiskFull) ASSERT_GT(before.size(), static_cast<std::size_t>(kLimit));
+      if (c.fault == kDiskFull) {
+        ASSERT_GT(before.size(), static_cast<std::size_t>(kLimit));
+      }
       if (c.fault == kReadOnlyReport) ::chmod(at.c_str(), 0444);
       if (c.fault == kUnwritableFolder) ::chmod(disk.c_str(), 0555);
       const std::vector<std::string> names = ListNames(disk);
