@@ -337,16 +337,17 @@ FileNumber OpenTemporary(const std::string& near, dos::TempKind kind, std::strin
   int handle = 0;
   std::string made;
   const bool ok = Trap(dos::Host().CreateTemporary(near, kind, made, handle));
+  FileNumber number = 0;
   if (ok) {
     path = made;
     KeepTemporary(made);
+    auto f = std::make_unique<File>();
+    f->handle = handle;
+    f->writing = true;
+    number = Enter(std::move(f));
   }
   CheckStopKey();
-  if (!ok) return 0;
-  auto f = std::make_unique<File>();
-  f->handle = handle;
-  f->writing = true;
-  return Enter(std::move(f));
+  return number;
 }
 
 FileNumber OpenReport(const std::string& path) {

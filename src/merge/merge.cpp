@@ -102,10 +102,15 @@ void MergeDescriptions(std::int16_t newerOnly) {
   // A koru.tmp left by an earlier run goes (the entry itself, never what a
   // link there points to), and the new one is made afresh.
   DeleteFile("koru.tmp");
+  // Noted before it is made: whatever ends the run from here on (the STOP
+  // key is acted on right after the file is made) removes it.
   LastError = 0;
-  FileNumber out = OpenFile("koru.tmp", dos::OpenMode::kCreateNew);
-  if (out == 0) KeepCatalogue("koru.tmp を作成できません。");
   KeepTemporary("koru.tmp");
+  FileNumber out = OpenFile("koru.tmp", dos::OpenMode::kCreateNew);
+  if (out == 0) {
+    ForgetTemporary("koru.tmp");
+    KeepCatalogue("koru.tmp を作成できません。");
+  }
 
   DifHeader header = ReadDifHeader(in);
   WorkTitle = header.FolderTitle;

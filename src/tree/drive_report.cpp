@@ -64,6 +64,7 @@ void ReportDrive(std::int16_t shortVariant) {
 
   CommitReport(report);
   CloseAllFiles();
+  // Still noted as pending: should this deletion fail, the end of the run
+  // tries again.
   DeleteFile(TreeListPath);
-  ForgetTemporary(TreeListPath);
 }

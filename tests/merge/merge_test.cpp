@@ -311,6 +311,12 @@ void CheckOutcome(const SafetyFixture& f, const RunResult& r, bool stopped) {
   const std::string now = ReadBytesOf("koru.dif");
   ASSERT_TRUE(now == f.before || now == f.after) << "KORU.DIF is neither the old nor the new catalogue";
   EXPECT_EQ(ReadBytesOf("KEY.IFF"), f.description);
+  // koru.tmp outlives the run only whole, and only when the run says so.
+  if (Exists("koru.tmp")) {
+    const std::string kept = ReadBytesOf("koru.tmp");
+    EXPECT_TRUE(kept == f.before || kept == f.after) << "koru.tmp is not a whole catalogue";
+    EXPECT_NE(r.err.find(SJ("新しい内容は koru.tmp に残してあります。")), std::string::npos) << r.err;
+  }
   if (r.status == 1) {
     EXPECT_EQ(now, f.before);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
