@@ -123,7 +123,7 @@ TEST_F(TreeListTest, TreeListThatCannotBeCreatedStopsTheRun) {
       ADD_FAILURE() << "no failure";
     } catch (const ProgramFailure& f) {
       EXPECT_EQ(f.message, TreeListFailureMessage(path));
-      EXPECT_NE(f.message.find(path), std::string::npos);
+      EXPECT_NE(f.message.find(ShownPath(path)), std::string::npos);
       EXPECT_NE(f.message.find("TMP"), std::string::npos);
     }
   }
