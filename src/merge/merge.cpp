@@ -82,9 +82,10 @@ void MergeDescriptions(std::int16_t newerOnly) {
   LastError = 0;
   FileNumber in = OpenFile("koru.dif", dos::OpenMode::kReadBinary);
   if (in == 0) KeepCatalogue("KORU.DIF を開けません。");
+  // Noted first: the run may be stopped as soon as the open is done.
+  NotePendingTemporary("koru.tmp");
   FileNumber out = OpenFile("koru.tmp", dos::OpenMode::kWrite);
   if (out == 0) KeepCatalogue("koru.tmp を作成できません。");
-  NotePendingTemporary("koru.tmp");
 
   DifHeader header = ReadDifHeader(in);
   WorkTitle = header.FolderTitle;
