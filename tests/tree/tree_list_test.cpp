@@ -166,6 +166,19 @@ TEST_F(TreeListTest, ReadsFolderTextsByTheCommaRule) {
   }
 }
 
+TEST(FolderOnDrive, OnlyTextsFromTheDrivesRoot) {
+  struct Case {
+    std::string folder;
+    bool on;
+  } cases[] = {
+      {"C:\\", true},        {"C:\\DOC\\", true}, {"C:\\A", true},  // the part of "A,B" before the comma
+      {"B\\", false},        {"", false},           {"D:\\DOC\\", false},
+      {"C:", false},          {"\\DOC\\", false},  {"..\\", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FolderOnDrive(c.folder, "C:\\"), c.on) << c.folder;
+  EXPECT_FALSE(FolderOnDrive("C:\\", ""));
+}
+
 TEST_F(TreeListTest, ReadingAnEmptyTreeListIsPastTheEnd) {
   WriteBytes(temp + "/list", "");
   FileNumber list = OpenFile("T:\\list", dos::OpenMode::kRead);
