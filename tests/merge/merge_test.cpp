@@ -315,6 +315,14 @@ void CheckOutcome(const SafetyFixture& f, const RunResult& r, bool stopped) {
   const std::string now = ReadBytesOf("koru.dif");
   ASSERT_TRUE(now == f.before || now == f.after) << "KORU.DIF is neither the old nor the new catalogue";
   EXPECT_EQ(ReadBytesOf("KEY.IFF"), f.description);
+  // An unfinished koru.tmp never stays; a whole one only when it could not
+  // take KORU.DIF's place.
+  if (stopped) {
+    EXPECT_FALSE(Exists("koru.tmp"));
+  } else if (Exists("koru.tmp")) {
+    EXPECT_EQ(now, f.before);
+    EXPECT_TRUE(ReadBytesOf("koru.tmp") == f.after) << "an unfinished koru.tmp was left";
+  }
   if (r.status == 1) {
     EXPECT_EQ(now, f.before);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
