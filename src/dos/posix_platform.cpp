@@ -185,6 +185,8 @@ class PosixPlatform final : public Platform {
     searches_.clear();
     hostKnown_ = false;
     g_stopRequested = 0;
+    consoleFailure_ = kOk;
+    std::clearerr(stdout);
     areaSegment_ = kDefaultAreaSegment;
     areaOffset_ = kDefaultAreaOffset;
     tzset();
