@@ -461,13 +461,13 @@ class PosixPlatform final : public Platform {
     DosPath p;
     if (ParseDosPath(path, p) != kOk) return path;
     KnowHost();
-    std::vector<std::string> names;
     if (!p.hostFolder.empty()) {
-      for (const std::string& c : p.components) names.push_back(c);
+      // A host folder is shown as the host names it.
       std::string shown = p.hostFolder;
-      for (const std::string& n : names) shown = JoinHost(shown, n);
+      for (const std::string& c : p.components) shown = JoinHost(shown, c);
       return shown;
     }
+    std::vector<std::string> names;
     const int drive = p.drive ? p.drive - 'A' : currentDrive_;
     if (!p.fromRoot && drive == currentDrive_) {
       for (const std::string& host : cwdNames_) names.push_back(FoundName(host));
