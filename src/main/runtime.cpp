@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dos/cp932.h"
+#include "dos/drive_map.h"
 
 int LastError = 0;
 std::string TempFolder;
@@ -14,7 +15,6 @@ std::string TargetDrive;
 std::string CheckFileName;
 std::string WorkTitle;
 std::string TreeListPath;
-int RunStatus = 0;
 
 namespace {
 
@@ -22,6 +22,7 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 
 struct File {
   int handle = 0;
+  std::string path;  // as it was opened, for diagnostics
   bool writing = false;
   // Read-ahead, or bytes waiting to be written: taken at the first read or
   // write, so that a file opened only to see that it exists costs none.
@@ -44,7 +45,8 @@ struct File {
 };
 
 std::vector<std::unique_ptr<File>> g_files;  // index = file number - 1
-std::vector<std::string> g_pending;          // temporary files to remove at the end
+std::vector<std::string> g_pendingTemporaries;
+bool g_runFailed = false;
 
 File* Lookup(FileNumber number) {
   if (number < 1 || static_cast<std::size_t>(number) > g_files.size()) return nullptr;
@@ -61,7 +63,7 @@ File* Usable(FileNumber number) {
 // A report's failure is kept with it; any other file's goes to the trap.
 bool Failed(File& f, int failure) {
   if (failure == dos::kOk) return false;
-  if (!f.report) return !Trap(failure);
+  if (!f.report) return !Trap(failure, f.path);
   if (f.failure == dos::kOk) f.failure = failure;
   return true;
 }
@@ -92,7 +94,7 @@ bool Fill(File& f) {
   if (f.ended) return false;
   std::size_t got = 0;
   f.pos = f.len = 0;
-  if (!Trap(dos::Host().Read(f.handle, f.Data(), kBufferSize, got))) {
+  if (!Trap(dos::Host().Read(f.handle, f.Data(), kBufferSize, got), f.path)) {
     f.ended = true;
     return false;
   }
@@ -115,10 +117,24 @@ bool IsAbsorbed(int failure) {
 
 bool Trap(int failure) {
   if (failure == dos::kOk) return true;
+  return Trap(failure, std::string());
+}
+
+bool Trap(int failure, const std::string& path) {
+  if (failure == dos::kOk) return true;
   LastError = failure;
   if (IsAbsorbed(failure)) return false;
-  throw FatalFailure{failure};
+  throw FatalFailure{failure, path};
 }
+
+bool TrapOnFile(FileNumber number, int failure) { return Trap(failure, PathOfFile(number)); }
+
+std::string PathOfFile(FileNumber number) {
+  const File* f = Lookup(number);
+  return f ? f->path : std::string();
+}
+
+std::string ShownPath(const std::string& path) { return dos::Host().FullPath(path); }
 
 void CheckStopKey() {
   if (dos::Host().StopPressed()) throw StopKeyPressed{};
@@ -126,11 +142,12 @@ void CheckStopKey() {
 
 FileNumber OpenFile(const std::string& path, dos::OpenMode mode) {
   int handle = 0;
-  bool ok = Trap(dos::Host().Open(path, mode, handle));
+  bool ok = Trap(dos::Host().Open(path, mode, handle), path);
   CheckStopKey();
   if (!ok) return 0;
   auto f = std::make_unique<File>();
   f->handle = handle;
+  f->path = path;
   f->writing = mode == dos::OpenMode::kWrite || mode == dos::OpenMode::kCreateNew;
   return Enter(std::move(f));
 }
@@ -296,12 +313,12 @@ void WriteReportLine(FileNumber number, std::string_view text) {
 
 void SyncFile(FileNumber number) {
   File* f = Usable(number);
-  if (f && Flush(*f)) Trap(dos::Host().Sync(f->handle));
+  if (f && Flush(*f)) Trap(dos::Host().Sync(f->handle), f->path);
   CheckStopKey();
 }
 
 void DeleteFile(const std::string& path) {
-  Trap(dos::Host().Delete(path));
+  Trap(dos::Host().Delete(path), path);
   CheckStopKey();
 }
 
@@ -323,16 +340,6 @@ void LockFolder(const std::string& folder) {
   CheckStopKey();
 }
 
-void KeepTemporary(const std::string& path) { g_pending.push_back(path); }
-
-void ForgetTemporary(const std::string& path) { std::erase(g_pending, path); }
-
-void RemovePendingTemporaries() {
-  std::vector<std::string> pending;
-  pending.swap(g_pending);
-  for (const std::string& path : pending) dos::Host().Delete(path);
-}
-
 FileNumber OpenTemporary(const std::string& near, dos::TempKind kind, std::string& path) {
   int handle = 0;
   std::string made;
@@ -340,9 +347,10 @@ FileNumber OpenTemporary(const std::string& near, dos::TempKind kind, std::strin
   FileNumber number = 0;
   if (ok) {
     path = made;
-    KeepTemporary(made);
+    NotePendingTemporary(made);
     auto f = std::make_unique<File>();
     f->handle = handle;
+    f->path = made;
     f->writing = true;
     number = Enter(std::move(f));
   }
@@ -355,11 +363,12 @@ FileNumber OpenReport(const std::string& path) {
   f->writing = true;
   f->report = true;
   f->target = path;
+  f->path = path;
   int handle = 0;
   f->failure = dos::Host().CreateTemporary(path, dos::TempKind::kReport, f->temporary, handle);
   if (f->failure == dos::kOk) {
     f->handle = handle;
-    KeepTemporary(f->temporary);
+    NotePendingTemporary(f->temporary);
   }
   const FileNumber number = Enter(std::move(f));
   CheckStopKey();
@@ -385,7 +394,7 @@ std::unique_ptr<File> TakeReport(FileNumber& number) {
 void Throwaway(const File& f) {
   if (f.temporary.empty()) return;
   dos::Host().Delete(f.temporary);
-  ForgetTemporary(f.temporary);
+  ForgetPendingTemporary(f.temporary);
 }
 
 }  // namespace
@@ -398,12 +407,11 @@ void CommitReport(FileNumber& number) {
     if (f->failure == dos::kFileExists) f->failure = dos::kWriteProtected;  // a read-only report
   }
   if (f->failure == dos::kOk) {
-    ForgetTemporary(f->temporary);
+    ForgetPendingTemporary(f->temporary);
   } else {
     Throwaway(*f);
-    ErrorLine("DEVAZU: " + dos::Host().FullPath(f->target) + dos::Sjis(" を書き込めません: ") +
-              FailureText(f->failure) + dos::Sjis("（エラー ") + std::to_string(f->failure) + dos::Sjis("）。"));
-    RunStatus = 1;
+    TellFailure("DEVAZU: " + ShownPath(f->target) + dos::Sjis(" を書き込めません: ") + FailureText(f->failure) +
+                dos::Sjis("（エラー ") + std::to_string(f->failure) + dos::Sjis("）。"));
   }
   CheckStopKey();
 }
@@ -445,10 +453,44 @@ void ConsoleText(const std::string& bytes) {
 
 void ErrorLine(const std::string& text) { dos::Host().ErrorWrite(text + "\n"); }
 
+std::string DriveProblemLine(char letter) {
+  const int state = dos::Host().DriveState(letter);
+  if (state == dos::kOk) return std::string();
+  const std::string drive(1, letter);
+  const std::string variable = dos::DriveVariable(letter);
+  if (state == dos::kNotReady) {
+    return dos::Sjis("DEVAZU: ドライブ ") + drive + dos::Sjis(": は割り当てられていません（環境変数 ") + variable +
+           dos::Sjis(" で割り当てます）。");
+  }
+  return dos::Sjis("DEVAZU: ドライブ ") + drive + dos::Sjis(": の環境変数 ") + variable +
+         dos::Sjis(" が指すフォルダがありません。");
+}
+
+std::string UnreadableLine(const std::string& path) {
+  return dos::Sjis("DEVAZU: ") + ShownPath(path) + dos::Sjis(" はありますが、読むことができません。");
+}
+
+void TellFailure(const std::string& text) {
+  ErrorLine(text);
+  g_runFailed = true;
+}
+
+bool RunHasFailed() { return g_runFailed; }
+
+void NotePendingTemporary(const std::string& path) { g_pendingTemporaries.push_back(path); }
+
+void ForgetPendingTemporary(const std::string& path) { std::erase(g_pendingTemporaries, path); }
+
+void RemovePendingTemporaries() {
+  // Files are closed first; a temporary file already gone is no failure.
+  for (const std::string& path : g_pendingTemporaries) dos::Host().Delete(path);
+  g_pendingTemporaries.clear();
+}
+
 void ResetRun() {
   g_files.clear();
-  g_pending.clear();
-  RunStatus = 0;
+  g_pendingTemporaries.clear();
+  g_runFailed = false;
   dos::Host().Reset();
   LastError = 0;
   TempFolder.clear();

@@ -105,10 +105,10 @@ void MergeDescriptions(std::int16_t newerOnly) {
   // Noted before it is made: whatever ends the run from here on (the STOP
   // key is acted on right after the file is made) removes it.
   LastError = 0;
-  KeepTemporary("koru.tmp");
+  NotePendingTemporary("koru.tmp");
   FileNumber out = OpenFile("koru.tmp", dos::OpenMode::kCreateNew);
   if (out == 0) {
-    ForgetTemporary("koru.tmp");
+    ForgetPendingTemporary("koru.tmp");
     KeepCatalogue("koru.tmp を作成できません。");
   }
 
@@ -133,6 +133,12 @@ void MergeDescriptions(std::int16_t newerOnly) {
     if (LastError != 0) KeepCatalogue("KORU.DIF を読めません。");
     if (read == DifRead::kEnd) break;
     if (read == DifRead::kCutShort) KeepCatalogue("KORU.DIF がレコードの途中で終わっています。");
+    if (read == DifRead::kTrailingBytes) {
+      // Carrying on would drop them from the new catalogue.
+      throw ProgramFailure{dos::Sjis("DEVAZU: ") + ShownPath("koru.dif") +
+                           dos::Sjis(" の最後のレコードの後に LF のないバイトがあります。"
+                                     "KORU.DIF は変更していません。")};
+    }
 
     // Only records of kind 3 or 4 take a description.
     const bool described = record.KindByte == 3 || record.KindByte == 4;
@@ -170,7 +176,7 @@ void MergeDescriptions(std::int16_t newerOnly) {
   options.expected = &read;
   const int failure = ReplaceFile("koru.tmp", "koru.dif", options);
   if (failure == dos::kOk) {
-    ForgetTemporary("koru.tmp");
+    ForgetPendingTemporary("koru.tmp");
   } else if (failure == dos::kChangedMeanwhile) {
     // koru.tmp goes with the other pending files at the end of the run.
     throw ProgramFailure{dos::Sjis(
@@ -178,7 +184,7 @@ void MergeDescriptions(std::int16_t newerOnly) {
         "はそのプログラムが残したままです。")};
   } else {
     // The whole new catalogue stays for the user to put in place.
-    ForgetTemporary("koru.tmp");
+    ForgetPendingTemporary("koru.tmp");
     if (failure == dos::kFileExists) {
       throw ProgramFailure{dos::Sjis(
           "DEVAZU: KORU.DIF は書き込み禁止なので置き換えられません。KORU.DIF は変更していません。新しい内容は "

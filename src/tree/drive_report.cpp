@@ -4,6 +4,7 @@
 
 #include "dif/dif_file.h"
 #include "dif/report_fields.h"
+#include "dos/cp932.h"
 #include "lib/s_en.h"
 #include "tree/tree_list.h"
 
@@ -53,10 +54,17 @@ void ReportDrive(std::int16_t shortVariant) {
   // The report of the last run stays until this one is whole.
   FileNumber report = OpenReport(TargetDrive + "DEVAZU_T.txt");
 
+  static const std::string notOnDrive = dos::Sjis(" はこのドライブのフォルダではないので読みません。");
   do {
     std::string folder = ReadFolderText(list);
     LastError = 0;
     folder = NormalizeFolderName(folder, 2);
+    if (!FolderOnDrive(folder, TargetDrive)) {
+      // A tree name holding a comma, a quote or a line end has split its
+      // line: the pieces name no folder of this drive.
+      ErrorLine(dos::Sjis("DEVAZU: ツリーファイルのフォルダ名 ") + folder + notOnDrive);
+      continue;
+    }
     FileNumber probe = OpenFile(folder + "koru.dif", dos::OpenMode::kRead);
     CloseFile(probe);
     if (LastError == 0) WriteSection(report, folder, shortVariant != 0);

@@ -166,7 +166,7 @@ TEST_F(ListingTest, ReportThatCannotBeWritten) {
     RunResult r = RunInProcess(platform, {});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Directory:T\n");
-    EXPECT_NE(r.err.find("DEVAZU.txt" + SJ(" を書き込めません: ")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("DEVAZU.TXT" + SJ(" を書き込めません: ")), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(std::to_string(c.failure)), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
     EXPECT_EQ(ListNames(dir_.path()), std::vector<std::string>{"KORU.DIF"});

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -112,11 +113,11 @@ TEST_F(DriveReportE2E, NoTemporaryFolderStopsWithOneLine) {
   WriteBytes(drive + "/KORUTREE.DAT", TreeFile({{"ROOT", 0}}));
   WriteBytes(drive + "/koru.dif", DifHeaderBytes("Root"));
   auto env = Env();
-  env["TMP"] = std::nullopt;
+  env["TMP"] = "A:\\";
   RunResult r = RunBinary({"/T=C"}, scratch.path(), env);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, SJ("DEVAZU: 作業ファイル A:\\treedata.kvd を作成できません。"
+  EXPECT_EQ(r.err, SJ("DEVAZU: 作業ファイル A:\\TREEDATA.KVD を作成できません。"
                       "環境変数 TMP に書き込めるフォルダを設定してください。\n"));
   EXPECT_FALSE(Exists(drive + "/DEVAZU_T.txt"));
 }
@@ -150,7 +151,7 @@ TEST_F(DriveReportE2E, StopKeyMidRun) {
 
   RunResult r = RunBinary({"/T=C"}, scratch.path(), Env(), 150);
 
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 128 + SIGINT);  // ended by the STOP key's own signal
   EXPECT_EQ(r.err, "");
   EXPECT_FALSE(Exists(temp + "/treedata.kvd"));
   // The report holds whole lines of the sections written before the key.

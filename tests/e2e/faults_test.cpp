@@ -144,7 +144,7 @@ TEST_F(FaultsE2E, ReportThatCannotBeWrittenLeavesTheLastOne) {
       SKIP_UNLESS_RAN(r);
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out, first.out);
-      EXPECT_EQ(r.err, "DEVAZU: C:\\" + std::string(report.name) + SJ(" を書き込めません: ") + FailureText(c.failure) +
+      EXPECT_EQ(r.err, "DEVAZU: " + ShownPath(std::string("C:\\") + report.name) + SJ(" を書き込めません: ") + FailureText(c.failure) +
                            SJ("（エラー ") + std::to_string(c.failure) + SJ("）。") + "\n");
       EXPECT_EQ(ReadBytesOf(c.fault == kFolderOfThatName ? at + "/keep" : at), before);
       EXPECT_EQ(ListNames(disk), names);
@@ -170,7 +170,11 @@ TEST_F(FaultsE2E, DiskFullWhileWritingTheTreeList) {
   RunResult r = Run({"/T=C"}, {kLimit, false});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, FatalDiagnostic(61) + "\n");
+  // Named by the tree list's own name, T:\TREEDATA-XXXXXX.KVD.
+  const std::string named = FatalDiagnostic(61, "T:\\TREEDATA-");
+  EXPECT_EQ(r.err.substr(0, named.size()), named);
+  EXPECT_EQ(r.err.size(), named.size() + 11) << r.err;
+  EXPECT_TRUE(r.err.ends_with(".KVD\n")) << r.err;
   EXPECT_EQ(ReadBytesOf(At("DEVAZU_T.txt")), "the report of the last run\r\n");
   EXPECT_EQ(ListNames(temp), std::vector<std::string>{});
 }
@@ -203,7 +207,7 @@ TEST_F(FaultsE2E, DiskFullWhileMerging) {
 
     RunResult r = Run({"/IFF"}, {kLimit, false});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, FatalDiagnostic(61) + "\n");
+    EXPECT_EQ(r.err, FatalDiagnostic(61, "C:\\KORU.TMP") + "\n");
     EXPECT_EQ(ReadBytesOf(At("KORU.DIF")), before);
     EXPECT_EQ(ReadBytesOf(At("DESCRIBED.IFF")), "head\r\nnew title\r\n");
     EXPECT_EQ(ListNames(disk), (std::vector<std::string>{"DESCRIBED.IFF", "KORU.DIF"}));
@@ -224,8 +228,8 @@ TEST_F(FaultsE2E, FolderNamedLikeTheCatalogue) {
     std::string out, err;
   };
   const std::vector<Case> cases = {
-      {{}, 0, SJ("KORU.DIF がみつかりません。") + "\n", ""},
-      {{"/NF"}, 0, SJ("KORU.DIF がみつかりません。") + "\n", ""},
+      {{}, 0, SJ("KORU.DIF がみつかりません。") + "\n", SJ("DEVAZU: C:\\KORU.DIF はありますが、読むことができません。\n")},
+      {{"/NF"}, 0, SJ("KORU.DIF がみつかりません。") + "\n", SJ("DEVAZU: C:\\KORU.DIF はありますが、読むことができません。\n")},
       // The directory search finds folders too; the open then refuses it.
       {{"/IFF"}, 1, SJ(".IFFファイルを検索中.....") + "\n",
        SJ("DEVAZU: KORU.DIF を開けません。KORU.DIF は変更していません。") + "\n"},
@@ -275,7 +279,7 @@ TEST_F(FaultsE2E, ReadOnlyFolder) {
     RunResult r = Run(args, {-1, true});
     SKIP_UNLESS_RAN(r);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, FatalDiagnostic(70) + "\n");
+    EXPECT_EQ(r.err, FatalDiagnostic(70, "C:\\KORU.TMP") + "\n");
     EXPECT_EQ(ListNames(disk), (std::vector<std::string>{"A.IFF", "KORU.DIF"}));
     EXPECT_EQ(ReadBytesOf(At("KORU.DIF")), dif);
   }
@@ -301,7 +305,7 @@ TEST_F(FaultsE2E, UnreadableCatalogue) {
     std::string out, err;
   };
   const std::vector<Case> cases = {
-      {{}, 0, SJ("KORU.DIF がみつかりません。") + "\n", ""},
+      {{}, 0, SJ("KORU.DIF がみつかりません。") + "\n", SJ("DEVAZU: C:\\KORU.DIF はありますが、読むことができません。\n")},
       {{"/T=C"}, 0, "Directory>Open\n", ""},
       {{"/IFF"}, 1, SJ(".IFFファイルを検索中.....") + "\n",
        SJ("DEVAZU: KORU.DIF を開けません。KORU.DIF は変更していません。") + "\n"},

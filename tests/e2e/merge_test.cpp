@@ -54,7 +54,9 @@ TEST(MergeE2eTest, ReadOnlyKoruDifKeepsTheNewCatalogueInKoruTmp) {
   WriteBytes(dir / "koru.dif", Catalogue({a}));
   ::chmod((dir / "koru.dif").c_str(), 0444);
   WriteBytes(dir / "A.IFF", "1\r\nnew\r\n");
-  RunResult r = RunBinary({"/IFF"}, dir.path(), kCp932Console);
+  auto env = kCp932Console;
+  env["DEVAZU_DRIVE_C"] = dir.path();
+  RunResult r = RunBinary({"/IFF"}, dir.path(), env);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, SJ("DEVAZU: KORU.DIF は書き込み禁止なので置き換えられません。KORU.DIF は変更していません。"
                       "新しい内容は koru.tmp に残してあります。") +

@@ -233,7 +233,7 @@ TEST_F(DriveReportTest, KoruDifEndingBeforeItsKindByteIsFatal) {
   WriteBytes(drive + "/DEVAZU_T.txt", "an older report\r\n");
   RunResult r = Run("/T=C");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, FatalDiagnostic(62) + "\n");
+  EXPECT_EQ(r.err, FatalDiagnostic(62, "C:\\CUT\\KORU.DIF") + "\n");
   EXPECT_EQ(r.out, "Directory>Cut\n");
   // The report of the last run stays whole; nothing of this one is left.
   EXPECT_EQ(Report(), "an older report\r\n");
@@ -245,7 +245,9 @@ TEST_F(DriveReportTest, EmptyTreeListIsPastTheEnd) {
   Tree({});
   RunResult r = Run("/T=C");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, FatalDiagnostic(62) + "\n");
+  // The diagnostic names the tree list by the name it was made under.
+  EXPECT_EQ(r.err, FatalDiagnostic(62, ShownPath(TreeListPath)) + "\n");
+  EXPECT_EQ(TreeListPath.rfind("T:\\treedata-", 0), 0u) << TreeListPath;
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(Exists(drive + "/DEVAZU_T.txt"));
   EXPECT_EQ(ListNames(drive), std::vector<std::string>{"KORUTREE.DAT"});
@@ -274,15 +276,15 @@ TEST_F(DriveReportTest, TreeListGoesToTheTemporaryFolder) {
   MakeDirs(temp + "/sub");
   struct Case {
     std::optional<std::string> tmp, temp;
-    std::string where;
+    std::string treeList, where;
   };
   const std::vector<Case> cases = {
-      {"T:\\", std::nullopt, temp + "/treedata.kvd"},
-      {"t:\\sub", std::nullopt, temp + "/sub/treedata.kvd"},
-      {"T:\\SUB\\", "T:\\", temp + "/sub/treedata.kvd"},
-      {std::nullopt, "T:\\SUB", temp + "/sub/treedata.kvd"},
-      {"", "T:\\", temp + "/treedata.kvd"},
-      {"TMP", std::nullopt, scratch / "TMPtreedata.kvd"},
+      {"T:\\", std::nullopt, "T:\\TREEDATA.KVD", temp + "/treedata.kvd"},
+      {"t:\\sub", std::nullopt, "T:\\SUB\\TREEDATA.KVD", temp + "/sub/treedata.kvd"},
+      {"T:\\SUB\\", "T:\\", "T:\\SUB\\TREEDATA.KVD", temp + "/sub/treedata.kvd"},
+      {std::nullopt, "T:\\SUB", "T:\\SUB\\TREEDATA.KVD", temp + "/sub/treedata.kvd"},
+      {"", "T:\\", "T:\\TREEDATA.KVD", temp + "/treedata.kvd"},
+      {"TMP", std::nullopt, "TMPtreedata.kvd", scratch / "TMPtreedata.kvd"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
@@ -290,8 +292,13 @@ TEST_F(DriveReportTest, TreeListGoesToTheTemporaryFolder) {
     platform.env["TEMP"] = c.temp;
     platform.FailAt(FaultPlatform::Op::kDelete, platform.Count(FaultPlatform::Op::kDelete) + 1, 75);
     RunResult r = Run("/T=C");
-    EXPECT_EQ(r.err, FatalDiagnostic(62) + "\n");
-    // A name of its own: the stem, a unique part, the extension.
+    // A name of its own: the stem, a unique part, the extension; the
+    // diagnostic names it.
+    const std::string model = ShownPath(c.treeList);
+    const std::string shown = ShownPath(TreeListPath);
+    EXPECT_EQ(r.err, FatalDiagnostic(62, shown) + "\n");
+    EXPECT_EQ(shown.rfind(model.substr(0, model.size() - 4) + "-", 0), 0u) << shown;
+    EXPECT_FALSE(Exists(c.where));
     const std::string folder = c.where.substr(0, c.where.rfind('/'));
     const std::string stem = c.where.substr(folder.size() + 1, c.where.size() - folder.size() - 5);
     std::vector<std::string> made;
@@ -316,8 +323,8 @@ TEST_F(DriveReportTest, NoUsableTemporaryFolderStopsBeforeTheReport) {
     std::string treeList;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, std::nullopt, "A:\\treedata.kvd"},  // drive A is not mapped
-      {"", "", "A:\\treedata.kvd"},
+      {"A:\\", std::nullopt, "A:\\treedata.kvd"},  // drive A is not mapped
+      {"", "a:", "A:treedata.kvd"},
       {"T:\\NONE", std::nullopt, "T:\\NONE\\treedata.kvd"},
   };
   for (const Case& c : cases) {
@@ -332,14 +339,33 @@ TEST_F(DriveReportTest, NoUsableTemporaryFolderStopsBeforeTheReport) {
   }
 }
 
-TEST_F(DriveReportTest, CommaInATreeLineGivesTwoFolderTexts) {
-  // "C:\A,B\" is read as C:\A and B\, and B\ is a folder of the working folder.
-  Tree({{"A,B", 1}});
+TEST_F(DriveReportTest, TreeNamesThatSplitTheirLineReadNothingOffTheDrive) {
+  // "C:\A,B\" is read as C:\A and B\; B\ would be a folder of the working
+  // folder, and is not read. A quote or a line end splits the same way.
   Dif(drive + "/a", DifHeaderBytes("Folder A"));
   Dif(scratch / "b", DifHeaderBytes("Folder B"));
-  RunResult r = Run("/T=C");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Directory>Folder A\nDirectory>Folder B\n");
+  Dif(scratch / "e", DifHeaderBytes("Drive E"));
+  const std::string skipped = SJ(" はこのドライブのフォルダではないので読みません。");
+  struct Case {
+    std::string name;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"A,B", "B\\"},
+      {"A\rB", "B\\"},
+      {"A\nB", "B\\"},
+      {"A,\"B\"", "B"},
+      {"A,E:\\", "E:\\\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree({{c.name, 1}});
+    RunResult r = Run("/T=C");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Directory>Folder A\n");
+    EXPECT_EQ(r.err, SJ("DEVAZU: ツリーファイルのフォルダ名 ") + c.err + skipped + "\n");
+    EXPECT_EQ(Report().find("Folder B"), std::string::npos);
+  }
 }
 
 TEST_F(DriveReportTest, DotDotNeverLeavesTheDrive) {
@@ -395,7 +421,7 @@ TEST_F(DriveReportTest, ReportThatCannotBeCreatedStillWalksTheDrive) {
   MakeDirs(drive + "/DEVAZU_T.txt");  // a folder in the report's place
   RunResult r = Run("/T=C");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "DEVAZU: C:\\DEVAZU_T.txt" + SJ(" を書き込めません: ") + FailureText(75) + SJ("（エラー 75）。") + "\n");
+  EXPECT_EQ(r.err, "DEVAZU: C:\\DEVAZU_T.TXT" + SJ(" を書き込めません: ") + FailureText(75) + SJ("（エラー 75）。") + "\n");
   EXPECT_EQ(r.out, "Directory>Root\nDirectory>Doc\n");
   EXPECT_EQ(ListNames(drive + "/DEVAZU_T.txt"), std::vector<std::string>{});
   EXPECT_EQ(ListNames(drive), (std::vector<std::string>{"DEVAZU_T.txt", "KORUTREE.DAT", "doc", "koru.dif"}));
