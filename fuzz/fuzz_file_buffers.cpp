@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "main/runtime.h"
+#include "runtime/runtime.h"
 
 namespace {
 

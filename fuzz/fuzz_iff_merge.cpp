@@ -9,7 +9,7 @@
 
 #include "fuzz_support.h"
 #include "main/frame.h"
-#include "main/runtime.h"
+#include "runtime/runtime.h"
 
 namespace {
 

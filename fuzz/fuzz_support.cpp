@@ -9,7 +9,7 @@
 #include <iterator>
 #include <memory>
 
-#include "main/runtime.h"
+#include "runtime/runtime.h"
 #include "support/fault_platform.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "fuzz_support.h"
 #include "dos/cp932.h"
 #include "main/frame.h"
-#include "main/runtime.h"
+#include "runtime/runtime.h"
 
 namespace {
 

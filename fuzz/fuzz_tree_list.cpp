@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "main/runtime.h"
+#include "runtime/runtime.h"
 #include "tree/tree_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

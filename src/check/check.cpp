@@ -6,7 +6,7 @@
 #include "dos/drive_map.h"
 #include "lib/s_fdev.h"
 #include "lib/s_str.h"
-#include "main/runtime.h"
+#include "runtime/runtime.h"
 
 namespace {
 

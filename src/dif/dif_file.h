@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/runtime.h"
+#include "runtime/runtime.h"
 
 struct DifHeader {
   std::string HeaderBlock;  // 25 bytes, not interpreted

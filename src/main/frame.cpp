@@ -4,14 +4,14 @@
 #include <stdexcept>
 
 #include "check/check.h"
-#include "dif/listing.h"
+#include "listing/listing.h"
 #include "dos/cp932.h"
 #include "lib/s_en.h"
 #include "lib/s_str.h"
-#include "main/runtime.h"
+#include "runtime/runtime.h"
 #include "main/usage.h"
 #include "merge/merge.h"
-#include "tree/drive_report.h"
+#include "drive_report/drive_report.h"
 
 namespace {
 

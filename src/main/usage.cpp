@@ -1,7 +1,7 @@
 #include "main/usage.h"
 
 #include "dos/cp932.h"
-#include "main/runtime.h"
+#include "runtime/runtime.h"
 
 const std::vector<std::string>& UsageLines() {
   static const std::vector<std::string> lines = [] {

@@ -4,7 +4,7 @@
 #include "dos/search.h"
 #include "lib/s_date.h"
 #include "lib/s_time.h"
-#include "main/runtime.h"
+#include "runtime/runtime.h"
 
 std::vector<std::string> NameList(1);
 std::int32_t ReferenceDay = 0;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "main/runtime.h"
+#include "runtime/runtime.h"
 
 // Reads the next line into `line`. A line asked for when no byte is left is
 // failure 62 (input past the end), which ends the program. False when the

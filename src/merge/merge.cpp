@@ -9,7 +9,7 @@
 #include "dos/search.h"
 #include "lib/s_date.h"
 #include "lib/s_time.h"
-#include "main/runtime.h"
+#include "runtime/runtime.h"
 #include "merge/candidates.h"
 #include "merge/iff_reader.h"
 #include "merge/name_index.h"

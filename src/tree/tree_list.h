@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "main/runtime.h"
+#include "runtime/runtime.h"
 
 // Appends ":\" to TargetDrive and writes the tree list from the drive's
 // KORUTREE.DAT, as a new temporary file of a name of its own in the folder

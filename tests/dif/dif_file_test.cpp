@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/dif_bytes.h"
-#include "main/runtime.h"
+#include "runtime/runtime.h"
 #include "support/scratch.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "main/frame.h"
-#include "main/runtime.h"
+#include "runtime/runtime.h"
 #include "merge/merge_fixture.h"
 #include "support/run.h"
 #include "support/scratch.h"

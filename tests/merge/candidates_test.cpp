@@ -10,7 +10,7 @@
 
 #include "lib/s_date.h"
 #include "lib/s_time.h"
-#include "main/runtime.h"
+#include "runtime/runtime.h"
 #include "merge/merge_fixture.h"
 #include "support/fault_platform.h"
 #include "support/scratch.h"

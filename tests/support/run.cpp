@@ -14,7 +14,7 @@
 #include <stdexcept>
 
 #include "main/frame.h"
-#include "main/runtime.h"
+#include "runtime/runtime.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "main/runtime.h"
+#include "runtime/runtime.h"
 #include "support/fault_platform.h"
 #include "support/scratch.h"
 #include "tree/tree_fixtures.h"

@@ -1,4 +1,4 @@
-#include "dif/report_fields.h"
+#include "report/report_fields.h"
 
 #include "dif/dif_file.h"
 

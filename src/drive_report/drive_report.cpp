@@ -1,9 +1,9 @@
-#include "tree/drive_report.h"
+#include "drive_report/drive_report.h"
 
 #include <string>
 
 #include "dif/dif_file.h"
-#include "dif/report_fields.h"
+#include "report/report_fields.h"
 #include "dos/cp932.h"
 #include "lib/s_en.h"
 #include "tree/tree_list.h"

@@ -1,11 +1,11 @@
-#include "dif/listing.h"
+#include "listing/listing.h"
 
 #include <string>
 
 #include "dif/dif_file.h"
-#include "dif/report_fields.h"
+#include "report/report_fields.h"
 #include "dos/cp932.h"
-#include "main/runtime.h"
+#include "runtime/runtime.h"
 
 void ListFolder(std::int16_t omitAttributes) {
   const bool omit = omitAttributes != 0;

@@ -1,4 +1,4 @@
-#include "tree/drive_report.h"
+#include "drive_report/drive_report.h"
 
 #include <gtest/gtest.h>
 
