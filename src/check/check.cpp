@@ -78,11 +78,8 @@ void CheckCatalogue() {
   Unchecked unchecked;
   ConsoleLine(kChecking);
 
-  LastError = 0;
-  FileNumber probe = OpenFile(fileSpec, dos::OpenMode::kRead);
-  const int probeFailure = LastError;
-  CloseFile(probe);
-  if (LastError != 0) {
+  const int probeFailure = ProbeFile(fileSpec);
+  if (probeFailure != 0) {
     ConsoleLine(fileSpec + kNotFound);
     const char drive = dos::PathDrive(fileSpec);
     if (probeFailure == dos::kNotReady && drive != 0) {

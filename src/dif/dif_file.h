@@ -58,6 +58,10 @@ enum class DifRead {
   kCutShort,  // the file ends inside a record's name, extension or title
 };
 
+// Whether the reports list a record of this kind, and the merge gives it a
+// description: kinds 3 and 4.
+inline bool IsListed(std::uint8_t kindByte) { return kindByte == 3 || kindByte == 4; }
+
 // Reads 25, 2 and 80 bytes; a shorter file gives shorter fields.
 DifHeader ReadDifHeader(FileNumber file);
 // Reads the next record into `record`. A file that ends after a record's

@@ -5,6 +5,10 @@
 
 namespace dos {
 
+// True for the lead bytes of double-byte characters: 0x81-0x9F, 0xE0-0xFC.
+// A lead byte and the byte after it are one character.
+inline bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
 // Strict conversions: false (and `out` unspecified) when any byte sequence
 // does not convert.
 bool Cp932ToUtf8(const std::string& in, std::string& out);

@@ -1,14 +1,9 @@
 #include "dos/dos_path.h"
 
+#include "dos/cp932.h"
 #include "dos/platform.h"
 
 namespace dos {
-namespace {
-
-bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-}  // namespace
-
 int ParseDosPath(const std::string& text, DosPath& path) {
   path = DosPath{};
   if (text.empty() || text.find('\0') != std::string::npos) return kBadName;
@@ -39,7 +34,7 @@ int ParseDosPath(const std::string& text, DosPath& path) {
   std::string component;
   while (i < text.size()) {
     unsigned char c = text[i];
-    if (IsLead(c) && i + 1 < text.size()) {
+    if (IsLeadByte(c) && i + 1 < text.size()) {
       component += text[i];
       component += text[i + 1];
       i += 2;

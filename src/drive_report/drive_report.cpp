@@ -3,8 +3,8 @@
 #include <string>
 
 #include "dif/dif_file.h"
-#include "report/report_fields.h"
 #include "dos/cp932.h"
+#include "report/folder_table.h"
 #include "lib/s_en.h"
 #include "tree/tree_list.h"
 
@@ -20,24 +20,8 @@ void WriteSection(FileNumber report, const std::string& folder, bool shortVarian
   WorkTitle = FolderTitleText(ReadDifHeader(dif));
 
   WriteReportLine(report, "Directory>" + WorkTitle.substr(0, kHeadingCut));
-  WriteReportLine(report, TableHeader(shortVariant));
-  WriteReportLine(report, TableRule(shortVariant));
   ConsoleLine("Directory>" + WorkTitle);
-
-  // The true number of listed records, however many there are.
-  long count = 0;
-  DifRecordView record;
-  char line[kTableLineRoom];
-  // A file cut short inside a record's extension or title ends the section
-  // as a clean end does.
-  while (ReadDifRecord(dif, record) == DifRead::kRecord) {
-    if (record.KindByte != 3 && record.KindByte != 4) continue;
-    const std::size_t length = PutTableLine(line, record, shortVariant, kTitleCut, Tabs::kKept);
-    WriteReportLine(report, std::string_view(line, length));
-    ++count;
-  }
-  WriteReportLine(report, TableRule(shortVariant));
-  WriteReportLine(report, FooterLine(count));
+  WriteFolderTable(report, dif, TableLayout{shortVariant, kTitleCut, Tabs::kKept});
   WriteReportLine(report, "");
   CloseFile(dif);
 }
@@ -65,9 +49,7 @@ void ReportDrive(std::int16_t shortVariant) {
       ErrorLine(dos::Sjis("DEVAZU: ツリーファイルのフォルダ名 ") + folder + notOnDrive);
       continue;
     }
-    FileNumber probe = OpenFile(folder + "koru.dif", dos::OpenMode::kRead);
-    CloseFile(probe);
-    if (LastError == 0) WriteSection(report, folder, shortVariant != 0);
+    if (ProbeFile(folder + "koru.dif") == 0) WriteSection(report, folder, shortVariant != 0);
   } while (!AtEnd(list));
 
   CommitReport(report);

@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-// True for the lead bytes of double-byte characters: 0x81-0x9F, 0xE0-0xFC.
-inline bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+#include "dos/cp932.h"
+
+using dos::IsLeadByte;
 // Number of characters; a lead byte that ends the text is not counted.
 int CharCount(const std::string& text);
 // Up to `count` characters from the `start`-th one on; a lead byte that ends

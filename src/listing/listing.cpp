@@ -3,18 +3,15 @@
 #include <string>
 
 #include "dif/dif_file.h"
-#include "report/report_fields.h"
 #include "dos/cp932.h"
+#include "report/folder_table.h"
 #include "runtime/runtime.h"
 
 void ListFolder(std::int16_t omitAttributes) {
   const bool omit = omitAttributes != 0;
 
-  LastError = 0;
-  FileNumber probe = OpenFile("koru.dif", dos::OpenMode::kRead);
-  const int probeFailure = LastError;
-  CloseFile(probe);
-  if (LastError != 0) {
+  const int probeFailure = ProbeFile("koru.dif");
+  if (probeFailure != 0) {
     ConsoleLine(dos::Sjis("KORU.DIF がみつかりません。"));
     if (probeFailure == dos::kAccess) ErrorLine(UnreadableLine("koru.dif"));
     return;
@@ -29,25 +26,8 @@ void ListFolder(std::int16_t omitAttributes) {
   WriteReportLine(report, "Directory:" + WorkTitle.substr(0, 60));
   ConsoleLine("Directory:" + WorkTitle);
 
-  WriteReportLine(report, TableHeader(omit));
-  WriteReportLine(report, TableRule(omit));
-
-  // The count is shown whole, so it is kept wider than the 16 bits of old.
-  long listedCount = 0;
-  DifRecordView record;
-  char line[kTableLineRoom];
-  // A file that ends inside a record's extension or title ends the records
-  // there, as at a clean end.
-  while (ReadDifRecord(dif, record) == DifRead::kRecord) {
-    if (record.KindByte != 3 && record.KindByte != 4) continue;
-    // The line shows the title without its tab characters.
-    const std::size_t length = PutTableLine(line, record, omit, omit ? 66 : 60, Tabs::kRemoved);
-    WriteReportLine(report, std::string_view(line, length));
-    ++listedCount;
-  }
-
-  WriteReportLine(report, TableRule(omit));
-  WriteReportLine(report, FooterLine(listedCount));
+  // The lines show the titles without their tab characters.
+  WriteFolderTable(report, dif, TableLayout{omit, omit ? 66u : 60u, Tabs::kRemoved});
   CommitReport(report);
   CloseAllFiles();
 }

@@ -141,7 +141,7 @@ void MergeDescriptions(std::int16_t newerOnly) {
     }
 
     // Only records of kind 3 or 4 take a description.
-    const bool described = record.KindByte == 3 || record.KindByte == 4;
+    const bool described = IsListed(record.KindByte);
     if (described) name.assign(record.EntryName);
     const int i = described ? FindCandidate(index, name) : -1;
     if (i >= 0) {

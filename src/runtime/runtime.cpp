@@ -165,6 +165,14 @@ void CloseFile(FileNumber& number) {
   Failed(*f, flushed != dos::kOk ? flushed : closed);
 }
 
+int ProbeFile(const std::string& path) {
+  LastError = 0;
+  FileNumber probe = OpenFile(path, dos::OpenMode::kRead);
+  const int opened = LastError;
+  CloseFile(probe);
+  return opened != 0 ? opened : LastError;
+}
+
 void CloseAllFiles() {
   // Every file is closed even when writing out one of them fails; the first
   // failure is raised afterwards.

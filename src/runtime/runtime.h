@@ -50,6 +50,10 @@ using FileNumber = int;
 
 FileNumber OpenFile(const std::string& path, dos::OpenMode mode);
 void CloseFile(FileNumber& file);
+// Whether the file at `path` is there to be read: opened to read and closed
+// again, LastError cleared first. Gives the failure of the open (or else of
+// the close), 0 when the file opened.
+int ProbeFile(const std::string& path);
 void CloseAllFiles();
 
 // Reads up to n bytes into `out` (fewer at the end); false when none came.

@@ -59,11 +59,8 @@ bool BuildTreeList() {
   TargetDrive += ":\\";
   const std::string treeFile = TargetDrive + "korutree.dat";
 
-  LastError = 0;
-  FileNumber probe = OpenFile(treeFile, dos::OpenMode::kRead);
-  const int probeFailure = LastError;
-  CloseFile(probe);
-  if (LastError != 0) {
+  const int probeFailure = ProbeFile(treeFile);
+  if (probeFailure != 0) {
     static const std::string notFound = dos::Sjis("KORUTREE.DAT がみつかりません");
     ConsoleText("\x07");
     ConsoleLine(TargetDrive + notFound);
