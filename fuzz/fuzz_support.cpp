@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "runtime/runtime.h"
-#include "support/fault_platform.h"
+#include "testkit/fault_platform.h"
 
 namespace {
 

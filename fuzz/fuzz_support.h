@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/run.h"
+#include "testkit/run.h"
 
 // The scratch folder (created once per process under $TMPDIR or /tmp, and
 // removed when the process exits normally; the working folder).

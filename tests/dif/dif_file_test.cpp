@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/dif_bytes.h"
+#include "testkit/dif_bytes.h"
 #include "runtime/runtime.h"
-#include "support/scratch.h"
+#include "testkit/scratch.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dos/platform.h"
-#include "support/scratch.h"
+#include "testkit/scratch.h"
 
 namespace {
 

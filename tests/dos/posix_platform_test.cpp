@@ -10,7 +10,7 @@
 
 #include "dos/platform.h"
 #include "dos/posix_failures.h"
-#include "support/scratch.h"
+#include "testkit/scratch.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "dos/platform.h"
-#include "support/fault_platform.h"
-#include "support/scratch.h"
+#include "testkit/fault_platform.h"
+#include "testkit/scratch.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "main/frame.h"
-#include "support/fault_platform.h"
-#include "support/run.h"
-#include "support/scratch.h"
+#include "testkit/fault_platform.h"
+#include "testkit/run.h"
+#include "testkit/scratch.h"
 #include "tree/tree_fixtures.h"
 #include "tree/tree_list.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/run.h"
-#include "support/scratch.h"
+#include "testkit/run.h"
+#include "testkit/scratch.h"
 
 namespace {
 

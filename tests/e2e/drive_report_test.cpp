@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "support/run.h"
-#include "support/scratch.h"
+#include "testkit/run.h"
+#include "testkit/scratch.h"
 #include "tree/tree_fixtures.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "main/frame.h"
 #include "runtime/runtime.h"
 #include "merge/merge_fixture.h"
-#include "support/run.h"
-#include "support/scratch.h"
+#include "testkit/run.h"
+#include "testkit/scratch.h"
 #include "tree/tree_fixtures.h"
 
 namespace {

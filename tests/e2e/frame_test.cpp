@@ -2,8 +2,8 @@
 // flags, exit statuses.
 #include <gtest/gtest.h>
 
-#include "support/run.h"
-#include "support/scratch.h"
+#include "testkit/run.h"
+#include "testkit/scratch.h"
 
 namespace {
 

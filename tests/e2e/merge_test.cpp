@@ -14,8 +14,8 @@
 
 #include "main/frame.h"
 #include "merge/merge_fixture.h"
-#include "support/run.h"
-#include "support/scratch.h"
+#include "testkit/run.h"
+#include "testkit/scratch.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/scratch.h"
+#include "testkit/scratch.h"
 
 namespace {
 

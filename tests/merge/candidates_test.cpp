@@ -12,8 +12,8 @@
 #include "lib/s_time.h"
 #include "runtime/runtime.h"
 #include "merge/merge_fixture.h"
-#include "support/fault_platform.h"
-#include "support/scratch.h"
+#include "testkit/fault_platform.h"
+#include "testkit/scratch.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/fault_platform.h"
-#include "support/scratch.h"
+#include "testkit/fault_platform.h"
+#include "testkit/scratch.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lib/s_str.h"
-#include "support/scratch.h"
+#include "testkit/scratch.h"
 
 namespace {
 

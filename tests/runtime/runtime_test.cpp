@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fault_platform.h"
-#include "support/scratch.h"
+#include "testkit/fault_platform.h"
+#include "testkit/scratch.h"
 
 namespace {
 

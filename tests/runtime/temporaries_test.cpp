@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "support/dif_bytes.h"
-#include "support/run.h"
-#include "support/scratch.h"
+#include "testkit/dif_bytes.h"
+#include "testkit/run.h"
+#include "testkit/scratch.h"
 #include "tree/tree_fixtures.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // by byte (directory information files: support/dif_bytes.h).
 #pragma once
 
-#include "support/dif_bytes.h"
+#include "testkit/dif_bytes.h"
 
 #include <cstdint>
 #include <string>

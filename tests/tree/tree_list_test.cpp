@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "runtime/runtime.h"
-#include "support/fault_platform.h"
-#include "support/scratch.h"
+#include "testkit/fault_platform.h"
+#include "testkit/scratch.h"
 #include "tree/tree_fixtures.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "support/fault_platform.h"
+#include "testkit/fault_platform.h"
 
 FaultPlatform::FaultPlatform() : real_(dos::Host()) { dos::SetHost(this); }
 

@@ -1,4 +1,4 @@
-#include "support/run.h"
+#include "testkit/run.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -1,4 +1,4 @@
-#include "support/scratch.h"
+#include "testkit/scratch.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/fault_platform.h"
+#include "testkit/fault_platform.h"
 
 struct RunResult {
   int status = -1;
