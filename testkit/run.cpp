@@ -15,6 +15,7 @@
 
 #include "main/frame.h"
 #include "runtime/runtime.h"
+#include "testkit/scratch.h"
 
 extern char** environ;
 
@@ -44,6 +45,77 @@ std::string DevazuBinary() {
 #endif
 }
 
+namespace {
+
+using Env = std::map<std::string, std::optional<std::string>>;
+
+// In the child: standard input from /dev/null, the environment, limits and
+// working folder set, then the program run. Never returns.
+[[noreturn]] void ExecProgram(const std::string& binary, const std::vector<std::string>& args, const std::string& cwd,
+                              const Env& env, const ChildLimits& limits) {
+  int devnull = open("/dev/null", O_RDONLY);
+  if (devnull >= 0) dup2(devnull, 0);
+  for (const auto& [name, value] : env) {
+    if (value) setenv(name.c_str(), value->c_str(), 1);
+    else unsetenv(name.c_str());
+  }
+  if (limits.fileSize >= 0) {
+    const rlimit limit{static_cast<rlim_t>(limits.fileSize), static_cast<rlim_t>(limits.fileSize)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kChildCannotStart);
+  }
+  if (limits.unprivileged && geteuid() == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(kChildCannotStart);
+    if (access(binary.c_str(), X_OK) != 0) _exit(kChildCannotStart);
+  }
+  if (chdir(cwd.c_str()) != 0) _exit(kChildCannotStart);
+  std::vector<std::string> store{binary};
+  store.insert(store.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : store) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  execv(binary.c_str(), argv.data());
+  _exit(127);
+}
+
+// The status of a child as a shell tells it.
+int ShellStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+// Standard output or error of a started child on the file `path`.
+void Redirect(int fd, const std::string& path) {
+  const int to = path.empty() ? open("/dev/null", O_WRONLY) : open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (to < 0) _exit(kChildCannotStart);
+  dup2(to, fd);
+}
+
+}  // namespace
+
+StartedChild StartBinary(const std::vector<std::string>& args, const std::string& cwd, const Env& env,
+                         const std::string& out, const std::string& err) {
+  StartedChild child{-1, out, err};
+  const std::string binary = DevazuBinary();
+  child.pid = fork();
+  if (child.pid < 0) throw std::runtime_error("fork failed");
+  if (child.pid == 0) {
+    Redirect(1, out);
+    Redirect(2, err);
+    ExecProgram(binary, args, cwd, env, {});
+  }
+  return child;
+}
+
+void SignalChild(const StartedChild& child, int signal) { kill(child.pid, signal); }
+
+RunResult FinishBinary(const StartedChild& child) {
+  int status = 0;
+  waitpid(child.pid, &status, 0);
+  RunResult r;
+  r.status = ShellStatus(status);
+  if (!child.out.empty()) r.out = ReadBytesOf(child.out);
+  if (!child.err.empty()) r.err = ReadBytesOf(child.err);
+  return r;
+}
+
 RunResult RunBinary(const std::vector<std::string>& args, const std::string& cwd,
                     const std::map<std::string, std::optional<std::string>>& env, int interruptAfterMs,
                     const ChildLimits& limits, const ChildIo& io) {
@@ -62,29 +134,7 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& cwd
     dup2(errPipe[1], 2);
     close(outPipe[0]);
     close(errPipe[0]);
-    int devnull = open("/dev/null", O_RDONLY);
-    if (devnull >= 0) dup2(devnull, 0);
-    for (const auto& [name, value] : env) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
-    if (limits.fileSize >= 0) {
-      const rlimit limit{static_cast<rlim_t>(limits.fileSize), static_cast<rlim_t>(limits.fileSize)};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kChildCannotStart);
-    }
-    if (limits.unprivileged && geteuid() == 0) {
-      constexpr uid_t kNobody = 65534;
-      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(kChildCannotStart);
-      if (access(binary.c_str(), X_OK) != 0) _exit(kChildCannotStart);
-    }
-    if (chdir(cwd.c_str()) != 0) _exit(kChildCannotStart);
-    std::vector<std::string> store{binary};
-    store.insert(store.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : store) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
+    ExecProgram(binary, args, cwd, env, limits);
   }
   close(outPipe[1]);
   close(errPipe[1]);
@@ -127,6 +177,6 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& cwd
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.status = ShellStatus(status);
   return r;
 }

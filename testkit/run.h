@@ -44,5 +44,21 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& cwd
                     const std::map<std::string, std::optional<std::string>>& env = {},
                     int interruptAfterMs = -1, const ChildLimits& limits = {}, const ChildIo& io = {});
 
+// A run of the built program started and not waited for, its standard
+// output and error going to the files `out` and `err` (to /dev/null where
+// a name is empty).
+struct StartedChild {
+  int pid = -1;
+  std::string out, err;
+};
+StartedChild StartBinary(const std::vector<std::string>& args, const std::string& cwd,
+                         const std::map<std::string, std::optional<std::string>>& env = {},
+                         const std::string& out = "", const std::string& err = "");
+// Sends the started run a signal.
+void SignalChild(const StartedChild& child, int signal);
+// Waits for the started run to end: its status as RunBinary gives it and
+// what it wrote to the files.
+RunResult FinishBinary(const StartedChild& child);
+
 // The program under test: DEVAZU_BIN from the environment, else the one built.
 std::string DevazuBinary();

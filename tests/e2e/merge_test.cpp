@@ -87,24 +87,13 @@ std::string Contents(const std::string& path) {
 // Starts the program in `cwd`, kills it after `delay` (or lets it finish
 // when the delay is negative), and returns how long it ran.
 std::chrono::microseconds RunAndKill(const std::string& cwd, std::chrono::microseconds delay) {
-  const std::string binary = DevazuBinary();
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, 0);
-    dup2(devnull, 1);
-    dup2(devnull, 2);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    execl(binary.c_str(), binary.c_str(), "/IFF", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const StartedChild run = StartBinary({"/IFF"}, cwd);
   if (delay.count() >= 0) {
     std::this_thread::sleep_for(delay);
-    kill(pid, SIGKILL);
+    SignalChild(run, SIGKILL);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  FinishBinary(run);
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
 }
 

@@ -37,46 +37,12 @@ constexpr int kRounds = 50;
 
 // A run of the built program started and not waited for: its standard
 // output and error go to files of `logs`.
-struct Started {
-  pid_t pid = -1;
-  std::string out, err;
-};
-
-Started Start(const std::vector<std::string>& args, const std::string& cwd, const Env& env,
-              const std::string& logs, const std::string& tag) {
-  Started s{-1, logs + "/" + tag + ".out", logs + "/" + tag + ".err"};
-  const std::string binary = DevazuBinary();
-  s.pid = fork();
-  if (s.pid == 0) {
-    int out = open(s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    dup2(err, 2);
-    for (const auto& [name, value] : env) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
-    if (chdir(cwd.c_str()) != 0) _exit(kChildCannotStart);
-    std::vector<std::string> store{binary};
-    store.insert(store.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : store) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
-  return s;
+StartedChild Start(const std::vector<std::string>& args, const std::string& cwd, const Env& env,
+                   const std::string& logs, const std::string& tag) {
+  return StartBinary(args, cwd, env, logs + "/" + tag + ".out", logs + "/" + tag + ".err");
 }
 
-RunResult Finish(const Started& s) {
-  int status = 0;
-  waitpid(s.pid, &status, 0);
-  RunResult r;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = ReadBytesOf(s.out);
-  r.err = ReadBytesOf(s.err);
-  return r;
-}
+RunResult Finish(const StartedChild& s) { return FinishBinary(s); }
 
 const Env kMergeEnv = {{"DEVAZU_CONSOLE_CHARSET", "cp932"}};
 
@@ -134,8 +100,8 @@ TEST(SafetyE2E, MergesStartedTogetherNeverInterleave) {
     for (int round = 0; round < kRounds; ++round) {
       SCOPED_TRACE(std::string("/IFF + ") + second + ", round " + std::to_string(round));
       m.Lay(dir.path());
-      Started a = Start({"/IFF"}, dir.path(), kMergeEnv, logs.path(), "a");
-      Started b = Start({second}, dir.path(), kMergeEnv, logs.path(), "b");
+      StartedChild a = Start({"/IFF"}, dir.path(), kMergeEnv, logs.path(), "a");
+      StartedChild b = Start({second}, dir.path(), kMergeEnv, logs.path(), "b");
       RunResult ra = Finish(a), rb = Finish(b);
       ASSERT_TRUE(ReadBytesOf(dir / "KORU.DIF") == m.after) << "KORU.DIF is no complete merge result";
       EXPECT_EQ(ra.status, 0);
@@ -184,7 +150,7 @@ TEST(SafetyE2E, CatalogueChangedWhileMergedIsNotReplaced) {
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     m.Lay(dir.path());
-    Started run = Start({"/IFF"}, dir.path(), kMergeEnv, logs.path(), "merge");
+    StartedChild run = Start({"/IFF"}, dir.path(), kMergeEnv, logs.path(), "merge");
     // Within the first two thirds of a run: well before its end.
     std::this_thread::sleep_for(whole * (5 + random() % 60) / 100);
     const int fd = open((dir / "KORU.DIF").c_str(), O_WRONLY | O_APPEND);
@@ -252,7 +218,7 @@ TEST(SafetyE2E, DriveReportsSharingATemporaryFolderNeverMeet) {
   }
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    Started runs[2];
+    StartedChild runs[2];
     for (int d = 0; d < 2; ++d) {
       std::remove((scratch / std::string(1, letters[d]) + "/DEVAZU_T.txt").c_str());
       runs[d] = Start({std::string("/T=") + letters[d]}, scratch.path(), env, logs.path(), std::string(1, letters[d]));

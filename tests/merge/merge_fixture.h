@@ -11,17 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "testkit/dif_bytes.h"
+
 namespace merge_fixture {
 
 // A 107-byte head: 25 bytes of block, a 2-byte word, the title NUL-padded.
-inline std::string Head(const std::string& title = "FOLDER") {
-  std::string h;
-  for (int i = 0; i < 25; ++i) h += static_cast<char>(0xA0 + i);
-  h += "\x01\xFE";
-  h += title;
-  h.resize(107, '\0');
-  return h;
-}
+inline std::string Head(const std::string& title = "FOLDER") { return fixture::DifHeaderBytes(title); }
 
 struct Rec {
   std::string name, ext, title;
@@ -29,13 +24,8 @@ struct Rec {
 };
 
 inline std::string Bytes(const Rec& r) {
-  std::string b = r.name + "\n" + r.ext + "\n" + r.title + "\n";
-  b += std::string("\x10\x20\x30\x40\x50\x60\x70\x80", 8);
-  b += static_cast<char>(r.flag);
-  b += static_cast<char>(r.kind);
-  b += static_cast<char>(r.tail);
-  b += static_cast<char>(r.mark);
-  return b;
+  static const std::string info("\x10\x20\x30\x40\x50\x60\x70\x80", 8);
+  return fixture::DifRecordBytes(r.name, r.ext, r.title, r.flag, r.kind, r.tail, r.mark, info);
 }
 
 // The record as the merge leaves it when it gives it `description`.

@@ -1,5 +1,5 @@
 // Byte builders for the tree file of a catalogued drive, spelled out byte
-// by byte (directory information files: support/dif_bytes.h).
+// by byte (directory information files: testkit/dif_bytes.h).
 #pragma once
 
 #include "testkit/dif_bytes.h"
