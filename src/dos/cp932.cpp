@@ -2,7 +2,10 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace dos {
@@ -99,6 +102,87 @@ std::string Cp932ToUtf8Lossy(const std::string& in) {
     left = rest - 1;
   }
   return out;
+}
+
+namespace {
+
+// A character's UTF-8 bytes as iconv gave them; size 0 when it did not
+// convert.
+struct Utf8Char {
+  unsigned char size = 0;
+  char bytes[6];
+};
+
+// What iconv makes of every byte alone and, for a byte that is no character
+// alone (a lead byte), of every pair it begins. CP932 holds no state between
+// characters, so a text converts as its characters do one by one.
+class CharTable {
+ public:
+  CharTable() {
+    for (int b = 0; b < 256; ++b) {
+      const char one[1] = {static_cast<char>(b)};
+      if (Fill(one, 1, single_[b])) continue;
+      auto& pairs = pairs_[b];
+      pairs = std::make_unique<std::array<Utf8Char, 256>>();
+      for (int t = 0; t < 256; ++t) {
+        const char two[2] = {static_cast<char>(b), static_cast<char>(t)};
+        Fill(two, 2, (*pairs)[t]);
+      }
+    }
+  }
+  const Utf8Char& Single(unsigned char b) const { return single_[b]; }
+  // Null for a byte that is a character alone.
+  const std::array<Utf8Char, 256>* Pairs(unsigned char b) const { return pairs_[b].get(); }
+
+ private:
+  static bool Fill(const char* in, std::size_t n, Utf8Char& c) {
+    std::string out;
+    if (ToUtf8().Run(in, n, out) != 0 || out.empty() || out.size() > 3 * n) return false;
+    std::memcpy(c.bytes, out.data(), out.size());
+    c.size = static_cast<unsigned char>(out.size());
+    return true;
+  }
+  std::array<Utf8Char, 256> single_;
+  std::array<std::unique_ptr<std::array<Utf8Char, 256>>, 256> pairs_;
+};
+
+}  // namespace
+
+bool AppendCp932AsUtf8(std::string_view in, std::string& out) {
+  static const CharTable table;
+  const std::size_t start = out.size();
+  // A byte becomes at most 3 (a half-width kana, or U+FFFD).
+  out.resize(start + in.size() * 3);
+  char* to = out.data() + start;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(in.data());
+  const unsigned char* const end = p + in.size();
+  bool exact = true;
+  while (p < end) {
+    if (*p < 0x80) {
+      *to++ = static_cast<char>(*p++);
+      continue;
+    }
+    const Utf8Char* c = &table.Single(*p);
+    std::size_t used = 1;
+    if (c->size == 0) {
+      const auto* pairs = table.Pairs(*p);
+      if (pairs && p + 1 < end && (*pairs)[p[1]].size != 0) {
+        c = &(*pairs)[p[1]];
+        used = 2;
+      }
+    }
+    if (c->size == 0) {
+      std::memcpy(to, "\xEF\xBF\xBD", 3);
+      to += 3;
+      exact = false;
+    } else {
+      std::memcpy(to, c->bytes, c->size);
+      to += c->size;
+    }
+    p += used;
+  }
+  out.resize(static_cast<std::size_t>(to - out.data()));
+  return exact;
 }
 
 std::string Sjis(const char* utf8) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace dos {
 
@@ -12,6 +13,11 @@ bool Utf8ToCp932(const std::string& in, std::string& out);
 
 // For display: bytes that do not convert (a lone lead byte) become U+FFFD.
 std::string Cp932ToUtf8Lossy(const std::string& in);
+
+// Appends `in` in UTF-8 to `out`, as Cp932ToUtf8Lossy converts it (what
+// does not convert becomes U+FFFD), one character at a time from a table
+// that iconv filled at the first call. True when every byte converted.
+bool AppendCp932AsUtf8(std::string_view in, std::string& out);
 
 // A program text written in UTF-8 in the source, as the Shift-JIS bytes the
 // program shows and writes. The text must convert.

@@ -25,6 +25,9 @@ enum Failure : int {
   kNotReady = 71,       // unmapped drive
   kAccess = 75,         // a folder opened as a file, no permission, read-only file
   kPathNotFound = 76,   // a folder component missing or not a folder
+  // Not a DOS failure: standard output that nobody reads any more (a closed
+  // pipe). The run ends quietly, as at the STOP key.
+  kOutputClosed = 1000,
 };
 
 enum class OpenMode { kRead, kReadBinary, kWrite };
@@ -69,6 +72,17 @@ class Platform {
   virtual void ConsoleWrite(const std::string& bytes) = 0;
   virtual void ErrorWrite(const std::string& bytes) = 0;
   virtual void ConsoleFlush() = 0;
+  // Data bytes to standard output exactly as given, with no console charset
+  // conversion (the exports). Large writes: the caller buffers. A standard
+  // output nobody reads any more is kOutputClosed.
+  virtual int OutputWrite(const char* data, std::size_t n) = 0;
+  // After a run ended by kOutputClosed has cleaned up: ends the process as a
+  // closed pipe ends it on this host (where the platform can).
+  virtual void EndByClosedOutput() {}
+  // The working folder as a DOS path ending in "\" ("D:\PHOTOS\"), its names
+  // as the directory search shows them; without a drive letter when no
+  // mapped drive holds it.
+  virtual std::string CurrentFolder() = 0;
   // The charset report files are written in.
   virtual Charset ReportCharset() = 0;
 

@@ -102,6 +102,14 @@ bool SaysCp932(const std::string& v) {
   return f == "CP932" || f == "SJIS" || f == "SHIFT_JIS" || f == "SHIFT-JIS";
 }
 
+// A host name as the directory search shows it: in CP932 when it converts
+// both ways to the same name (else its bytes), ASCII letters upper-cased.
+std::string FoundName(const std::string& name) {
+  std::string sjis, back;
+  if (Utf8ToCp932(name, sjis) && Cp932ToUtf8(sjis, back) && back == name) return FoldSjis(sjis);
+  return FoldSjis(name);
+}
+
 bool HasWriteBit(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
 
 // Packs a host time stamp into the DOS time and date words, clamped to the
@@ -397,6 +405,52 @@ class PosixPlatform final : public Platform {
 
   void ConsoleFlush() override { std::fflush(stdout); }
 
+  int OutputWrite(const char* data, std::size_t n) override {
+    // Console lines written so far go first.
+    std::fflush(stdout);
+    // SIGPIPE is held back while writing, so that a closed pipe comes back
+    // as EPIPE and the run can clean up; a SIGPIPE it raised is taken away.
+    sigset_t pipe, old;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &old);
+    int rc = kOk;
+    std::size_t done = 0;
+    while (done < n) {
+      ssize_t w = ::write(STDOUT_FILENO, data + done, n - done);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EPIPE) {
+          const struct timespec now {};
+          while (sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) {
+          }
+          rc = kOutputClosed;
+        } else {
+          rc = WriteFailure(errno);
+        }
+        break;
+      }
+      done += static_cast<std::size_t>(w);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return rc;
+  }
+
+  void EndByClosedOutput() override {
+    std::fflush(stderr);
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+  }
+
+  std::string CurrentFolder() override {
+    KnowHost();
+    std::string path;
+    if (currentDrive_ >= 0) path = std::string(1, static_cast<char>('A' + currentDrive_)) + ":";
+    path += '\\';
+    for (const std::string& name : cwdNames_) path += FoundName(name) + '\\';
+    return path;
+  }
+
   Charset ReportCharset() override {
     KnowHost();
     return reportCharset_;
@@ -631,12 +685,7 @@ class PosixPlatform final : public Platform {
       // A symbolic link, or a file system that does not tell, is asked later.
       if (d->d_type == DT_DIR) e.isFolder = 1;
       else if (d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) e.isFolder = 0;
-      std::string sjis, back;
-      if (Utf8ToCp932(name, sjis) && Cp932ToUtf8(sjis, back) && back == name) {
-        e.found = FoldSjis(sjis);
-      } else {
-        e.found = FoldSjis(name);
-      }
+      e.found = FoundName(name);
       l.entries.push_back(std::move(e));
     }
     closedir(dir);

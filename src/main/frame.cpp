@@ -6,6 +6,7 @@
 #include "check/check.h"
 #include "dif/listing.h"
 #include "dos/cp932.h"
+#include "export/export.h"
 #include "lib/s_en.h"
 #include "lib/s_str.h"
 #include "main/runtime.h"
@@ -49,6 +50,32 @@ void StopKeyCleanup() {
     Trap(dos::Host().Delete(TreeListPath));
   } catch (const FatalFailure&) {
   }
+}
+
+// --export=FORMAT, then nothing (the current folder) or /T=d or /NT=d.
+int RunExport(const std::string& option, int argc, char** argv) {
+  const std::string value = option.substr(std::string("--export=").size());
+  const std::optional<ExportFormat> format = ExportFormatNamed(value);
+  if (!format) {
+    ErrorLine(dos::Sjis("DEVAZU: --export=") + value +
+              dos::Sjis(" の形式はありません。jsonl か csv を指定してください。"));
+    return 1;
+  }
+  const std::string line = BuildCommandLine(argc > 2 ? dos::CommandTail(argc - 1, argv + 1) : "");
+  bool whole;
+  if (line.empty()) {
+    whole = ExportFolder(*format);
+  } else {
+    const ModeChoice choice = ChooseMode(line);
+    if (choice.mode != Mode::kReportDrive || choice.targetDrive.empty()) {
+      ErrorLine(dos::Sjis("DEVAZU: --export に続けられるのは /T=ドライブ か /NT=ドライブ だけです。"));
+      return 1;
+    }
+    TargetDrive = choice.targetDrive;
+    whole = ExportDrive(*format);
+  }
+  CloseAllFiles();
+  return whole ? 0 : 1;
 }
 
 int EndFatally(const std::string& diagnostic) {
@@ -152,12 +179,20 @@ int RunProgram(int argc, char** argv) {
       ConsoleLine(dos::Sjis("詳しくは man devazu を見てください。"));
     } else if (first == "--version") {
       ConsoleLine(kVersionLine);
+    } else if (argc >= 2 && StartsWith(argv[1], "--export=")) {
+      status = RunExport(argv[1], argc, argv);
     } else {
       RunMode(ChooseMode(BuildCommandLine(dos::CommandTail(argc, argv))));
     }
     CloseAllFiles();
   } catch (const StopKeyPressed&) {
     StopKeyCleanup();
+  } catch (const OutputClosed&) {
+    // Nobody reads the export any more: the run ends as at the STOP key,
+    // without a word, then as a closed pipe ends a program here.
+    StopKeyCleanup();
+    host.EndByClosedOutput();
+    return 1;
   } catch (const FatalFailure& f) {
     status = EndFatally(FatalDiagnostic(f.number));
   } catch (const ProgramFailure& f) {

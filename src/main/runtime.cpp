@@ -291,6 +291,13 @@ void ConsoleText(const std::string& bytes) {
 
 void ErrorLine(const std::string& text) { dos::Host().ErrorWrite(text + "\n"); }
 
+void WriteOutput(const char* data, std::size_t n) {
+  const int rc = dos::Host().OutputWrite(data, n);
+  if (rc == dos::kOutputClosed) throw OutputClosed{};
+  Trap(rc);
+  CheckStopKey();
+}
+
 void ResetRun() {
   g_files.clear();
   dos::Host().Reset();

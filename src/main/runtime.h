@@ -31,6 +31,9 @@ struct ProgramFailure {
 };
 // Thrown when the STOP key has been pressed.
 struct StopKeyPressed {};
+// Thrown when standard output is read by nobody any more (a closed pipe):
+// the run ends as at the STOP key, without a message.
+struct OutputClosed {};
 
 // Notes an absorbed failure, or throws FatalFailure for any other.
 // Returns true when the step succeeded.
@@ -82,6 +85,10 @@ void ReplaceFile(const std::string& from, const std::string& to);
 void ConsoleLine(const std::string& text);
 void ConsoleText(const std::string& bytes);
 void ErrorLine(const std::string& text);
+// Data bytes to standard output exactly as given (the exports; the caller
+// buffers them into large writes). A failure to write is fatal; a closed
+// pipe raises OutputClosed.
+void WriteOutput(const char* data, std::size_t n);
 
 // Forgets the state of an earlier run in this process (tests run many).
 void ResetRun();

@@ -62,6 +62,11 @@ int FaultPlatform::Replace(const std::string& from, const std::string& to) {
   if (int f = Step(Op::kReplace)) return f;
   return real_.Replace(from, to);
 }
+int FaultPlatform::OutputWrite(const char* data, std::size_t n) {
+  if (int f = Step(Op::kOutput)) return f;
+  output.append(data, n);
+  return dos::kOk;
+}
 void FaultPlatform::RegisterArea(std::uint16_t segment, std::uint16_t offset, std::uint8_t* memory,
                                  std::size_t size) {
   real_.RegisterArea(segment, offset, memory, size);

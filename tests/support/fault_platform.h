@@ -11,7 +11,7 @@
 
 class FaultPlatform final : public dos::Platform {
  public:
-  enum class Op { kAny, kOpen, kRead, kWrite, kSync, kClose, kDelete, kRename, kReplace };
+  enum class Op { kAny, kOpen, kRead, kWrite, kSync, kClose, kDelete, kRename, kReplace, kOutput };
 
   FaultPlatform();   // installs itself as the platform in use
   ~FaultPlatform() override;  // puts the host's own back
@@ -24,6 +24,8 @@ class FaultPlatform final : public dos::Platform {
 
   std::string console;  // what went to standard output, as Shift-JIS bytes
   std::string errors;   // what went to standard error
+  std::string output;   // data bytes written to standard output (the exports)
+  bool endedByClosedOutput = false;
   std::map<std::string, std::optional<std::string>> env;  // overrides the host's
   dos::Charset reportCharset = dos::Charset::kCp932;
 
@@ -45,6 +47,9 @@ class FaultPlatform final : public dos::Platform {
   void ConsoleWrite(const std::string& bytes) override { console += bytes; }
   void ErrorWrite(const std::string& bytes) override { errors += bytes; }
   void ConsoleFlush() override {}
+  int OutputWrite(const char* data, std::size_t n) override;
+  void EndByClosedOutput() override { endedByClosedOutput = true; }
+  std::string CurrentFolder() override { return real_.CurrentFolder(); }
   dos::Charset ReportCharset() override { return reportCharset; }
   std::optional<std::string> GetEnv(const std::string& name) override;
   void Reset() override;
