@@ -43,11 +43,13 @@ std::unique_ptr<RowWriter> MakeWriter(ExportFormat format) {
   return nullptr;
 }
 
+// Whether the file opens; LastError keeps the failure of the open.
 bool Exists(const std::string& path) {
   LastError = 0;
   FileNumber probe = OpenFile(path, dos::OpenMode::kRead);
+  if (probe == 0) return false;
   CloseFile(probe);
-  return LastError == 0;
+  return true;
 }
 
 // One folder's catalogue, `dif` (opened as it is spelled), named in messages
