@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <stdexcept>
 
 namespace dos {
@@ -106,11 +108,11 @@ std::string Cp932ToUtf8Lossy(const std::string& in) {
 
 namespace {
 
-// A character's UTF-8 bytes as iconv gave them; size 0 when it did not
-// convert.
+// A character's UTF-8 bytes as iconv gave them (at most 3: CP932 maps into
+// the Basic Multilingual Plane); size 0 when it did not convert.
 struct Utf8Char {
+  char bytes[3];
   unsigned char size = 0;
-  char bytes[6];
 };
 
 // What iconv makes of every byte alone and, for a byte that is no character
@@ -118,70 +120,83 @@ struct Utf8Char {
 // characters, so a text converts as its characters do one by one.
 class CharTable {
  public:
-  CharTable() {
+  CharTable() : pairs_(256 * 256) {
     for (int b = 0; b < 256; ++b) {
       const char one[1] = {static_cast<char>(b)};
       if (Fill(one, 1, single_[b])) continue;
-      auto& pairs = pairs_[b];
-      pairs = std::make_unique<std::array<Utf8Char, 256>>();
+      lead_[b] = true;
       for (int t = 0; t < 256; ++t) {
         const char two[2] = {static_cast<char>(b), static_cast<char>(t)};
-        Fill(two, 2, (*pairs)[t]);
+        Fill(two, 2, pairs_[b << 8 | t]);
       }
     }
   }
   const Utf8Char& Single(unsigned char b) const { return single_[b]; }
-  // Null for a byte that is a character alone.
-  const std::array<Utf8Char, 256>* Pairs(unsigned char b) const { return pairs_[b].get(); }
+  bool Lead(unsigned char b) const { return lead_[b]; }
+  const Utf8Char& Pair(unsigned char b, unsigned char t) const { return pairs_[b << 8 | t]; }
 
  private:
   static bool Fill(const char* in, std::size_t n, Utf8Char& c) {
     std::string out;
-    if (ToUtf8().Run(in, n, out) != 0 || out.empty() || out.size() > 3 * n) return false;
+    if (ToUtf8().Run(in, n, out) != 0 || out.empty() || out.size() > sizeof c.bytes) return false;
     std::memcpy(c.bytes, out.data(), out.size());
     c.size = static_cast<unsigned char>(out.size());
     return true;
   }
   std::array<Utf8Char, 256> single_;
-  std::array<std::unique_ptr<std::array<Utf8Char, 256>>, 256> pairs_;
+  std::array<bool, 256> lead_{};
+  std::vector<Utf8Char> pairs_;
 };
 
 }  // namespace
 
-bool AppendCp932AsUtf8(std::string_view in, std::string& out) {
+std::size_t PutCp932AsUtf8(std::string_view in, char* const out, bool& exact) {
   static const CharTable table;
-  const std::size_t start = out.size();
-  // A byte becomes at most 3 (a half-width kana, or U+FFFD).
-  out.resize(start + in.size() * 3);
-  char* to = out.data() + start;
+  char* to = out;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(in.data());
   const unsigned char* const end = p + in.size();
-  bool exact = true;
+  exact = true;
   while (p < end) {
+    // ASCII eight bytes at a time.
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (word & 0x8080808080808080ull) break;
+      std::memcpy(to, p, 8);
+      to += 8;
+      p += 8;
+    }
+    if (p == end) break;
     if (*p < 0x80) {
       *to++ = static_cast<char>(*p++);
       continue;
     }
     const Utf8Char* c = &table.Single(*p);
     std::size_t used = 1;
-    if (c->size == 0) {
-      const auto* pairs = table.Pairs(*p);
-      if (pairs && p + 1 < end && (*pairs)[p[1]].size != 0) {
-        c = &(*pairs)[p[1]];
-        used = 2;
-      }
+    if (table.Lead(*p) && p + 1 < end && table.Pair(p[0], p[1]).size != 0) {
+      c = &table.Pair(p[0], p[1]);
+      used = 2;
     }
     if (c->size == 0) {
       std::memcpy(to, "\xEF\xBF\xBD", 3);
       to += 3;
       exact = false;
     } else {
-      std::memcpy(to, c->bytes, c->size);
+      // Every entry holds at least 3 bytes of room.
+      std::memcpy(to, c->bytes, 3);
       to += c->size;
     }
     p += used;
   }
-  out.resize(static_cast<std::size_t>(to - out.data()));
+  return static_cast<std::size_t>(to - out);
+}
+
+bool AppendCp932AsUtf8(std::string_view in, std::string& out) {
+  const std::size_t start = out.size();
+  // A byte becomes at most 3 (a half-width kana, or U+FFFD).
+  out.resize(start + in.size() * 3 + 3);
+  bool exact;
+  out.resize(start + PutCp932AsUtf8(in, out.data() + start, exact));
   return exact;
 }
 

@@ -1,6 +1,7 @@
 // Conversions between Shift-JIS (code page 932) and UTF-8, through iconv.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ std::string Cp932ToUtf8Lossy(const std::string& in);
 // does not convert becomes U+FFFD), one character at a time from a table
 // that iconv filled at the first call. True when every byte converted.
 bool AppendCp932AsUtf8(std::string_view in, std::string& out);
+// The same into `out`, which has room for 3 bytes per byte of `in`; gives
+// the number of bytes put there.
+std::size_t PutCp932AsUtf8(std::string_view in, char* out, bool& exact);
 
 // A program text written in UTF-8 in the source, as the Shift-JIS bytes the
 // program shows and writes. The text must convert.

@@ -74,9 +74,9 @@ class CsvWriter final : public RowWriter {
   // The text, then its bytes in hex when it does not convert exactly (an
   // empty column otherwise).
   static void TextColumns(std::string& out, const ExportText& text) {
-    Quoted(out, text.utf8);
+    Quoted(out, text.utf8());
     out += ',';
-    out += text.hex;
+    out += text.hex();
   }
   void Number(unsigned value) {
     char digits[4];

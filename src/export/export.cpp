@@ -13,10 +13,10 @@
 #include "tree/tree_list.h"
 
 void ExportText::Set(std::string_view sjis) {
-  utf8.clear();
-  hex.clear();
-  exact = dos::AppendCp932AsUtf8(sjis, utf8);
-  if (!exact) AppendHex(hex, sjis);
+  if (room_.size() < sjis.size() * 3) room_.resize(sjis.size() * 3);
+  length_ = dos::PutCp932AsUtf8(sjis, room_.data(), exact_);
+  hex_.clear();
+  if (!exact_) AppendHex(hex_, sjis);
 }
 
 void AppendHex(std::string& out, std::string_view bytes) {

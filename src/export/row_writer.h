@@ -37,11 +37,18 @@ std::unique_ptr<RowWriter> MakeCsvWriter();
 
 // A Shift-JIS text for the exports: its UTF-8 form (U+FFFD for what does
 // not convert) and, only when it does not convert exactly, its bytes in hex.
-struct ExportText {
-  std::string utf8;
-  std::string hex;
-  bool exact = true;
+class ExportText {
+ public:
   void Set(std::string_view sjis);
+  std::string_view utf8() const { return {room_.data(), length_}; }
+  const std::string& hex() const { return hex_; }
+  bool exact() const { return exact_; }
+
+ private:
+  std::string room_;  // grows to the longest text, never shrinks
+  std::size_t length_ = 0;
+  std::string hex_;
+  bool exact_ = true;
 };
 
 // Appends the bytes as lower-case hex digits.
