@@ -176,6 +176,11 @@ int RunProgram(int argc, char** argv) {
     if (first == "--help") {
       ShowUsage();
       ConsoleLine("");
+      for (const char* line : {"   --export=jsonl [/T=drive]  KORU.DIF の全レコードを JSON Lines で標準出力へ書き出します",
+                               "   --export=csv [/T=drive]    同じものを CSV (UTF-8, RFC 4180) で書き出します",
+                               ""}) {
+        ConsoleLine(dos::Sjis(line));
+      }
       ConsoleLine(dos::Sjis("詳しくは man devazu を見てください。"));
     } else if (first == "--version") {
       ConsoleLine(kVersionLine);
