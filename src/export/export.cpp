@@ -30,6 +30,7 @@ void AppendHex(std::string& out, std::string_view bytes) {
 std::optional<ExportFormat> ExportFormatNamed(const std::string& name) {
   if (name == "jsonl") return ExportFormat::kJsonLines;
   if (name == "csv") return ExportFormat::kCsv;
+  if (name == "html") return ExportFormat::kHtml;
   return std::nullopt;
 }
 
@@ -39,6 +40,7 @@ std::unique_ptr<RowWriter> MakeWriter(ExportFormat format) {
   switch (format) {
     case ExportFormat::kJsonLines: return MakeJsonLinesWriter();
     case ExportFormat::kCsv: return MakeCsvWriter();
+    case ExportFormat::kHtml: return MakeHtmlWriter();
   }
   return nullptr;
 }

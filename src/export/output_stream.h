@@ -48,25 +48,3 @@ class OutputStream {
   std::unique_ptr<char[]> buffer_;
   std::size_t length_ = 0;
 };
-
-// The same stream for JSON inside an HTML page: "<", ">" and "&" can stand
-// in JSON only inside strings, so writing them as \u escapes keeps every
-// text from closing the script element or starting markup, and the JSON
-// means the same.
-class HtmlSafeStream {
- public:
-  using Ch = char;
-  explicit HtmlSafeStream(OutputStream& out) : out_(out) {}
-  void Put(char c) {
-    switch (c) {
-      case '<': out_.Write("\\u003c"); break;
-      case '>': out_.Write("\\u003e"); break;
-      case '&': out_.Write("\\u0026"); break;
-      default: out_.Put(c); break;
-    }
-  }
-  void Flush() {}
-
- private:
-  OutputStream& out_;
-};

@@ -34,6 +34,7 @@ class RowWriter {
 
 std::unique_ptr<RowWriter> MakeJsonLinesWriter();
 std::unique_ptr<RowWriter> MakeCsvWriter();
+std::unique_ptr<RowWriter> MakeHtmlWriter();
 
 // A Shift-JIS text for the exports: its UTF-8 form (U+FFFD for what does
 // not convert) and, only when it does not convert exactly, its bytes in hex.

@@ -58,7 +58,7 @@ int RunExport(const std::string& option, int argc, char** argv) {
   const std::optional<ExportFormat> format = ExportFormatNamed(value);
   if (!format) {
     ErrorLine(dos::Sjis("DEVAZU: --export=") + value +
-              dos::Sjis(" の形式はありません。jsonl か csv を指定してください。"));
+              dos::Sjis(" の形式はありません。jsonl、csv、html のどれかを指定してください。"));
     return 1;
   }
   const std::string line = BuildCommandLine(argc > 2 ? dos::CommandTail(argc - 1, argv + 1) : "");
@@ -178,6 +178,7 @@ int RunProgram(int argc, char** argv) {
       ConsoleLine("");
       for (const char* line : {"   --export=jsonl [/T=drive]  KORU.DIF の全レコードを JSON Lines で標準出力へ書き出します",
                                "   --export=csv [/T=drive]    同じものを CSV (UTF-8, RFC 4180) で書き出します",
+                               "   --export=html [/T=drive]   フォルダの木と検索のある HTML ページ1枚を書き出します",
                                ""}) {
         ConsoleLine(dos::Sjis(line));
       }

@@ -217,7 +217,7 @@ TEST_F(ExportE2E, BadInputIsToldOnStandardError) {
       {{"--export=csv", "/T=C"}, drive, SJ("DEVAZU: C:\\KORUTREE.DAT がみつかりません\n")},
       {{"--export=csv", "/T=Q"}, drive,
        SJ("DEVAZU: Q:\\KORUTREE.DAT がみつかりません（環境変数 DEVAZU_DRIVE_Q でドライブを設定してください）\n")},
-      {{"--export=xml"}, drive, SJ("DEVAZU: --export=xml の形式はありません。jsonl か csv を指定してください。\n")},
+      {{"--export=xml"}, drive, SJ("DEVAZU: --export=xml の形式はありません。jsonl、csv、html のどれかを指定してください。\n")},
       {{"--export=jsonl", "/NF"}, drive, SJ("DEVAZU: --export に続けられるのは /T=ドライブ か /NT=ドライブ だけです。\n")},
   };
   for (const Case& c : cases) {
