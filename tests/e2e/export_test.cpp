@@ -235,6 +235,27 @@ TEST_F(ExportE2E, BadInputIsToldOnStandardError) {
   EXPECT_EQ(status, "DEVAZU: エラー 61: ディスクがいっぱいです。\n 1\n");
 }
 
+// The page's data block: every "<", ">" and "&" of a text as a \u escape,
+// so that only the page's own script elements end in </script>; the page
+// itself (its tree, search and escaping at work) is tested in a browser.
+TEST_F(ExportE2E, HtmlPageKeepsMarkupInTitlesOutOfThePage) {
+  MakeDirs(drive + "/work");
+  WriteBytes(drive + "/work/KORU.DIF", DifHeaderBytes("</script><b>&amp;") +
+                                           DifRecordBytes("A<", "&", "</SCRIPT><script>x()</script>", 0, 3));
+  RunResult page = Run({"--export=html"}, drive + "/work");
+  EXPECT_EQ(page.status, 0);
+  EXPECT_EQ(page.err, "");
+  const std::string open = "<script type=\"application/json\" id=\"catalogue\">";
+  const std::size_t start = page.out.find(open);
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t end = page.out.find("</script>", start);
+  EXPECT_EQ(page.out.substr(start + open.size(), end - start - open.size()),
+            "{\"folders\":[[\"C:\\\\WORK\\\\\",\"\",0,\"\\u003c/script\\u003e\\u003cb\\u003e\\u0026amp;\","
+            "[[\"A\\u003c\",\"\\u0026\",\"\\u003c/SCRIPT\\u003e\\u003cscript\\u003ex()\\u003c/script\\u003e\",3,0]],1]]}");
+  EXPECT_EQ(page.out.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_EQ(page.out.substr(page.out.size() - 8), "</html>\n");
+}
+
 TEST_F(ExportE2E, CatalogueCutInsideARecordEndsItsFolderOnly) {
   WriteBytes(drive + "/KORUTREE.DAT", TreeFile({{"ROOT", 0}, {"A", 1}, {"B", 1}, {"C", 1}}));
   WriteBytes(drive + "/KORU.DIF", DifHeaderBytes("Root") + DifRecordBytes("R", "", "root", 0, 3));
