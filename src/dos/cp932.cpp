@@ -113,6 +113,9 @@ namespace {
 struct Utf8Char {
   char bytes[3];
   unsigned char size = 0;
+  // Converts back to the same bytes. CP932 gives some characters two codes
+  // (NEC and IBM extensions): only one of them comes back.
+  bool roundTrips = false;
 };
 
 // What iconv makes of every byte alone and, for a byte that is no character
@@ -141,6 +144,8 @@ class CharTable {
     if (ToUtf8().Run(in, n, out) != 0 || out.empty() || out.size() > sizeof c.bytes) return false;
     std::memcpy(c.bytes, out.data(), out.size());
     c.size = static_cast<unsigned char>(out.size());
+    std::string back;
+    c.roundTrips = ToCp932().Run(out.data(), out.size(), back) == 0 && back == std::string(in, n);
     return true;
   }
   std::array<Utf8Char, 256> single_;
@@ -185,6 +190,7 @@ std::size_t PutCp932AsUtf8(std::string_view in, char* const out, bool& exact) {
       // Every entry holds at least 3 bytes of room.
       std::memcpy(to, c->bytes, 3);
       to += c->size;
+      exact = exact && c->roundTrips;
     }
     p += used;
   }

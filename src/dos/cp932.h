@@ -17,7 +17,9 @@ std::string Cp932ToUtf8Lossy(const std::string& in);
 
 // Appends `in` in UTF-8 to `out`, as Cp932ToUtf8Lossy converts it (what
 // does not convert becomes U+FFFD), one character at a time from a table
-// that iconv filled at the first call. True when every byte converted.
+// that iconv filled at the first call. True when the text converts exactly:
+// every byte converts, and the UTF-8 converts back to the same bytes (of a
+// character with two codes, only one comes back).
 bool AppendCp932AsUtf8(std::string_view in, std::string& out);
 // The same into `out`, which has room for 3 bytes per byte of `in`; gives
 // the number of bytes put there.

@@ -13,8 +13,9 @@ void ExpectSameAsIconv(const std::string& sjis) {
   std::string table = "kept ";
   const bool exact = dos::AppendCp932AsUtf8(sjis, table);
   EXPECT_EQ(table, "kept " + dos::Cp932ToUtf8Lossy(sjis)) << testing::PrintToString(sjis);
-  std::string strict;
-  EXPECT_EQ(exact, dos::Cp932ToUtf8(sjis, strict)) << testing::PrintToString(sjis);
+  std::string strict, back;
+  const bool roundTrips = dos::Cp932ToUtf8(sjis, strict) && dos::Utf8ToCp932(strict, back) && back == sjis;
+  EXPECT_EQ(exact, roundTrips) << testing::PrintToString(sjis);
 }
 
 TEST(Cp932Table, EveryByteAndPairAsIconvConvertsThem) {
@@ -52,6 +53,8 @@ TEST(Cp932Table, Examples) {
       {"A\x82", "A\xEF\xBF\xBD", false},                     // a lone lead byte at the end
       {"\x85\x40Z", "\xEF\xBF\xBD@Z", false},                 // an unmapped pair
       {"\xb1\xdd", "\xEF\xBD\xB1\xEF\xBE\x9D", true},         // half-width kana
+      {"\x87\x90", "\xE2\x89\x92", false},                      // NEC's code of the sign U+2252
+      {"\x81\xe0", "\xE2\x89\x92", true},                       // the sign's own code
   };
   for (const Case& c : cases) {
     std::string out;

@@ -82,7 +82,8 @@ TEST_F(ExportE2E, EveryFieldOfEveryRecord) {
       DifHeaderBytes(folderTitle) +
       DifRecordBytes("ABC", "TXT", "a\tb " + SJ("説明　"), 0x61, 3, 0x7E, 0x05) +
       DifRecordBytes("", "", "X\x82", 0x0C, 0) +                       // a lone lead byte last
-      DifRecordBytes("\x85\x40N", SJ("表"), "<&\"\\\x01/", 0xFF, 9, 0, 0xFF);
+      // NEC's code of a sign that has its own: it would not come back.
+      DifRecordBytes("\x85\x40N", "\x87\x90", "<&\"\\\x01/", 0xFF, 9, 0, 0xFF);
   // The last record ends after its kind byte, or after its tail byte.
   const std::string last = std::string("END\n\n\n") + std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8) + "\x01\x04";
   const std::string head =
@@ -93,7 +94,7 @@ TEST_F(ExportE2E, EveryFieldOfEveryRecord) {
              "\"flag\":97,\"kind\":3,\"info\":\"" + info + "\",\"tail\":126,\"mark\":5}\n" +
       head + "\"name\":\"\",\"ext\":\"\",\"title\":\"X\xEF\xBF\xBD\",\"title_hex\":\"5882\",\"attributes\":\"D    \","
              "\"flag\":12,\"kind\":0,\"info\":\"" + info + "\",\"tail\":126,\"mark\":0}\n" +
-      head + "\"name\":\"\xEF\xBF\xBD@N\",\"name_hex\":\"85404e\",\"ext\":\"表\",\"title\":\"<&\\\"\\\\\\u0001/\","
+      head + "\"name\":\"\xEF\xBF\xBD@N\",\"name_hex\":\"85404e\",\"ext\":\"≒\",\"ext_hex\":\"8790\",\"title\":\"<&\\\"\\\\\\u0001/\","
              "\"attributes\":\"DDHOI\",\"flag\":255,\"kind\":9,\"info\":\"" + info + "\",\"tail\":0,\"mark\":255}\n" +
       head + "\"name\":\"END\",\"ext\":\"\",\"title\":\"\",\"attributes\":\" D   \",\"flag\":1,\"kind\":4,"
              "\"info\":\"0102030405060708\"";
