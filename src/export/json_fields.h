@@ -2,9 +2,8 @@
 // RapidJSON's writer.
 #pragma once
 
-#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
-#define RAPIDJSON_SSE2  // strings scanned for escapes 16 bytes at a time
-#endif
+// RapidJSON's SSE2 string scan is left off: in 1.1 it lets control
+// characters of a long string through unescaped.
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 

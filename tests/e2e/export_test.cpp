@@ -80,7 +80,7 @@ TEST_F(ExportE2E, EveryFieldOfEveryRecord) {
   const std::string info = "1020300a0d00ff81";               // what DifRecordBytes puts there
   const std::string dif =
       DifHeaderBytes(folderTitle) +
-      DifRecordBytes("ABC", "TXT", "a\tb " + SJ("説明　"), 0x61, 3, 0x7E, 0x05) +
+      DifRecordBytes("ABC", "TXT", "a\tb " + SJ("説明　") + "0123456789abcdef\x1d", 0x61, 3, 0x7E, 0x05) +
       DifRecordBytes("", "", "X\x82", 0x0C, 0) +                       // a lone lead byte last
       // NEC's code of a sign that has its own: it would not come back.
       DifRecordBytes("\x85\x40N", "\x87\x90", "<&\"\\\x01/", 0xFF, 9, 0, 0xFF);
@@ -90,7 +90,7 @@ TEST_F(ExportE2E, EveryFieldOfEveryRecord) {
       "{\"drive\":\"C\",\"folder\":\"C:\\\\WORK\\\\\",\"folder_title\":\"作業\xEF\xBF\xBD@\","
       "\"folder_title_hex\":\"" + Hex(folderTitle) + "\",";
   const std::string rows =
-      head + "\"name\":\"ABC\",\"ext\":\"TXT\",\"title\":\"a\\tb 説明　\",\"attributes\":\" D OI\","
+      head + "\"name\":\"ABC\",\"ext\":\"TXT\",\"title\":\"a\\tb 説明　0123456789abcdef\\u001D\",\"attributes\":\" D OI\","
              "\"flag\":97,\"kind\":3,\"info\":\"" + info + "\",\"tail\":126,\"mark\":5}\n" +
       head + "\"name\":\"\",\"ext\":\"\",\"title\":\"X\xEF\xBF\xBD\",\"title_hex\":\"5882\",\"attributes\":\"D    \","
              "\"flag\":12,\"kind\":0,\"info\":\"" + info + "\",\"tail\":126,\"mark\":0}\n" +
@@ -117,7 +117,8 @@ TEST_F(ExportE2E, EveryFieldOfEveryRecord) {
     // Python's readers see the same records in both.
     const std::string fromJson = ParsedByPython("jsonl", Keep("out.jsonl", jsonl.out));
     EXPECT_EQ(ParsedByPython("csv", Keep("out.csv", csv.out)), fromJson);
-    EXPECT_NE(fromJson.find("\"title\": \"a\\tb \\u8aac\\u660e\\u3000\""), std::string::npos) << fromJson;
+    EXPECT_NE(fromJson.find("\"title\": \"a\\tb \\u8aac\\u660e\\u30000123456789abcdef\\u001d\""), std::string::npos)
+        << fromJson;
     EXPECT_NE(fromJson.find("\"title\": \"<&\\\"\\\\\\u0001/\""), std::string::npos) << fromJson;
   }
   EXPECT_EQ(ListNames(drive + "/work"), std::vector<std::string>{"KORU.DIF"});
