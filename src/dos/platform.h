@@ -25,9 +25,6 @@ enum Failure : int {
   kNotReady = 71,       // unmapped drive
   kAccess = 75,         // a folder opened as a file, no permission, read-only file
   kPathNotFound = 76,   // a folder component missing or not a folder
-  // Not a DOS failure: standard output that nobody reads any more (a closed
-  // pipe). The run ends quietly, as at the STOP key.
-  kOutputClosed = 1000,
 };
 
 enum class OpenMode { kRead, kReadBinary, kWrite };
@@ -76,24 +73,34 @@ class Platform {
   virtual bool FindNext() = 0;
 
   // Console: Shift-JIS bytes, shown in the console's charset.
+  // A console that can no longer be written is remembered, and its later
+  // bytes dropped; one that has gone away (a closed pipe) is a request to
+  // stop, as the STOP key is.
   virtual void ConsoleWrite(const std::string& bytes) = 0;
   virtual void ErrorWrite(const std::string& bytes) = 0;
-  virtual void ConsoleFlush() = 0;
+  // Writes out what waits for the console; the failure that kept any of the
+  // run's console bytes from it (61, 57...), or 0.
+  virtual int ConsoleFlush() = 0;
   // Data bytes to standard output exactly as given, with no console charset
   // conversion (the exports). Large writes: the caller buffers. A standard
-  // output nobody reads any more is kOutputClosed.
+  // output that has gone away (a closed pipe) is a request to stop, as for
+  // the console.
   virtual int OutputWrite(const char* data, std::size_t n) = 0;
-  // After a run ended by kOutputClosed has cleaned up: ends the process as a
-  // closed pipe ends it on this host (where the platform can).
-  virtual void EndByClosedOutput() {}
-  // The working folder as a DOS path ending in "\" ("D:\PHOTOS\"), its names
-  // as the directory search shows them; without a drive letter when no
-  // mapped drive holds it.
-  virtual std::string CurrentFolder() = 0;
   // The charset report files are written in.
   virtual Charset ReportCharset() = 0;
 
   virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
+
+  // Drives: 0 when drive `letter` names a folder, 71 when it is not mapped,
+  // 76 when it is mapped to something that is no folder.
+  virtual int DriveState(char letter) = 0;
+  // The path whole, as the user is shown it: from its drive's root, names
+  // in capitals ("D:\PHOTOS\KORU.DIF" for "koru.dif").
+  virtual std::string FullPath(const std::string& path) = 0;
+  // The folder for temporary files when the environment names none: the
+  // host's own, as a folder path (ending in a separator) that the other
+  // operations take.
+  virtual std::string HostTempFolder() = 0;
 
   // Forgets what earlier operations learnt of the host (drive map, working
   // folder, folder listings), as at the start of a new run.
@@ -102,6 +109,9 @@ class Platform {
   // The STOP key: armed once, then polled between whole operations.
   virtual void ArmStopKey() = 0;
   virtual bool StopRequested() = 0;
+  // After the clean-up of a stopped run: ends the process the way the
+  // request came (by its signal); returns when it came by no signal.
+  virtual void EndAsStopped() = 0;
   // Where a platform that keeps the STOP key as a flag lets it be read
   // directly, as StopPressed does: it is polled many times a record.
   const volatile std::sig_atomic_t* stopFlag = nullptr;

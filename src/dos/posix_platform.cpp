@@ -51,9 +51,12 @@ int WriteFailure(int err) {
 
 namespace {
 
+// The signal that asked the run to stop (SIGINT is the STOP key), or 0.
 volatile std::sig_atomic_t g_stopRequested = 0;
 
-extern "C" void OnStopKey(int) { g_stopRequested = 1; }
+extern "C" void OnStopKey(int signal) {
+  if (g_stopRequested == 0) g_stopRequested = signal;
+}
 
 bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
@@ -102,12 +105,10 @@ bool SaysCp932(const std::string& v) {
   return f == "CP932" || f == "SJIS" || f == "SHIFT_JIS" || f == "SHIFT-JIS";
 }
 
-// A host name as the directory search shows it: in CP932 when it converts
-// both ways to the same name (else its bytes), ASCII letters upper-cased.
-std::string FoundName(const std::string& name) {
-  std::string sjis, back;
-  if (Utf8ToCp932(name, sjis) && Cp932ToUtf8(sjis, back) && back == name) return FoldSjis(sjis);
-  return FoldSjis(name);
+// The warning for a charset setting this program does not know.
+std::string CharsetWarning(const char* variable, const char* value) {
+  return Sjis("DEVAZU: 環境変数 ") + variable + Sjis(" の値 ") + value +
+         Sjis(" は使えません。既定の文字コードで続けます。") + "\n";
 }
 
 bool HasWriteBit(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
@@ -184,6 +185,8 @@ class PosixPlatform final : public Platform {
     searches_.clear();
     hostKnown_ = false;
     g_stopRequested = 0;
+    consoleFailure_ = kOk;
+    std::clearerr(stdout);
     areaSegment_ = kDefaultAreaSegment;
     areaOffset_ = kDefaultAreaOffset;
     tzset();
@@ -391,64 +394,41 @@ class PosixPlatform final : public Platform {
 
   void ConsoleWrite(const std::string& bytes) override {
     KnowHost();
+    if (consoleFailure_ != kOk) return;
     const std::string& out = consoleUtf8_ ? Cp932ToUtf8Lossy(bytes) : bytes;
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) NoteConsoleFailure(errno);
   }
 
   void ErrorWrite(const std::string& bytes) override {
     KnowHost();
-    std::fflush(stdout);
+    ConsoleFlush();
     const std::string& out = errorUtf8_ ? Cp932ToUtf8Lossy(bytes) : bytes;
     std::fwrite(out.data(), 1, out.size(), stderr);
     std::fflush(stderr);
   }
 
-  void ConsoleFlush() override { std::fflush(stdout); }
+  int ConsoleFlush() override {
+    if (consoleFailure_ == kOk && std::fflush(stdout) != 0) NoteConsoleFailure(errno);
+    return consoleFailure_;
+  }
 
   int OutputWrite(const char* data, std::size_t n) override {
+    KnowHost();
     // Console lines written so far go first.
-    std::fflush(stdout);
-    // SIGPIPE is held back while writing, so that a closed pipe comes back
-    // as EPIPE and the run can clean up; a SIGPIPE it raised is taken away.
-    sigset_t pipe, old;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, &old);
-    int rc = kOk;
+    ConsoleFlush();
     std::size_t done = 0;
     while (done < n) {
       ssize_t w = ::write(STDOUT_FILENO, data + done, n - done);
       if (w < 0) {
         if (errno == EINTR) continue;
-        if (errno == EPIPE) {
-          const struct timespec now {};
-          while (sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) {
-          }
-          rc = kOutputClosed;
-        } else {
-          rc = WriteFailure(errno);
-        }
-        break;
+        if (errno != EPIPE) return WriteFailure(errno);
+        // Nobody reads any more: a request to stop, as for the console.
+        if (g_stopRequested == 0) g_stopRequested = SIGPIPE;
+        return kOk;
       }
       done += static_cast<std::size_t>(w);
     }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    return rc;
-  }
-
-  void EndByClosedOutput() override {
-    std::fflush(stderr);
-    std::signal(SIGPIPE, SIG_DFL);
-    std::raise(SIGPIPE);
-  }
-
-  std::string CurrentFolder() override {
-    KnowHost();
-    std::string path;
-    if (currentDrive_ >= 0) path = std::string(1, static_cast<char>('A' + currentDrive_)) + ":";
-    path += '\\';
-    for (const std::string& name : cwdNames_) path += FoundName(name) + '\\';
-    return path;
+    return kOk;
   }
 
   Charset ReportCharset() override {
@@ -467,10 +447,70 @@ class PosixPlatform final : public Platform {
     sa.sa_handler = OnStopKey;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
+    // A console gone away is seen as EPIPE on a write, between operations.
+    std::signal(SIGPIPE, SIG_IGN);
   }
 
   bool StopRequested() override { return g_stopRequested != 0; }
+
+  void EndAsStopped() override {
+    const int signal = g_stopRequested;
+    if (signal <= 0) return;
+    std::fflush(stderr);
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sigaction(signal, &sa, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(signal);
+  }
+
+  int DriveState(char letter) override {
+    KnowHost();
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 0x20);
+    if (letter < 'A' || letter > 'Z' || roots_[letter - 'A'].empty()) return kNotReady;
+    return IsHostFolder(roots_[letter - 'A']) ? kOk : kPathNotFound;
+  }
+
+  std::string FullPath(const std::string& path) override {
+    DosPath p;
+    if (ParseDosPath(path, p) != kOk) return path;
+    KnowHost();
+    if (!p.hostFolder.empty()) {
+      // A host folder is shown as the host names it.
+      std::string shown = p.hostFolder;
+      for (const std::string& c : p.components) shown = JoinHost(shown, c);
+      return shown;
+    }
+    std::vector<std::string> names;
+    const int drive = p.drive ? p.drive - 'A' : currentDrive_;
+    if (!p.fromRoot && drive == currentDrive_) {
+      for (const std::string& host : cwdNames_) names.push_back(FoundName(host));
+    }
+    for (const std::string& c : p.components) {
+      if (c == ".") continue;
+      if (c == "..") {
+        if (!names.empty()) names.pop_back();
+        continue;
+      }
+      names.push_back(FoldSjis(c));
+    }
+    std::string shown = drive >= 0 ? std::string(1, static_cast<char>('A' + drive)) + ":\\" : "\\";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i > 0) shown += '\\';
+      shown += names[i];
+    }
+    return shown;
+  }
+
+  std::string HostTempFolder() override {
+    KnowHost();
+    return std::string(1, kHostMark) + hostTemp_ + kHostMark;
+  }
 
  private:
   static constexpr std::uint16_t kDefaultAreaSegment = 0x0060;
@@ -600,18 +640,34 @@ class PosixPlatform final : public Platform {
       i = j + 1;
     }
 
+    const char* td = std::getenv("TMPDIR");
+    hostTemp_ = td && *td ? td : "/tmp";
+    while (hostTemp_.size() > 1 && hostTemp_.back() == '/') hostTemp_.pop_back();
+    // The mark cannot stand inside the folder's name.
+    if (hostTemp_.find(kHostMark) != std::string::npos) hostTemp_ = "/tmp";
+
     const char* cc = std::getenv("DEVAZU_CONSOLE_CHARSET");
+    if (cc && !*cc) cc = nullptr;
     bool localeUtf8 = LocaleIsUtf8();
+    consoleUtf8_ = localeUtf8 && isatty(STDOUT_FILENO);
+    errorUtf8_ = localeUtf8 && isatty(STDERR_FILENO);
+    std::vector<const char*> unknown;
     if (cc && SaysUtf8(cc)) {
       consoleUtf8_ = errorUtf8_ = true;
     } else if (cc && SaysCp932(cc)) {
       consoleUtf8_ = errorUtf8_ = false;
-    } else {
-      consoleUtf8_ = localeUtf8 && isatty(STDOUT_FILENO);
-      errorUtf8_ = localeUtf8 && isatty(STDERR_FILENO);
+    } else if (cc) {
+      unknown.push_back("DEVAZU_CONSOLE_CHARSET");
     }
     const char* rc = std::getenv("DEVAZU_REPORT_CHARSET");
-    reportCharset_ = (rc && SaysUtf8(rc)) ? Charset::kUtf8 : Charset::kCp932;
+    if (rc && !*rc) rc = nullptr;
+    reportCharset_ = Charset::kCp932;
+    if (rc && SaysUtf8(rc)) {
+      reportCharset_ = Charset::kUtf8;
+    } else if (rc && !SaysCp932(rc)) {
+      unknown.push_back("DEVAZU_REPORT_CHARSET");
+    }
+    for (const char* name : unknown) ErrorWrite(CharsetWarning(name, std::getenv(name)));
   }
 
   // The host folder reached by the first `count` components of `p`.
@@ -620,7 +676,12 @@ class PosixPlatform final : public Platform {
     std::string root;
     std::vector<std::string> names;
     int drive = p.drive ? p.drive - 'A' : currentDrive_;
-    if (drive >= 0) {
+    if (!p.hostFolder.empty()) {
+      // Only the host's temporary folder is reached this way.
+      if (p.hostFolder != hostTemp_) return kPathNotFound;
+      root = hostTemp_;
+      drive = -2;
+    } else if (drive >= 0) {
       if (roots_[drive].empty()) return kNotReady;
       root = roots_[drive];
     } else {
@@ -776,6 +837,24 @@ class PosixPlatform final : public Platform {
 
   void Forget(const std::string& folder) { listings_.erase(folder); }
 
+  // The console cannot take more: gone away (a closed pipe) is a request to
+  // stop; anything else is told at the end of the run.
+  void NoteConsoleFailure(int err) {
+    if (err == EPIPE) {
+      if (g_stopRequested == 0) g_stopRequested = SIGPIPE;
+      consoleFailure_ = kDeviceIo;
+    } else {
+      consoleFailure_ = WriteFailure(err);
+    }
+  }
+
+  // A host name as the directory search shows it.
+  static std::string FoundName(const std::string& host) {
+    std::string sjis, back;
+    if (Utf8ToCp932(host, sjis) && Cp932ToUtf8(sjis, back) && back == host) return FoldSjis(sjis);
+    return FoldSjis(host);
+  }
+
   std::map<int, int> files_;
   int nextHandle_ = 1;
   std::unordered_map<std::string, Listing> listings_;
@@ -791,6 +870,8 @@ class PosixPlatform final : public Platform {
   std::vector<std::string> cwdNames_;
   int currentDrive_ = -1;
   bool consoleUtf8_ = false, errorUtf8_ = false;
+  int consoleFailure_ = kOk;
+  std::string hostTemp_;  // the host's temporary folder
   Charset reportCharset_ = Charset::kCp932;
 };
 

@@ -97,7 +97,9 @@ bool ExportFolder(ExportFormat format) {
   }
   std::unique_ptr<RowWriter> writer = MakeWriter(format);
   ExportedFolder folder;
-  folder.path = dos::Host().CurrentFolder();
+  // The folder as the user is shown it, from its drive's root.
+  folder.path = dos::Host().FullPath("koru.dif");
+  folder.path.resize(folder.path.size() - std::string("KORU.DIF").size());
   if (folder.path.size() >= 2 && folder.path[1] == ':') folder.drive = folder.path.substr(0, 1);
   const bool whole = ExportCatalogue(*writer, folder, "koru.dif", folder.path + "KORU.DIF");
   writer->Finish();
@@ -129,12 +131,12 @@ bool ExportDrive(ExportFormat format) {
     folder.drive = drive;
     std::string text = ReadFolderText(list);
     folder.path = NormalizeFolderName(text, 2);
-    // Only this drive's folders: a tree name holding a comma or a quote
-    // would split its line into texts that name other paths.
-    if (folder.path.compare(0, TargetDrive.size(), TargetDrive) != 0) {
-      ErrorLine(dos::Sjis("DEVAZU: ドライブ ") + TargetDrive + dos::Sjis(" の外を指すフォルダ名 ") +
-                folder.path + dos::Sjis(" を飛ばしました。"));
-      whole = false;
+    // Only this drive's folders, as in the drive report: a tree name holding
+    // a comma, a quote or a line end has split its line into pieces that
+    // name no folder of this drive.
+    if (!FolderOnDrive(folder.path, TargetDrive)) {
+      ErrorLine(dos::Sjis("DEVAZU: ツリーファイルのフォルダ名 ") + folder.path +
+                dos::Sjis(" はこのドライブのフォルダではないので読みません。"));
       continue;
     }
     // The folder's own name and level, as the tree file gives them.
