@@ -92,7 +92,9 @@ bool ExportCatalogue(RowWriter& writer, ExportedFolder& folder, const std::strin
 
 bool ExportFolder(ExportFormat format) {
   if (!Exists("koru.dif")) {
+    const int failure = LastError;
     ErrorLine(dos::Sjis("DEVAZU: KORU.DIF がみつかりません。"));
+    if (failure == dos::kAccess) ErrorLine(UnreadableLine("koru.dif"));
     return false;
   }
   std::unique_ptr<RowWriter> writer = MakeWriter(format);
@@ -112,11 +114,16 @@ bool ExportDrive(ExportFormat format) {
   // Told before the tree list is made, on standard error: standard output
   // carries only data.
   if (!Exists(root + "korutree.dat")) {
-    std::string line = dos::Sjis("DEVAZU: ") + root + dos::Sjis("KORUTREE.DAT がみつかりません");
-    if (LastError == dos::kNotReady && drive.size() == 1) {
-      line += dos::Sjis("（環境変数 DEVAZU_DRIVE_") + drive + dos::Sjis(" でドライブを設定してください）");
+    const int failure = LastError;
+    ErrorLine(dos::Sjis("DEVAZU: ") + root + dos::Sjis("KORUTREE.DAT がみつかりません"));
+    // Why: a drive not set up, or a tree file that may not be read.
+    const char letter = drive.size() == 1 ? drive[0] : 0;
+    const std::string problem = letter >= 'A' && letter <= 'Z' ? DriveProblemLine(letter) : std::string();
+    if (!problem.empty()) {
+      ErrorLine(problem);
+    } else if (failure == dos::kAccess) {
+      ErrorLine(UnreadableLine(root + "korutree.dat"));
     }
-    ErrorLine(line);
     return false;
   }
   TreeListPath = TempFolder + "treedata.kvd";
