@@ -74,7 +74,9 @@ bool ExportCatalogue(RowWriter& writer, ExportedFolder& folder, const std::strin
       if (f.number != dos::kPastEnd) throw;
       read = DifRead::kCutShort;
     }
-    if (read == DifRead::kEnd) break;
+    // Bytes after the last record that hold no LF are no record: the
+    // reports pass them by, and so does the export.
+    if (read == DifRead::kEnd || read == DifRead::kTrailingBytes) break;
     if (read == DifRead::kCutShort) {
       folder.cutShort = true;
       ErrorLine(dos::Sjis("DEVAZU: ") + shown + dos::Sjis(" はレコードの途中で終わっています。そこまでを書き出しました。"));

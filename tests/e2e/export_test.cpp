@@ -269,7 +269,8 @@ TEST_F(ExportE2E, CatalogueCutInsideARecordEndsItsFolderOnly) {
   // Cut in its title, and before its flag byte.
   WriteBytes(drive + "/A/KORU.DIF", DifHeaderBytes("A") + one + "TWO\n\nhalf a ti");
   WriteBytes(drive + "/B/KORU.DIF", DifHeaderBytes("B") + one + "TWO\n\ntitle\n1234");
-  WriteBytes(drive + "/C/KORU.DIF", DifHeaderBytes("C") + one);
+  // Bytes after the last record without an LF are no record.
+  WriteBytes(drive + "/C/KORU.DIF", DifHeaderBytes("C") + one + "no line end");
   RunResult r = Run({"--export=jsonl", "/T=C"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, SJ("DEVAZU: C:\\A\\KORU.DIF はレコードの途中で終わっています。そこまでを書き出しました。\n"
