@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <string_view>
-#include <type_traits>
 
 #include "dif/short_bytes.h"
 #include "lib/s_str.h"
@@ -20,8 +19,7 @@ namespace {
 // The fixed bytes after a record's title: InfoBytes, flag, kind, tail, mark.
 constexpr std::size_t kFixedBytes = 12;
 
-template <class Record>
-void TakeFixedBytes(const char* fixed, std::size_t n, Record& r) {
+void TakeFixedBytes(const char* fixed, std::size_t n, DifRecord& r) {
   r.InfoBytes = std::string_view(fixed, 8);
   r.FlagByte = static_cast<std::uint8_t>(fixed[8]);
   r.KindByte = static_cast<std::uint8_t>(fixed[9]);
@@ -55,8 +53,7 @@ bool LocateRecord(std::string_view ahead, const char* (&lf)[3]) {
 }
 
 // A record that lies whole in the bytes read ahead, taken in one step.
-template <class Record>
-bool TakeBufferedRecord(FileNumber file, Record& r) {
+bool TakeBufferedRecord(FileNumber file, DifRecord& r) {
   const std::string_view ahead = BufferedBytes(file);
   const char* lf[3];
   if (ahead.empty() || !LocateRecord(ahead, lf)) return false;
@@ -66,37 +63,14 @@ bool TakeBufferedRecord(FileNumber file, Record& r) {
   r.EntryTitle = std::string_view(lf[1] + 1, lf[2]);
   TakeFixedBytes(lf[2] + 1, kFixedBytes, r);
   const std::size_t length = lf[2] + 1 + kFixedBytes - p;
-  if constexpr (std::is_same_v<Record, DifRecordView>) r.Bytes = std::string_view(p, length);
+  r.Bytes = std::string_view(p, length);
   SkipBytes(file, length);
   return true;
 }
 
-// A record that runs past the bytes read ahead, or one the file ends in.
-DifRead ReadRecordByBytes(FileNumber file, DifRecord& r) {
-  bool sawAny = false;
-  if (!ReadUntil(file, '\n', r.EntryName, &sawAny)) {
-    // Bytes after the last record without an LF are no record.
-    return sawAny ? DifRead::kTrailingBytes : DifRead::kEnd;
-  }
-  if (!ReadUntil(file, '\n', r.EntryExtension) || !ReadUntil(file, '\n', r.EntryTitle)) {
-    return DifRead::kCutShort;
-  }
-  // InfoBytes, then flag, kind, tail and mark byte, in one read.
-  static std::string fixed;
-  ReadBytes(file, kFixedBytes, fixed);
-  if (fixed.size() < 10) {
-    // A flag or kind byte that is not there: input past the end.
-    TrapOnFile(file, dos::kPastEnd);  // not absorbed: the run ends here
-    return DifRead::kCutShort;
-  }
-  TakeFixedBytes(fixed.data(), fixed.size(), r);
-  return DifRead::kRecord;
-}
-
-template <class Record>
-void WriteRecord(FileNumber file, const Record& r) {
-  static std::string out;
-  out.clear();
+void WriteRecord(FileNumber file, const DifRecord& r) {
+  std::string out;
+  out.reserve(r.EntryName.size() + r.EntryExtension.size() + r.EntryTitle.size() + r.InfoBytes.size() + 7);
   out.append(r.EntryName).append(1, '\n');
   out.append(r.EntryExtension).append(1, '\n');
   out.append(r.EntryTitle).append(1, '\n');
@@ -110,40 +84,45 @@ void WriteRecord(FileNumber file, const Record& r) {
 
 }  // namespace
 
-DifRead ReadDifRecord(FileNumber file, DifRecord& r) {
-  if (TakeBufferedRecord(file, r)) return DifRead::kRecord;
-  return ReadRecordByBytes(file, r);
+DifRead DifReader::Next(DifRecord& r) {
+  if (TakeBufferedRecord(file_, r)) return DifRead::kRecord;
+  r.Bytes = {};
+  return ReadByBytes(r);
 }
 
-DifRead ReadDifRecord(FileNumber file, DifRecordView& r) {
-  if (TakeBufferedRecord(file, r)) return DifRead::kRecord;
-  r.Bytes = {};
-  DifRecord& c = r.crossing;
-  const DifRead read = ReadRecordByBytes(file, c);
-  r.EntryName = c.EntryName;
-  r.EntryExtension = c.EntryExtension;
-  r.EntryTitle = c.EntryTitle;
-  r.InfoBytes = c.InfoBytes;
-  r.FlagByte = c.FlagByte;
-  r.KindByte = c.KindByte;
-  r.TailByte = c.TailByte;
-  r.MarkByte = c.MarkByte;
-  r.HasTailByte = c.HasTailByte;
-  r.HasMarkByte = c.HasMarkByte;
-  return read;
+// A record that runs past the bytes read ahead, or one the file ends in.
+DifRead DifReader::ReadByBytes(DifRecord& r) {
+  bool sawAny = false;
+  if (!ReadUntil(file_, '\n', name_, &sawAny)) {
+    // Bytes after the last record without an LF are no record.
+    return sawAny ? DifRead::kTrailingBytes : DifRead::kEnd;
+  }
+  r.EntryName = name_;
+  if (!ReadUntil(file_, '\n', extension_) || !ReadUntil(file_, '\n', title_)) {
+    return DifRead::kCutShort;
+  }
+  r.EntryExtension = extension_;
+  r.EntryTitle = title_;
+  // InfoBytes, then flag, kind, tail and mark byte, in one read.
+  ReadBytes(file_, kFixedBytes, fixed_);
+  if (fixed_.size() < 10) {
+    // A flag or kind byte that is not there: input past the end.
+    TrapOnFile(file_, dos::kPastEnd);  // not absorbed: the run ends here
+    return DifRead::kCutShort;
+  }
+  TakeFixedBytes(fixed_.data(), fixed_.size(), r);
+  return DifRead::kRecord;
 }
 
 void WriteDifHeader(FileNumber file, const DifHeader& h) {
   WriteText(file, h.HeaderBlock + h.HeaderWord + h.FolderTitle);
 }
 
-void WriteDifRecord(FileNumber file, const DifRecord& r) { WriteRecord(file, r); }
-
 namespace {
 
 // True when the fields of a record still say what its bytes as read say:
 // each text where it was read, the bytes unchanged.
-bool AsRead(const DifRecordView& r) {
+bool AsRead(const DifRecord& r) {
   const char* const p = r.Bytes.data();
   const std::size_t texts = r.EntryName.size() + r.EntryExtension.size() + r.EntryTitle.size() + 3;
   if (r.Bytes.size() != texts + kFixedBytes || r.EntryName.data() != p ||
@@ -159,7 +138,7 @@ bool AsRead(const DifRecordView& r) {
 
 }  // namespace
 
-void WriteDifRecord(FileNumber file, const DifRecordView& r) {
+void WriteDifRecord(FileNumber file, const DifRecord& r) {
   // A record left as it was read goes out as its bytes, in one copy.
   if (!r.Bytes.empty() && AsRead(r)) {
     WriteText(file, r.Bytes);

@@ -1,5 +1,5 @@
 // The directory information file KORU.DIF: a 107-byte header, then records
-// back to back up to the end of the file. Its readers and writer keep every
+// back to back up to the end of the file. Its reader and writer keep every
 // byte they do not interpret, so a record read and written back is the same.
 #pragma once
 
@@ -15,47 +15,48 @@ struct DifHeader {
   std::string FolderTitle;  // 80 bytes, NUL-padded
 };
 
+// A record. Its texts view bytes kept elsewhere: as read, the bytes its
+// reader read ahead (or the reader's copy of a record that ran past them),
+// which hold until the next read of that reader. They may be pointed
+// elsewhere (a new title) before the record is written.
 struct DifRecord {
-  std::string EntryName;       // each text without its LF
-  std::string EntryExtension;
-  std::string EntryTitle;
-  std::string InfoBytes;       // 8 bytes, not interpreted
+  std::string_view EntryName;  // each text without its LF
+  std::string_view EntryExtension;
+  std::string_view EntryTitle;
+  std::string_view InfoBytes;  // 8 bytes, not interpreted
   std::uint8_t FlagByte = 0;
   std::uint8_t KindByte = 0;
   std::uint8_t TailByte = 0;   // not interpreted
   std::uint8_t MarkByte = 0;
   bool HasTailByte = false;    // false when the file ended before it
   bool HasMarkByte = false;
-};
-
-// A record as read, its texts viewing the bytes read ahead of its file: they
-// hold until the next read from that file. The fields may be pointed
-// elsewhere (a new title) before the record is written.
-struct DifRecordView {
-  std::string_view EntryName;
-  std::string_view EntryExtension;
-  std::string_view EntryTitle;
-  std::string_view InfoBytes;
-  std::uint8_t FlagByte = 0;
-  std::uint8_t KindByte = 0;
-  std::uint8_t TailByte = 0;
-  std::uint8_t MarkByte = 0;
-  bool HasTailByte = false;
-  bool HasMarkByte = false;
   // The record's bytes as read when it lay whole in the bytes read ahead,
   // else empty.
   std::string_view Bytes;
-  // A record that runs past the bytes read ahead is read into here, and the
-  // texts view this copy.
-  DifRecord crossing;
 };
 
-// What ReadDifRecord found.
+// What DifReader::Next found.
 enum class DifRead {
   kRecord,    // a record
   kEnd,       // the end of the records: no byte where a name would begin
   kTrailingBytes,  // the end of the records, after bytes that hold no LF
   kCutShort,  // the file ends inside a record's name, extension or title
+};
+
+// Reads the records of a file, after its header, one after the other.
+class DifReader {
+ public:
+  explicit DifReader(FileNumber file) : file_(file) {}
+  // Reads the next record into `record`. A file that ends after a record's
+  // title but before its flag or kind byte is fatal failure 62.
+  DifRead Next(DifRecord& record);
+
+ private:
+  DifRead ReadByBytes(DifRecord& record);
+
+  FileNumber file_;
+  // A record that runs past the bytes read ahead is read into these.
+  std::string name_, extension_, title_, fixed_;
 };
 
 // Whether the reports list a record of this kind, and the merge gives it a
@@ -64,15 +65,9 @@ inline bool IsListed(std::uint8_t kindByte) { return kindByte == 3 || kindByte =
 
 // Reads 25, 2 and 80 bytes; a shorter file gives shorter fields.
 DifHeader ReadDifHeader(FileNumber file);
-// Reads the next record into `record`. A file that ends after a record's
-// title but before its flag or kind byte is fatal failure 62.
-DifRead ReadDifRecord(FileNumber file, DifRecord& record);
-// The same, without copying the texts of a record that lies whole in the
-// bytes read ahead.
-DifRead ReadDifRecord(FileNumber file, DifRecordView& record);
 void WriteDifHeader(FileNumber file, const DifHeader& header);
+// A record left as it was read goes out as the bytes it was read from.
 void WriteDifRecord(FileNumber file, const DifRecord& record);
-void WriteDifRecord(FileNumber file, const DifRecordView& record);
 
 // The five-character attribute column of a flag byte: W or D, D, H, O, I.
 std::string AttributeColumn(std::uint8_t flagByte);

@@ -31,7 +31,7 @@ class CsvWriter final : public RowWriter {
     folderColumns_ += ',';
   }
 
-  void Record(const DifRecordView& r) override {
+  void Record(const DifRecord& r) override {
     name_.Set(r.EntryName);
     extension_.Set(r.EntryExtension);
     title_.Set(r.EntryTitle);

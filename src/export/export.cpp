@@ -64,11 +64,12 @@ bool ExportCatalogue(RowWriter& writer, ExportedFolder& folder, const std::strin
   folder.title = FolderTitleText(ReadDifHeader(file));
   folder.cutShort = false;
   writer.BeginFolder(folder);
-  DifRecordView record;
+  DifReader reader(file);
+  DifRecord record;
   for (;;) {
     DifRead read;
     try {
-      read = ReadDifRecord(file, record);
+      read = reader.Next(record);
     } catch (const FatalFailure& f) {
       // A record whose flag or kind byte is not there.
       if (f.number != dos::kPastEnd) throw;

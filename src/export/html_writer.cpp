@@ -41,7 +41,7 @@ class HtmlWriter final : public RowWriter {
 
   // [name, ext, title, kind, flag]: the page makes the attribute column
   // of the flag byte as the reports do.
-  void Record(const DifRecordView& r) override {
+  void Record(const DifRecord& r) override {
     if (!inRecords_) {
       // The state is known only at the end: it comes after the records.
       json_.StartArray();

@@ -46,7 +46,7 @@ inline std::string FolderMembers(const ExportedFolder& folder) {
 // record has them.
 class RecordFields {
  public:
-  void Write(JsonWriter& json, const DifRecordView& r) {
+  void Write(JsonWriter& json, const DifRecord& r) {
     name_.Set(r.EntryName);
     extension_.Set(r.EntryExtension);
     title_.Set(r.EntryTitle);

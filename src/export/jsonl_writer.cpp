@@ -14,7 +14,7 @@ class JsonLinesWriter final : public RowWriter {
     folderMembers_ = FolderMembers(folder);
   }
 
-  void Record(const DifRecordView& r) override {
+  void Record(const DifRecord& r) override {
     row_.Clear();
     json_.Reset(row_);
     fields_.Write(json_, r);

@@ -25,7 +25,7 @@ class RowWriter {
   virtual ~RowWriter() = default;
   // Every folder of the tree, catalogued or not, before its records.
   virtual void BeginFolder(const ExportedFolder& folder) = 0;
-  virtual void Record(const DifRecordView& record) = 0;
+  virtual void Record(const DifRecord& record) = 0;
   // After the last record of the folder (`folder.cutShort` is then known).
   virtual void EndFolder(const ExportedFolder& folder) { (void)folder; }
   // After the last folder: everything written out.

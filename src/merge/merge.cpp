@@ -126,10 +126,11 @@ void MergeDescriptions(std::int16_t newerOnly) {
   std::vector<Candidate> candidates(static_cast<std::size_t>(count) + 1);
   static const std::string notReadable = dos::Sjis(" を読めません。説明を入れずにそのまま残します: ");
 
-  DifRecordView record;
+  DifReader reader(in);
+  DifRecord record;
   std::string name;
   for (;;) {
-    const DifRead read = ReadDifRecord(in, record);
+    const DifRead read = reader.Next(record);
     if (LastError != 0) KeepCatalogue("KORU.DIF を読めません。");
     if (read == DifRead::kEnd) break;
     if (read == DifRead::kCutShort) KeepCatalogue("KORU.DIF がレコードの途中で終わっています。");

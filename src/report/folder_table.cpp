@@ -10,9 +10,10 @@ long WriteFolderTable(FileNumber report, FileNumber dif, const TableLayout& layo
 
   // The count is shown whole, so it is kept wider than the 16 bits of old.
   long count = 0;
-  DifRecordView record;
+  DifReader reader(dif);
+  DifRecord record;
   char line[kTableLineRoom];
-  while (ReadDifRecord(dif, record) == DifRead::kRecord) {
+  while (reader.Next(record) == DifRead::kRecord) {
     if (!IsListed(record.KindByte)) continue;
     const std::size_t length =
         PutTableLine(line, record, layout.omitAttributes, layout.titleWidth, layout.tabs);

@@ -155,7 +155,7 @@ std::string FooterLine(long count) {
   return line;
 }
 
-std::size_t PutTableLine(char* line, const DifRecordView& record, bool omitAttributes,
+std::size_t PutTableLine(char* line, const DifRecord& record, bool omitAttributes,
                          std::size_t titleWidth, Tabs tabs) {
   // The fixed part: spaces and bars, then each field put over them.
   static constexpr char kFixed[] = "            |     |";

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-struct DifRecordView;
+struct DifRecord;
 
 // Appends `text` left-aligned in exactly `width` bytes: padded with spaces,
 // or cut to `width` bytes; a cut that would leave the lead byte of a
@@ -40,7 +40,7 @@ enum class Tabs { kKept, kRemoved };
 // name in 8 bytes, extension in 4, "|", unless omitted the attribute column
 // and "|", then the title cut to `titleWidth`. Gives the line's length.
 constexpr std::size_t kTableLineRoom = 19 + 66;  // for both reports' widths
-std::size_t PutTableLine(char* line, const DifRecordView& record, bool omitAttributes,
+std::size_t PutTableLine(char* line, const DifRecord& record, bool omitAttributes,
                          std::size_t titleWidth, Tabs tabs);
 
 // "File number: " and the count field.

@@ -30,45 +30,24 @@ class DifFileTest : public ::testing::Test {
     return f;
   }
 
+  // A record's fields kept past the next read.
+  struct Kept {
+    std::string EntryName, EntryExtension, EntryTitle, InfoBytes;
+    std::uint8_t FlagByte, KindByte, TailByte, MarkByte;
+    bool HasTailByte, HasMarkByte;
+  };
+  static Kept Keep(const DifRecord& r) {
+    return {std::string(r.EntryName), std::string(r.EntryExtension), std::string(r.EntryTitle),
+            std::string(r.InfoBytes), r.FlagByte, r.KindByte, r.TailByte, r.MarkByte, r.HasTailByte,
+            r.HasMarkByte};
+  }
   // Every record up to the end, and how the records ended.
-  std::vector<DifRecord> ReadAll(FileNumber f, DifRead& end) {
-    std::vector<DifRecord> records;
+  std::vector<Kept> ReadAll(FileNumber f, DifRead& end) {
+    std::vector<Kept> records;
+    DifReader reader(f);
     DifRecord r;
-    while ((end = ReadDifRecord(f, r)) == DifRead::kRecord) records.push_back(r);
+    while ((end = reader.Next(r)) == DifRead::kRecord) records.push_back(Keep(r));
     return records;
-  }
-  // The same through the reader that views the bytes read ahead.
-  std::vector<DifRecord> ReadAllViewed(FileNumber f, DifRead& end) {
-    std::vector<DifRecord> records;
-    DifRecordView v;
-    while ((end = ReadDifRecord(f, v)) == DifRead::kRecord) records.push_back(Copy(v));
-    return records;
-  }
-  static DifRecord Copy(const DifRecordView& v) {
-    DifRecord r;
-    r.EntryName = v.EntryName;
-    r.EntryExtension = v.EntryExtension;
-    r.EntryTitle = v.EntryTitle;
-    r.InfoBytes = v.InfoBytes;
-    r.FlagByte = v.FlagByte;
-    r.KindByte = v.KindByte;
-    r.TailByte = v.TailByte;
-    r.MarkByte = v.MarkByte;
-    r.HasTailByte = v.HasTailByte;
-    r.HasMarkByte = v.HasMarkByte;
-    return r;
-  }
-  static void ExpectSame(const DifRecord& a, const DifRecord& b, const std::string& what) {
-    EXPECT_EQ(a.EntryName, b.EntryName) << what;
-    EXPECT_EQ(a.EntryExtension, b.EntryExtension) << what;
-    EXPECT_EQ(a.EntryTitle, b.EntryTitle) << what;
-    EXPECT_EQ(a.InfoBytes, b.InfoBytes) << what;
-    EXPECT_EQ(a.FlagByte, b.FlagByte) << what;
-    EXPECT_EQ(a.KindByte, b.KindByte) << what;
-    EXPECT_EQ(a.TailByte, b.TailByte) << what;
-    EXPECT_EQ(a.MarkByte, b.MarkByte) << what;
-    EXPECT_EQ(a.HasTailByte, b.HasTailByte) << what;
-    EXPECT_EQ(a.HasMarkByte, b.HasMarkByte) << what;
   }
 
   ScratchDir dir_;
@@ -101,7 +80,7 @@ TEST_F(DifFileTest, HeaderFieldsAndTitle) {
     EXPECT_EQ(h.HeaderBlock + h.HeaderWord + h.FolderTitle, c.bytes) << c.what;
     EXPECT_EQ(FolderTitleText(h), c.title) << c.what;
     DifRecord r;
-    EXPECT_EQ(ReadDifRecord(f, r), DifRead::kEnd) << c.what;
+    EXPECT_EQ(DifReader(f).Next(r), DifRead::kEnd) << c.what;
     CloseFile(f);
   }
 }
@@ -114,7 +93,7 @@ TEST_F(DifFileTest, RecordFields) {
   FileNumber f = Open(bytes);
   ReadDifHeader(f);
   DifRead end;
-  const std::vector<DifRecord> rs = ReadAll(f, end);
+  const std::vector<Kept> rs = ReadAll(f, end);
   EXPECT_EQ(end, DifRead::kEnd);
   ASSERT_EQ(rs.size(), 3u);
 
@@ -170,7 +149,7 @@ TEST_F(DifFileTest, HowTheRecordsEnd) {
     FileNumber f = Open(head + tail);
     ReadDifHeader(f);
     DifRead end;
-    const std::vector<DifRecord> rs = ReadAll(f, end);
+    const std::vector<Kept> rs = ReadAll(f, end);
     EXPECT_EQ(rs.size(), c.records) << c.what;
     EXPECT_EQ(end, c.end) << c.what;
     if (rs.size() == 2) {
@@ -178,15 +157,6 @@ TEST_F(DifFileTest, HowTheRecordsEnd) {
       EXPECT_EQ(rs[1].HasTailByte, c.hasTail) << c.what;
       EXPECT_EQ(rs[1].HasMarkByte, c.hasMark) << c.what;
     }
-    CloseFile(f);
-
-    f = Open(head + tail);
-    ReadDifHeader(f);
-    DifRead viewedEnd;
-    const std::vector<DifRecord> viewed = ReadAllViewed(f, viewedEnd);
-    EXPECT_EQ(viewedEnd, c.end) << c.what;
-    ASSERT_EQ(viewed.size(), rs.size()) << c.what;
-    for (std::size_t i = 0; i < rs.size(); ++i) ExpectSame(viewed[i], rs[i], c.what);
     CloseFile(f);
   }
 }
@@ -198,18 +168,8 @@ TEST_F(DifFileTest, MissingFlagOrKindIsInputPastTheEnd) {
     ReadDifHeader(f);
     DifRecord r;
     try {
-      ReadDifRecord(f, r);
+      DifReader(f).Next(r);
       ADD_FAILURE() << "no failure with " << keep << " bytes";
-    } catch (const FatalFailure& failure) {
-      EXPECT_EQ(failure.number, 62) << keep;
-    }
-    CloseFile(f);
-    f = Open(DifHeaderBytes("T") + record.substr(0, keep));
-    ReadDifHeader(f);
-    DifRecordView v;
-    try {
-      ReadDifRecord(f, v);
-      ADD_FAILURE() << "no failure with " << keep << " bytes, viewed";
     } catch (const FatalFailure& failure) {
       EXPECT_EQ(failure.number, 62) << keep;
     }
@@ -231,49 +191,42 @@ TEST_F(DifFileTest, WrittenBackByteForByte) {
     FileNumber in = Open(bytes);
     FileNumber out = OpenFile("copy.dif", dos::OpenMode::kWrite);
     WriteDifHeader(out, ReadDifHeader(in));
+    DifReader reader(in);
     DifRecord r;
-    while (ReadDifRecord(in, r) == DifRead::kRecord) WriteDifRecord(out, r);
+    while (reader.Next(r) == DifRead::kRecord) WriteDifRecord(out, r);
     CloseAllFiles();
     EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), bytes);
-
-    in = Open(bytes);
-    out = OpenFile("copy.dif", dos::OpenMode::kWrite);
-    WriteDifHeader(out, ReadDifHeader(in));
-    DifRecordView v;
-    while (ReadDifRecord(in, v) == DifRead::kRecord) WriteDifRecord(out, v);
-    CloseAllFiles();
-    EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), bytes) << "viewed";
   }
 }
 
-// A record read as a view and changed is written as its fields say, not as
+// A record read and changed is written as its fields say, not as
 // the bytes it was read from; one left as read is written as those bytes.
-TEST_F(DifFileTest, ViewedRecordWrittenAsChanged) {
+TEST_F(DifFileTest, RecordWrittenAsChanged) {
   const std::string title = "Notes";
   const std::string longer = "A longer title";
   const std::string sameLength = "Other";
   struct Case {
     const char* what;
-    void (*change)(DifRecordView&, const std::string&);
+    void (*change)(DifRecord&, const std::string&);
     std::string written;
   };
   const std::vector<Case> cases = {
-      {"unchanged", [](DifRecordView&, const std::string&) {}, DifRecordBytes("ABC", "XY", "Notes", 0x01, 3, 0x11, 0x22)},
-      {"new title", [](DifRecordView& r, const std::string& t) { r.EntryTitle = t; },
+      {"unchanged", [](DifRecord&, const std::string&) {}, DifRecordBytes("ABC", "XY", "Notes", 0x01, 3, 0x11, 0x22)},
+      {"new title", [](DifRecord& r, const std::string& t) { r.EntryTitle = t; },
        DifRecordBytes("ABC", "XY", "A longer title", 0x01, 3, 0x11, 0x22)},
-      {"title of the same length elsewhere", [](DifRecordView& r, const std::string& t) { r.EntryTitle = t; },
+      {"title of the same length elsewhere", [](DifRecord& r, const std::string& t) { r.EntryTitle = t; },
        DifRecordBytes("ABC", "XY", "Other", 0x01, 3, 0x11, 0x22)},
-      {"shorter name", [](DifRecordView& r, const std::string&) { r.EntryName = r.EntryName.substr(0, 2); },
+      {"shorter name", [](DifRecord& r, const std::string&) { r.EntryName = r.EntryName.substr(0, 2); },
        DifRecordBytes("AB", "XY", "Notes", 0x01, 3, 0x11, 0x22)},
-      {"flag", [](DifRecordView& r, const std::string&) { r.FlagByte |= 0x60; },
+      {"flag", [](DifRecord& r, const std::string&) { r.FlagByte |= 0x60; },
        DifRecordBytes("ABC", "XY", "Notes", 0x61, 3, 0x11, 0x22)},
-      {"mark", [](DifRecordView& r, const std::string&) { r.MarkByte = 0x05; },
+      {"mark", [](DifRecord& r, const std::string&) { r.MarkByte = 0x05; },
        DifRecordBytes("ABC", "XY", "Notes", 0x01, 3, 0x11, 0x05)},
-      {"tail", [](DifRecordView& r, const std::string&) { r.TailByte = 0x00; },
+      {"tail", [](DifRecord& r, const std::string&) { r.TailByte = 0x00; },
        DifRecordBytes("ABC", "XY", "Notes", 0x01, 3, 0x00, 0x22)},
-      {"kind", [](DifRecordView& r, const std::string&) { r.KindByte = 4; },
+      {"kind", [](DifRecord& r, const std::string&) { r.KindByte = 4; },
        DifRecordBytes("ABC", "XY", "Notes", 0x01, 4, 0x11, 0x22)},
-      {"no mark", [](DifRecordView& r, const std::string&) { r.HasMarkByte = false; },
+      {"no mark", [](DifRecord& r, const std::string&) { r.HasMarkByte = false; },
        DifRecordBytes("ABC", "XY", "Notes", 0x01, 3, 0x11, 0x22).substr(0, 24)},  // all but the mark
   };
   for (const Case& c : cases) {
@@ -281,8 +234,8 @@ TEST_F(DifFileTest, ViewedRecordWrittenAsChanged) {
     FileNumber in = Open(DifHeaderBytes("T") + record + record);
     ReadDifHeader(in);
     FileNumber out = OpenFile("copy.dif", dos::OpenMode::kWrite);
-    DifRecordView v;
-    ASSERT_EQ(ReadDifRecord(in, v), DifRead::kRecord);
+    DifRecord v;
+    ASSERT_EQ(DifReader(in).Next(v), DifRead::kRecord);
     c.change(v, std::string(c.what) == "new title" ? longer : sameLength);
     WriteDifRecord(out, v);
     CloseAllFiles();
@@ -292,10 +245,11 @@ TEST_F(DifFileTest, ViewedRecordWrittenAsChanged) {
 
 // Records of many lengths, up to several times the 64 bytes the reader
 // looks for line ends in at once, with their texts' ends falling on every
-// place of those blocks and the read-ahead's ends falling inside them: both
-// readers give the same records, and each is written back as it was.
-TEST_F(DifFileTest, LongRecordsBothReaders) {
+// place of those blocks and the read-ahead's ends falling inside them: each
+// record comes back as it was made, and is written back as it was.
+TEST_F(DifFileTest, LongRecords) {
   std::string bytes = DifHeaderBytes("T");
+  std::vector<std::string> expected;  // each record's texts and flag
   std::uint32_t seed = 99;
   auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
   for (int i = 0; i < 6000; ++i) {
@@ -303,26 +257,26 @@ TEST_F(DifFileTest, LongRecordsBothReaders) {
     const std::string extension(next() % 5, 'E');
     const std::string title(next() % 230, static_cast<char>('a' + i % 26));
     bytes += DifRecordBytes(name, extension, title, static_cast<std::uint8_t>(i), 3 + i % 2);
+    expected.push_back(name + "|" + extension + "|" + title + "|" + std::to_string(i % 256) + "|" +
+                       std::to_string(3 + i % 2));
   }
-  DifRead end;
   FileNumber f = Open(bytes);
-  ReadDifHeader(f);
-  const std::vector<DifRecord> plain = ReadAll(f, end);
-  CloseFile(f);
-  ASSERT_EQ(plain.size(), 6000u);
-
-  f = Open(bytes);
   FileNumber out = OpenFile("copy.dif", dos::OpenMode::kWrite);
   WriteDifHeader(out, ReadDifHeader(f));
-  DifRecordView v;
+  DifReader reader(f);
+  DifRecord r;
   std::size_t n = 0;
-  while (ReadDifRecord(f, v) == DifRead::kRecord) {
-    ASSERT_LT(n, plain.size());
-    ExpectSame(Copy(v), plain[n], std::to_string(n));
-    WriteDifRecord(out, v);
+  while (reader.Next(r) == DifRead::kRecord) {
+    ASSERT_LT(n, expected.size());
+    ASSERT_EQ(std::string(r.EntryName) + "|" + std::string(r.EntryExtension) + "|" + std::string(r.EntryTitle) +
+                  "|" + std::to_string(r.FlagByte) + "|" + std::to_string(r.KindByte),
+              expected[n])
+        << n;
+    ASSERT_EQ(r.InfoBytes, fixture::kDefaultInfoBytes) << n;
+    WriteDifRecord(out, r);
     ++n;
   }
-  EXPECT_EQ(n, plain.size());
+  EXPECT_EQ(n, expected.size());
   CloseAllFiles();
   EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), bytes);
 }
@@ -349,9 +303,10 @@ TEST_F(DifFileTest, RecordsAcrossReadAheadEnds) {
   FileNumber f = Open(bytes);
   FileNumber out = OpenFile("copy.dif", dos::OpenMode::kWrite);
   WriteDifHeader(out, ReadDifHeader(f));
+  DifReader reader(f);
   DifRecord r;
   std::size_t n = 0;
-  while (ReadDifRecord(f, r) == DifRead::kRecord) {
+  while (reader.Next(r) == DifRead::kRecord) {
     ASSERT_LT(n, expected.size());
     ASSERT_EQ(r.EntryName, expected[n].name) << n;
     ASSERT_EQ(r.EntryExtension, expected[n].extension) << n;
@@ -363,24 +318,6 @@ TEST_F(DifFileTest, RecordsAcrossReadAheadEnds) {
   EXPECT_EQ(n, expected.size());
   CloseAllFiles();
   EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), bytes);
-
-  f = Open(bytes);
-  out = OpenFile("copy.dif", dos::OpenMode::kWrite);
-  WriteDifHeader(out, ReadDifHeader(f));
-  DifRecordView v;
-  n = 0;
-  while (ReadDifRecord(f, v) == DifRead::kRecord) {
-    ASSERT_LT(n, expected.size());
-    ASSERT_EQ(v.EntryName, expected[n].name) << n;
-    ASSERT_EQ(v.EntryExtension, expected[n].extension) << n;
-    ASSERT_EQ(v.EntryTitle, expected[n].title) << n;
-    ASSERT_EQ(v.FlagByte, static_cast<std::uint8_t>(n)) << n;
-    WriteDifRecord(out, v);
-    ++n;
-  }
-  EXPECT_EQ(n, expected.size());
-  CloseAllFiles();
-  EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), bytes) << "viewed";
 }
 
 TEST(AttributeColumnTest, Flags) {
