@@ -50,6 +50,34 @@ class DifFileTest : public ::testing::Test {
     return records;
   }
 
+  // A record's texts, info bytes, flag and kind in one line.
+  static std::string Describe(std::string_view name, std::string_view extension, std::string_view title,
+                              std::string_view info, unsigned flag, unsigned kind) {
+    return std::string(name) + "|" + std::string(extension) + "|" + std::string(title) + "|" + std::string(info) +
+           "|" + std::to_string(flag) + "|" + std::to_string(kind);
+  }
+  // Reads every record of the catalogue `bytes`, each as `expected` says,
+  // and writes each to a copy, which comes out the same bytes.
+  void ExpectReadAndCopied(const std::string& bytes, const std::vector<std::string>& expected) {
+    FileNumber f = Open(bytes);
+    FileNumber out = OpenFile("copy.dif", dos::OpenMode::kWrite);
+    WriteDifHeader(out, ReadDifHeader(f));
+    DifReader reader(f);
+    DifRecord r;
+    std::size_t n = 0;
+    while (reader.Next(r) == DifRead::kRecord) {
+      ASSERT_LT(n, expected.size());
+      ASSERT_EQ(Describe(r.EntryName, r.EntryExtension, r.EntryTitle, r.InfoBytes, r.FlagByte, r.KindByte),
+                expected[n])
+          << n;
+      WriteDifRecord(out, r);
+      ++n;
+    }
+    EXPECT_EQ(n, expected.size());
+    CloseAllFiles();
+    EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), bytes);
+  }
+
   ScratchDir dir_;
 };
 
@@ -234,8 +262,9 @@ TEST_F(DifFileTest, RecordWrittenAsChanged) {
     FileNumber in = Open(DifHeaderBytes("T") + record + record);
     ReadDifHeader(in);
     FileNumber out = OpenFile("copy.dif", dos::OpenMode::kWrite);
+    DifReader reader(in);
     DifRecord v;
-    ASSERT_EQ(DifReader(in).Next(v), DifRead::kRecord);
+    ASSERT_EQ(reader.Next(v), DifRead::kRecord);
     c.change(v, std::string(c.what) == "new title" ? longer : sameLength);
     WriteDifRecord(out, v);
     CloseAllFiles();
@@ -249,7 +278,7 @@ TEST_F(DifFileTest, RecordWrittenAsChanged) {
 // record comes back as it was made, and is written back as it was.
 TEST_F(DifFileTest, LongRecords) {
   std::string bytes = DifHeaderBytes("T");
-  std::vector<std::string> expected;  // each record's texts and flag
+  std::vector<std::string> expected;
   std::uint32_t seed = 99;
   auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
   for (int i = 0; i < 6000; ++i) {
@@ -257,67 +286,28 @@ TEST_F(DifFileTest, LongRecords) {
     const std::string extension(next() % 5, 'E');
     const std::string title(next() % 230, static_cast<char>('a' + i % 26));
     bytes += DifRecordBytes(name, extension, title, static_cast<std::uint8_t>(i), 3 + i % 2);
-    expected.push_back(name + "|" + extension + "|" + title + "|" + std::to_string(i % 256) + "|" +
-                       std::to_string(3 + i % 2));
+    expected.push_back(Describe(name, extension, title, fixture::kDefaultInfoBytes, i % 256, 3 + i % 2));
   }
-  FileNumber f = Open(bytes);
-  FileNumber out = OpenFile("copy.dif", dos::OpenMode::kWrite);
-  WriteDifHeader(out, ReadDifHeader(f));
-  DifReader reader(f);
-  DifRecord r;
-  std::size_t n = 0;
-  while (reader.Next(r) == DifRead::kRecord) {
-    ASSERT_LT(n, expected.size());
-    ASSERT_EQ(std::string(r.EntryName) + "|" + std::string(r.EntryExtension) + "|" + std::string(r.EntryTitle) +
-                  "|" + std::to_string(r.FlagByte) + "|" + std::to_string(r.KindByte),
-              expected[n])
-        << n;
-    ASSERT_EQ(r.InfoBytes, fixture::kDefaultInfoBytes) << n;
-    WriteDifRecord(out, r);
-    ++n;
-  }
-  EXPECT_EQ(n, expected.size());
-  CloseAllFiles();
-  EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), bytes);
+  ExpectReadAndCopied(bytes, expected);
 }
 
 // Many records of 31 bytes: as the read-ahead's ends (64 KiB apart) step
 // through the records, one falls on every byte of a record. Each record comes
 // back whole and the same.
 TEST_F(DifFileTest, RecordsAcrossReadAheadEnds) {
-  struct Texts {
-    std::string name, extension, title;
-  };
-  std::vector<Texts> expected;
+  std::vector<std::string> expected;
   std::string bytes = DifHeaderBytes("T");
   char name[16], extension[16], title[16];
   for (int i = 0; i < 70000; ++i) {
     std::snprintf(name, sizeof name, "N%05d", i % 100000);
     std::snprintf(extension, sizeof extension, "E%02d", i % 100);
     std::snprintf(title, sizeof title, "T%06d", i);
-    expected.push_back({name, extension, title});
+    expected.push_back(Describe(name, extension, title, fixture::kDefaultInfoBytes, i % 256, 3));
     bytes += DifRecordBytes(name, extension, title, static_cast<std::uint8_t>(i), 3,
                             static_cast<std::uint8_t>(i >> 8));
   }
   ASSERT_EQ(bytes.size(), 107u + 31u * 70000u);
-  FileNumber f = Open(bytes);
-  FileNumber out = OpenFile("copy.dif", dos::OpenMode::kWrite);
-  WriteDifHeader(out, ReadDifHeader(f));
-  DifReader reader(f);
-  DifRecord r;
-  std::size_t n = 0;
-  while (reader.Next(r) == DifRead::kRecord) {
-    ASSERT_LT(n, expected.size());
-    ASSERT_EQ(r.EntryName, expected[n].name) << n;
-    ASSERT_EQ(r.EntryExtension, expected[n].extension) << n;
-    ASSERT_EQ(r.EntryTitle, expected[n].title) << n;
-    ASSERT_EQ(r.FlagByte, static_cast<std::uint8_t>(n)) << n;
-    WriteDifRecord(out, r);
-    ++n;
-  }
-  EXPECT_EQ(n, expected.size());
-  CloseAllFiles();
-  EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), bytes);
+  ExpectReadAndCopied(bytes, expected);
 }
 
 TEST(AttributeColumnTest, Flags) {
