@@ -12,6 +12,7 @@
 
 #include "main/frame.h"
 #include "testkit/fault_platform.h"
+#include "testkit/drives.h"
 #include "testkit/run.h"
 #include "testkit/scratch.h"
 #include "tree/tree_fixtures.h"
@@ -42,19 +43,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
 // working folder lies outside both.
 class DriveReportTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    MakeDirs(drive);
-    MakeDirs(temp);
-    setenv("DEVAZU_DRIVE_C", drive.c_str(), 1);
-    setenv("DEVAZU_DRIVE_T", temp.c_str(), 1);
-    unsetenv("DEVAZU_DRIVE_A");
-    platform.env["TMP"] = "T:\\";
-    platform.env["TEMP"] = std::nullopt;
-  }
-  void TearDown() override {
-    unsetenv("DEVAZU_DRIVE_C");
-    unsetenv("DEVAZU_DRIVE_T");
-  }
+  void SetUp() override { drives.MapHere(platform); }
+  void TearDown() override { drives.UnmapHere(); }
 
   void Tree(const std::vector<Folder>& folders) { WriteBytes(drive + "/KORUTREE.DAT", TreeFile(folders)); }
   void Dif(const std::string& folder, const std::string& bytes) {
@@ -64,9 +54,10 @@ class DriveReportTest : public ::testing::Test {
   RunResult Run(const std::string& arg) { return RunInProcess(platform, {arg}); }
   std::string Report() const { return ReadBytesOf(drive + "/DEVAZU_T.txt"); }
 
-  ScratchDir scratch;
-  std::string drive = scratch / "c";
-  std::string temp = scratch / "t";
+  ScratchDrives drives;
+  const ScratchDir& scratch = drives.scratch;
+  const std::string& drive = drives.drive;
+  const std::string& temp = drives.temp;
   FaultPlatform platform;
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/drives.h"
 #include "testkit/run.h"
 #include "testkit/scratch.h"
 #include "tree/tree_fixtures.h"
@@ -29,22 +30,14 @@ using fixture::Lines;
 
 class DriveReportE2E : public ::testing::Test {
  protected:
-  void SetUp() override {
-    MakeDirs(drive);
-    MakeDirs(temp);
-  }
   // Drive C, the temporary folder on drive T, nothing else the run could pick up.
-  std::map<std::string, std::optional<std::string>> Env() const {
-    return {{"DEVAZU_DRIVE_C", drive},       {"DEVAZU_DRIVE_T", temp},
-            {"DEVAZU_DRIVE_A", std::nullopt}, {"TMP", "T:\\"},
-            {"TEMP", std::nullopt},           {"DEVAZU_CONSOLE_CHARSET", std::nullopt},
-            {"DEVAZU_REPORT_CHARSET", std::nullopt}};
-  }
+  std::map<std::string, std::optional<std::string>> Env() const { return drives.ChildEnv(); }
   std::string Report() const { return ReadBytesOf(drive + "/DEVAZU_T.txt"); }
 
-  ScratchDir scratch{false};
-  std::string drive = scratch / "disk";
-  std::string temp = scratch / "tmp";
+  ScratchDrives drives{false};
+  const ScratchDir& scratch = drives.scratch;
+  const std::string& drive = drives.drive;
+  const std::string& temp = drives.temp;
 };
 
 TEST_F(DriveReportE2E, ExampleSectionByteForByte) {
@@ -99,14 +92,14 @@ TEST_F(DriveReportE2E, TemporaryFolderRelativeToTheWorkingFolder) {
   RunResult r = RunBinary({"/T=C"}, scratch.path(), env);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Directory>Root\n");
-  EXPECT_EQ(ListNames(scratch.path()), (std::vector<std::string>{"disk", "tmp"}));
+  EXPECT_EQ(ListNames(scratch.path()), (std::vector<std::string>{"c", "t"}));
 
   // With no folder record the run ends at the first read, and the tree
   // list goes all the same.
   WriteBytes(drive + "/KORUTREE.DAT", TreeFile({}));
   r = RunBinary({"/T=C"}, scratch.path(), env);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(ListNames(scratch.path()), (std::vector<std::string>{"disk", "tmp"}));
+  EXPECT_EQ(ListNames(scratch.path()), (std::vector<std::string>{"c", "t"}));
 }
 
 TEST_F(DriveReportE2E, NoTemporaryFolderStopsWithOneLine) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/drives.h"
 #include "testkit/run.h"
 #include "testkit/scratch.h"
 #include "tree/tree_fixtures.h"
@@ -50,16 +51,7 @@ std::string ParsedByPython(const std::string& format, const std::string& file) {
 
 class ExportE2E : public ::testing::Test {
  protected:
-  void SetUp() override {
-    MakeDirs(drive);
-    MakeDirs(temp);
-  }
-  std::map<std::string, std::optional<std::string>> Env() const {
-    return {{"DEVAZU_DRIVE_C", drive},       {"DEVAZU_DRIVE_T", temp},
-            {"DEVAZU_DRIVE_A", std::nullopt}, {"DEVAZU_DRIVE_Q", std::nullopt},
-            {"TMP", "T:\\"},                 {"TEMP", std::nullopt},
-            {"DEVAZU_CONSOLE_CHARSET", std::nullopt}};
-  }
+  std::map<std::string, std::optional<std::string>> Env() const { return drives.ChildEnv(); }
   RunResult Run(const std::vector<std::string>& args, const std::string& cwd = "") const {
     return RunBinary(args, cwd.empty() ? drive : cwd, Env());
   }
@@ -69,9 +61,10 @@ class ExportE2E : public ::testing::Test {
     return scratch / name;
   }
 
-  ScratchDir scratch{false};
-  std::string drive = scratch / "disk";
-  std::string temp = scratch / "tmp";
+  ScratchDrives drives{false};
+  const ScratchDir& scratch = drives.scratch;
+  const std::string& drive = drives.drive;
+  const std::string& temp = drives.temp;
 };
 
 TEST_F(ExportE2E, EveryFieldOfEveryRecord) {

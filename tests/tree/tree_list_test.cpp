@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/runtime.h"
+#include "testkit/drives.h"
 #include "testkit/fault_platform.h"
 #include "testkit/scratch.h"
 #include "tree/tree_fixtures.h"
@@ -20,11 +21,7 @@ using fixture::TreeFile;
 class TreeListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    MakeDirs(drive);
-    MakeDirs(temp);
-    setenv("DEVAZU_DRIVE_C", drive.c_str(), 1);
-    setenv("DEVAZU_DRIVE_T", temp.c_str(), 1);
-    unsetenv("DEVAZU_DRIVE_A");
+    drives.MapHere(platform);
     ResetRun();
     TargetDrive = "C";
     TreeListPath = "T:\\treedata.kvd";
@@ -32,13 +29,13 @@ class TreeListTest : public ::testing::Test {
   void TearDown() override {
     CloseAllFiles();
     ResetRun();
-    unsetenv("DEVAZU_DRIVE_C");
-    unsetenv("DEVAZU_DRIVE_T");
+    drives.UnmapHere();
   }
 
-  ScratchDir scratch;
-  std::string drive = scratch / "c";
-  std::string temp = scratch / "t";
+  ScratchDrives drives;
+  const ScratchDir& scratch = drives.scratch;
+  const std::string& drive = drives.drive;
+  const std::string& temp = drives.temp;
   FaultPlatform platform;
 };
 

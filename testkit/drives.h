@@ -1,0 +1,29 @@
+// Drive C and drive T, which holds the temporary folder, as two folders of
+// one scratch folder, mapped for a run in this process or for a child.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "testkit/fault_platform.h"
+#include "testkit/scratch.h"
+
+class ScratchDrives {
+ public:
+  // With `enter`, the scratch folder is the working folder while it lives
+  // (outside both drives).
+  explicit ScratchDrives(bool enter = true);
+
+  // In this process: drives C and T mapped, drive A not, and TMP (as the
+  // platform sees it) the root of T.
+  void MapHere(FaultPlatform& platform) const;
+  void UnmapHere() const;
+  // A child's environment: drives C and T, no drive A or Q, TMP the root of
+  // T, no TEMP, and the console and report charsets left to their default.
+  std::map<std::string, std::optional<std::string>> ChildEnv() const;
+
+  ScratchDir scratch;
+  const std::string drive = scratch / "c";
+  const std::string temp = scratch / "t";
+};
