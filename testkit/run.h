@@ -61,5 +61,12 @@ void SignalChild(const StartedChild& child, int signal);
 // what it wrote to the files.
 RunResult FinishBinary(const StartedChild& child);
 
+// In a test: skipped when the child could not be set up as asked.
+#define SKIP_UNLESS_RAN(result)                                                                   \
+  if ((result).status == kChildCannotStart) {                                                     \
+    GTEST_SKIP() << "the program cannot be run as the user nobody here (it must reach the "      \
+                    "binary and the scratch folder), so permission bits cannot be tried as root"; \
+  }
+
 // The program under test: DEVAZU_BIN from the environment, else the one built.
 std::string DevazuBinary();

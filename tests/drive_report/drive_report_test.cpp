@@ -20,14 +20,8 @@
 
 namespace {
 
-using fixture::DifHeaderBytes;
-using fixture::DifRecordBytes;
-using fixture::Folder;
-using fixture::TreeFile;
-
-using fixture::kFullRule;
-using fixture::kShortRule;
-using fixture::Lines;
+// The catalogue and tree file builders, the rules and Lines.
+using namespace fixture;
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;

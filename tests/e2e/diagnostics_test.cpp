@@ -31,12 +31,6 @@ using merge_fixture::Catalogue;
 using merge_fixture::Merged;
 using merge_fixture::Rec;
 
-#define SKIP_UNLESS_RAN(result)                                                    \
-  if ((result).status == kChildCannotStart) {                                      \
-    GTEST_SKIP() << "the program cannot be run as the user nobody here, so "       \
-                    "permission bits cannot be tried as root";                     \
-  }
-
 const std::string kNotReadable = SJ(" はありますが、読むことができません。");
 
 // Drive C is `disk`, the working folder; temporary files go to drive T.

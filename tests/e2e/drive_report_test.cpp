@@ -19,14 +19,8 @@
 
 namespace {
 
-using fixture::DifHeaderBytes;
-using fixture::DifRecordBytes;
-using fixture::Folder;
-using fixture::TreeFile;
-
-using fixture::kFullRule;
-using fixture::kShortRule;
-using fixture::Lines;
+// The catalogue and tree file builders, the rules and Lines.
+using namespace fixture;
 
 class DriveReportE2E : public ::testing::Test {
  protected:

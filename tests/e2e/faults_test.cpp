@@ -27,11 +27,6 @@ using Env = std::map<std::string, std::optional<std::string>>;
 using Limits = ChildLimits;
 
 // Only a child of root that could not become nobody fails to start.
-#define SKIP_UNLESS_RAN(result)                                                                   \
-  if ((result).status == kChildCannotStart) {                                                     \
-    GTEST_SKIP() << "the program cannot be run as the user nobody here (it must reach the "      \
-                    "binary and the scratch folder), so permission bits cannot be tried as root"; \
-  }
 
 // The working folder is `disk`, which is also drive C; temporary files go
 // to drive T. Standard output carries the exact Shift-JIS bytes.
