@@ -28,6 +28,18 @@ using Limits = ChildLimits;
 
 // Only a child of root that could not become nobody fails to start.
 
+// A run and what it should give: exit status, standard output and error.
+struct RunCase {
+  std::vector<std::string> args;
+  int status;
+  std::string out, err;
+};
+void ExpectRun(const RunResult& r, const RunCase& c) {
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+}
+
 // The working folder is `disk`, which is also drive C; temporary files go
 // to drive T. Standard output carries the exact Shift-JIS bytes.
 class FaultsE2E : public ::testing::Test {
@@ -217,24 +229,17 @@ TEST_F(FaultsE2E, FolderNamedLikeTheCatalogue) {
   WriteBytes(At("KORU.DIF/keep"), "k");
   WriteBytes(At("DEVAZU.txt"), "the report of the last run\r\n");
   WriteBytes(At("A.IFF"), "head\r\ndescription\r\n");
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-    std::string out, err;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<RunCase> cases = {
       {{}, 0, SJ("KORU.DIF がみつかりません。") + "\n", SJ("DEVAZU: C:\\KORU.DIF はありますが、読むことができません。\n")},
       {{"/NF"}, 0, SJ("KORU.DIF がみつかりません。") + "\n", SJ("DEVAZU: C:\\KORU.DIF はありますが、読むことができません。\n")},
       // The directory search finds folders too; the open then refuses it.
       {{"/IFF"}, 1, SJ(".IFFファイルを検索中.....") + "\n",
        SJ("DEVAZU: KORU.DIF を開けません。KORU.DIF は変更していません。") + "\n"},
   };
-  for (const Case& c : cases) {
+  for (const RunCase& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
     RunResult r = Run(c.args);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+    ExpectRun(r, c);
     EXPECT_EQ(ListNames(disk), (std::vector<std::string>{"A.IFF", "DEVAZU.txt", "KORU.DIF"}));
     EXPECT_EQ(ReadBytesOf(At("KORU.DIF/keep")), "k");
     EXPECT_EQ(ReadBytesOf(At("DEVAZU.txt")), "the report of the last run\r\n");
@@ -294,24 +299,17 @@ TEST_F(FaultsE2E, UnreadableCatalogue) {
   ::chmod(At("KORU.DIF").c_str(), 0);
   ::chmod(disk.c_str(), 0777);  // the drive report and the merge write here
   ::chmod(At("DEVAZU.txt").c_str(), 0666);
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-    std::string out, err;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<RunCase> cases = {
       {{}, 0, SJ("KORU.DIF がみつかりません。") + "\n", SJ("DEVAZU: C:\\KORU.DIF はありますが、読むことができません。\n")},
       {{"/T=C"}, 0, "Directory>Open\n", ""},
       {{"/IFF"}, 1, SJ(".IFFファイルを検索中.....") + "\n",
        SJ("DEVAZU: KORU.DIF を開けません。KORU.DIF は変更していません。") + "\n"},
   };
-  for (const Case& c : cases) {
+  for (const RunCase& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
     RunResult r = Run(c.args, {-1, true});
     SKIP_UNLESS_RAN(r);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+    ExpectRun(r, c);
     EXPECT_EQ(ReadBytesOf(At("DEVAZU.txt")), "the report of the last run\r\n");
     EXPECT_FALSE(Exists(At("koru.tmp")));
   }
