@@ -12,11 +12,26 @@
 
 #include "dos/cp932.h"
 
-ScratchDir::ScratchDir(bool enter) {
+std::string MakeScratchFolder(const std::string& prefix) {
   const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/devazu-test-XXXXXX";
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/" + prefix + "XXXXXX";
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
+  return tmpl;
+}
+
+void RemoveScratchFolder(const std::string& path) {
+  std::error_code ec;
+  // Give back write permission that was taken away, so everything goes.
+  for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    ::chmod(it->path().c_str(), 0700);
+  }
+  ::chmod(path.c_str(), 0700);
+  std::filesystem::remove_all(path, ec);
+}
+
+ScratchDir::ScratchDir(bool enter) {
+  path_ = MakeScratchFolder("devazu-test-");
   if (enter) {
     previous_ = std::filesystem::current_path().string();
     std::filesystem::current_path(path_);
@@ -26,13 +41,7 @@ ScratchDir::ScratchDir(bool enter) {
 ScratchDir::~ScratchDir() {
   std::error_code ec;
   if (!previous_.empty()) std::filesystem::current_path(previous_, ec);
-  // Give back write permission that tests took away, so everything goes.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    ::chmod(it->path().c_str(), 0700);
-  }
-  ::chmod(path_.c_str(), 0700);
-  std::filesystem::remove_all(path_, ec);
+  RemoveScratchFolder(path_);
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {

@@ -1,4 +1,4 @@
-// Scratch folders and byte files for tests.
+// Scratch folders and byte files for tests, fuzzers and benchmarks.
 #pragma once
 
 #include <string>
@@ -20,6 +20,12 @@ class ScratchDir {
   std::string path_;
   std::string previous_;
 };
+
+// A fresh folder under the system's temporary folder, its name beginning
+// with `prefix`; and the removal of such a folder with all it holds (write
+// permission taken away inside it given back first).
+std::string MakeScratchFolder(const std::string& prefix);
+void RemoveScratchFolder(const std::string& path);
 
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytesOf(const std::string& path);  // empty when missing
