@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 Measure RunMeasured(const std::vector<std::string>& argv, const std::string& cwd,
@@ -95,19 +96,36 @@ double TotalBytes(const std::vector<std::string>& files) {
 }
 
 void PrintRow(const std::string& scenario, const std::string& input, double bytes,
-              const Measure& program, const Measure& baseline, double doublingRatio) {
+              const Measure& program, const Measure& baseline, double doublingRatio,
+              const std::string& note) {
   static bool headed = false;
   if (!headed && !std::getenv("DEVAZU_BENCH_NO_HEADER")) {
-    std::printf("%-28s %-34s %9s %9s %8s %9s %9s\n", "scenario", "input", "time s", "MB/s", "x cat",
-                "peak MiB", "x at 2x");
+    std::printf("%-26s %-36s %8s %8s %6s %7s %8s %8s %7s  %s\n", "scenario", "input", "devazu s", "ref s",
+                "x ref", "MB/s", "MiB", "ref MiB", "x at 2x", "output");
     headed = true;
   }
   char ratio[32] = "-";
   if (doublingRatio > 0) std::snprintf(ratio, sizeof ratio, "%.2f", doublingRatio);
-  std::printf("%-28s %-34s %9.3f %9.1f %8.2f %9.1f %9s%s\n", scenario.c_str(), input.c_str(),
-              program.seconds, bytes / 1e6 / program.seconds, program.seconds / baseline.seconds,
-              program.peakMiB, ratio, program.status == 0 ? "" : "  (exit status not 0)");
+  std::printf("%-26s %-36s %8.3f %8.3f %6.2f %7.1f %8.1f %8.1f %7s  %s%s\n", scenario.c_str(), input.c_str(),
+              program.seconds, baseline.seconds, program.seconds / baseline.seconds,
+              bytes / 1e6 / program.seconds, program.peakMiB, baseline.peakMiB, ratio, note.c_str(),
+              program.status == 0 ? "" : "  (exit status not 0)");
   std::fflush(stdout);
+}
+
+std::string SiblingProgram(const char* argv0, const std::string& name) {
+  return (std::filesystem::absolute(argv0).parent_path() / name).string();
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool SameBytes(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_size == sb.st_size && FileBytes(a) == FileBytes(b);
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
