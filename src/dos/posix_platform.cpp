@@ -190,8 +190,13 @@ class PosixPlatform final : public Platform {
     int fd;
     struct stat st {};
     // Only regular files are files: a folder, a pipe or a device named like
-    // one cannot be used that way (and a pipe would never end).
-    if (t.exists && stat(t.HostPath().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return kAccess;
+    // one cannot be used that way (and a pipe would never end). An entry the
+    // listing already knows as a regular file is not asked again before it
+    // is opened.
+    if (t.exists && (writing || !t.isRegular) && stat(t.HostPath().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      return kAccess;
+    }
+    OpenHostFile file;
     if (writing) {
       if (t.exists && S_ISREG(st.st_mode) && !HasWriteBit(st)) return kWriteProtected;
       fd = ::open(t.HostPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -205,9 +210,13 @@ class PosixPlatform final : public Platform {
         ::close(fd);
         return kAccess;
       }
+      // The size it has now: a read that reaches it has seen the end, and
+      // need not ask once more to be told so.
+      file.size = static_cast<std::uint64_t>(st.st_size);
     }
+    file.fd = fd;
     handle = nextHandle_++;
-    files_[handle] = fd;
+    files_[handle] = file;
     return kOk;
   }
 
@@ -215,14 +224,16 @@ class PosixPlatform final : public Platform {
     got = 0;
     auto it = files_.find(handle);
     if (it == files_.end()) return kBadName;
-    while (got < n) {
-      ssize_t r = ::read(it->second, buffer + got, n - got);
+    OpenHostFile& f = it->second;
+    while (got < n && f.position < f.size) {
+      ssize_t r = ::read(f.fd, buffer + got, n - got);
       if (r < 0) {
         if (errno == EINTR) continue;
         return errno == EISDIR ? kAccess : kDeviceIo;
       }
       if (r == 0) break;
       got += static_cast<std::size_t>(r);
+      f.position += static_cast<std::uint64_t>(r);
     }
     return kOk;
   }
@@ -232,7 +243,7 @@ class PosixPlatform final : public Platform {
     if (it == files_.end()) return kBadName;
     std::size_t done = 0;
     while (done < n) {
-      ssize_t w = ::write(it->second, data + done, n - done);
+      ssize_t w = ::write(it->second.fd, data + done, n - done);
       if (w < 0) {
         if (errno == EINTR) continue;
         return WriteFailure(errno);
@@ -245,21 +256,21 @@ class PosixPlatform final : public Platform {
   int Sync(int handle) override {
     auto it = files_.find(handle);
     if (it == files_.end()) return kBadName;
-    if (::fsync(it->second) != 0 && errno != EINVAL && errno != EROFS) return WriteFailure(errno);
+    if (::fsync(it->second.fd) != 0 && errno != EINVAL && errno != EROFS) return WriteFailure(errno);
     return kOk;
   }
 
   int Close(int handle) override {
     auto it = files_.find(handle);
     if (it == files_.end()) return kBadName;
-    int fd = it->second;
+    int fd = it->second.fd;
     files_.erase(it);
     if (::close(fd) != 0 && errno != EINTR) return WriteFailure(errno);
     return kOk;
   }
 
   void CloseAll() override {
-    for (auto& [handle, fd] : files_) ::close(fd);
+    for (auto& [handle, file] : files_) ::close(file.fd);
     files_.clear();
   }
 
@@ -426,6 +437,7 @@ class PosixPlatform final : public Platform {
     std::string host;   // the host's name
     std::string found;  // the name as the directory search shows it
     signed char isFolder = -1;  // learnt at the first path through it; -1 unknown
+    bool isRegular = false;     // the listing said it is a regular file
   };
   struct Listing {
     bool listable = false;
@@ -441,6 +453,7 @@ class PosixPlatform final : public Platform {
     std::string name;    // host name of the last component (matched or new)
     bool exists = false;
     bool isFolder = false;  // the path names a folder itself ("X:", "..")
+    bool isRegular = false; // the listing saw the entry as a regular file
     std::string HostPath() const { return isFolder ? folder : JoinHost(folder, name); }
   };
   struct Search {
@@ -606,7 +619,7 @@ class PosixPlatform final : public Platform {
     if (rc != kOk) return rc;
     const std::string& last = p.components.back();
     if (last.empty()) return creating ? kBadName : kFileNotFound;
-    t.exists = FindName(t.folder, last, t.name);
+    t.exists = FindName(t.folder, last, t.name, &t.isRegular);
     if (!t.exists) {
       std::string utf8;
       t.name = Cp932ToUtf8(last, utf8) ? utf8 : last;
@@ -631,6 +644,7 @@ class PosixPlatform final : public Platform {
       // A symbolic link, or a file system that does not tell, is asked later.
       if (d->d_type == DT_DIR) e.isFolder = 1;
       else if (d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) e.isFolder = 0;
+      e.isRegular = d->d_type == DT_REG;
       std::string sjis, back;
       if (Utf8ToCp932(name, sjis) && Cp932ToUtf8(sjis, back) && back == name) {
         e.found = FoldSjis(sjis);
@@ -676,11 +690,13 @@ class PosixPlatform final : public Platform {
     return e->isFolder == 1;
   }
 
-  bool FindName(const std::string& folder, const std::string& component, std::string& host) {
+  bool FindName(const std::string& folder, const std::string& component, std::string& host,
+                bool* regular = nullptr) {
     Listing& l = ListingOf(folder);
     if (l.listable) {
       const Entry* e = FindEntry(l, component);
       if (e) host = e->host;
+      if (e && regular) *regular = e->isRegular;
       return e != nullptr;
     }
     // A folder that cannot be listed can still be passed through by exact name.
@@ -727,7 +743,12 @@ class PosixPlatform final : public Platform {
 
   void Forget(const std::string& folder) { listings_.erase(folder); }
 
-  std::map<int, int> files_;
+  struct OpenHostFile {
+    int fd = -1;
+    std::uint64_t size = UINT64_MAX;  // reading: the size at the open
+    std::uint64_t position = 0;       // reading: the bytes read so far
+  };
+  std::map<int, OpenHostFile> files_;
   int nextHandle_ = 1;
   std::unordered_map<std::string, Listing> listings_;
   std::map<std::uint32_t, Search> searches_;
