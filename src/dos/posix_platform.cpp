@@ -15,7 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <bit>
+#include <list>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -173,6 +176,8 @@ class PosixPlatform final : public Platform {
   void Reset() override {
     CloseAll();
     listings_.clear();
+    listingUse_.clear();
+    listingBytes_ = 0;
     searches_.clear();
     hostKnown_ = false;
     g_stopRequested = 0;
@@ -366,14 +371,15 @@ class PosixPlatform final : public Platform {
     Search s;
     s.folder = folder;
     Listing& listing = ListingOf(folder);
+    std::string name, ext;
     for (std::size_t i = 0; i < listing.entries.size(); ++i) {
-      const Entry& e = listing.entries[i];
-      if (e.host.empty() || e.host[0] == '.') continue;
-      std::string name, ext;
-      SplitAtLastDot(e.found, name, ext);
+      const std::string_view host = listing.Host(listing.entries[i]);
+      if (host.empty() || host[0] == '.') continue;
+      const std::string found = FoundName(host);
+      SplitAtLastDot(found, name, ext);
       if (!MatchPart(patName, name) || !MatchPart(patExt, ext)) continue;
-      s.names.push_back(e.host);
-      s.found.push_back(e.found);
+      s.names.emplace_back(host);
+      s.found.push_back(found);
       if (!wildcards) break;
     }
     s.attributes = attributes;
@@ -433,19 +439,30 @@ class PosixPlatform final : public Platform {
   static constexpr std::uint16_t kDefaultAreaSegment = 0x0060;
   static constexpr std::uint16_t kDefaultAreaOffset = 0x0080;
 
+  // A folder's entries as the host listed them. A folder of a hundred
+  // thousand names is held in a few megabytes: the names one after another
+  // in one text, and one hash table over them.
   struct Entry {
-    std::string host;   // the host's name
-    std::string found;  // the name as the directory search shows it
+    std::uint32_t at = 0;       // the host's name: `length` bytes of `names` from `at`
+    std::uint32_t length = 0;
     signed char isFolder = -1;  // learnt at the first path through it; -1 unknown
     bool isRegular = false;     // the listing said it is a regular file
   };
+  struct Slot {
+    std::uint32_t entry = 0;  // entry index + 1; 0: an empty slot
+    std::uint32_t hash = 0;   // of the name with ASCII letters folded
+  };
   struct Listing {
     bool listable = false;
+    std::string names;
     std::vector<Entry> entries;  // in the order the host returned them
     // Only a folder of many entries is indexed; a small one is searched
-    // through, which keeps the cache small when a run passes many folders.
-    bool indexed = false;
-    std::unordered_map<std::string, std::size_t> exact, sjisFolded, utf8Folded;
+    // through. The table is keyed by the name with every ASCII letter
+    // folded: names equal by any of the four rules are equal so.
+    std::vector<Slot> slots;  // empty, or a power of two long
+    std::size_t bytes = 0;    // what the listing holds, for the cache's bound
+    std::list<std::string>::iterator use;  // its place in the order of use
+    std::string_view Host(const Entry& e) const { return std::string_view(names).substr(e.at, e.length); }
   };
   static constexpr std::size_t kIndexedListing = 16;
   struct Target {
@@ -629,48 +646,66 @@ class PosixPlatform final : public Platform {
 
   // --- names --------------------------------------------------------
 
-  Listing& ListingOf(const std::string& folder) {
-    auto it = listings_.find(folder);
-    if (it != listings_.end()) return it->second;
-    Listing& l = listings_[folder];
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return l;
-    l.listable = true;
-    while (struct dirent* d = readdir(dir)) {
-      std::string name = d->d_name;
-      if (name == "." || name == "..") continue;
-      Entry e;
-      e.host = name;
-      // A symbolic link, or a file system that does not tell, is asked later.
-      if (d->d_type == DT_DIR) e.isFolder = 1;
-      else if (d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) e.isFolder = 0;
-      e.isRegular = d->d_type == DT_REG;
-      std::string sjis, back;
-      if (Utf8ToCp932(name, sjis) && Cp932ToUtf8(sjis, back) && back == name) {
-        e.found = FoldSjis(sjis);
-      } else {
-        e.found = FoldSjis(name);
-      }
-      l.entries.push_back(std::move(e));
+  // The cache of folder listings holds at most kListingBytes, the folder
+  // used last always kept whatever its size; the folders used longest ago go
+  // first. A run that passes a whole drive keeps the folders it is in and
+  // near, and a catalogue of many names in one folder lists it once.
+  static constexpr std::size_t kListingBytes = 4 << 20;
+
+  static std::uint32_t FoldedHash(std::string_view name) {
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : name) {
+      if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 0x20);
+      h = (h ^ c) * 16777619u;
     }
-    closedir(dir);
-    if (l.entries.size() > kIndexedListing) {
-      l.indexed = true;
-      for (std::size_t i = 0; i < l.entries.size(); ++i) {
-        const std::string& name = l.entries[i].host;
-        l.exact.emplace(name, i);
-        Keep(l, l.sjisFolded, FoldSjis(name), i);
-        Keep(l, l.utf8Folded, FoldAscii(name), i);
-      }
-    }
-    return l;
+    return h;
   }
 
-  // Among entries equal but for case, the first in byte order wins.
-  static void Keep(Listing& l, std::unordered_map<std::string, std::size_t>& map, std::string key,
-                   std::size_t index) {
-    auto [it, inserted] = map.emplace(std::move(key), index);
-    if (!inserted && l.entries[index].host < l.entries[it->second].host) it->second = index;
+  Listing& ListingOf(const std::string& folder) {
+    auto it = listings_.find(folder);
+    if (it != listings_.end()) {
+      if (it->second.use != listingUse_.begin()) listingUse_.splice(listingUse_.begin(), listingUse_, it->second.use);
+      return it->second;
+    }
+    Listing& l = listings_[folder];
+    listingUse_.push_front(folder);
+    l.use = listingUse_.begin();
+    if (DIR* dir = opendir(folder.c_str())) {
+      l.listable = true;
+      while (struct dirent* d = readdir(dir)) {
+        const char* name = d->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        Entry e;
+        e.at = static_cast<std::uint32_t>(l.names.size());
+        e.length = static_cast<std::uint32_t>(std::strlen(name));
+        l.names.append(name, e.length);
+        // A symbolic link, or a file system that does not tell, is asked later.
+        if (d->d_type == DT_DIR) e.isFolder = 1;
+        else if (d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) e.isFolder = 0;
+        e.isRegular = d->d_type == DT_REG;
+        l.entries.push_back(e);
+      }
+      closedir(dir);
+    }
+    l.names.shrink_to_fit();
+    l.entries.shrink_to_fit();
+    if (l.entries.size() > kIndexedListing) {
+      l.slots.assign(std::bit_ceil(l.entries.size() * 2), Slot{});
+      const std::size_t mask = l.slots.size() - 1;
+      for (std::size_t i = 0; i < l.entries.size(); ++i) {
+        const std::uint32_t h = FoldedHash(l.Host(l.entries[i]));
+        std::size_t s = h & mask;
+        while (l.slots[s].entry != 0) s = (s + 1) & mask;
+        l.slots[s] = Slot{static_cast<std::uint32_t>(i + 1), h};
+      }
+    }
+    l.bytes = folder.size() * 2 + l.names.capacity() + l.entries.capacity() * sizeof(Entry) +
+              l.slots.capacity() * sizeof(Slot) + 128;
+    listingBytes_ += l.bytes;
+    // The new listing stands first in the order of use and is never the one
+    // let go.
+    while (listingBytes_ > kListingBytes && listingUse_.size() > 1) Forget(std::string(listingUse_.back()));
+    return l;
   }
 
   static bool IsHostFolder(const std::string& path) {
@@ -685,8 +720,8 @@ class PosixPlatform final : public Platform {
     if (!l.listable) return FindName(folder, component, host) && IsHostFolder(JoinHost(folder, host));
     Entry* e = FindEntry(l, component);
     if (!e) return false;
-    if (e->isFolder < 0) e->isFolder = IsHostFolder(JoinHost(folder, e->host)) ? 1 : 0;
-    host = e->host;
+    host = l.Host(*e);
+    if (e->isFolder < 0) e->isFolder = IsHostFolder(JoinHost(folder, host)) ? 1 : 0;
     return e->isFolder == 1;
   }
 
@@ -695,7 +730,7 @@ class PosixPlatform final : public Platform {
     Listing& l = ListingOf(folder);
     if (l.listable) {
       const Entry* e = FindEntry(l, component);
-      if (e) host = e->host;
+      if (e) host = l.Host(*e);
       if (e && regular) *regular = e->isRegular;
       return e != nullptr;
     }
@@ -718,18 +753,26 @@ class PosixPlatform final : public Platform {
   // turn, or nullptr.
   static Entry* FindEntry(Listing& l, const std::string& component) {
     enum Rule { kExact, kSjisFolded, kUtf8Folded };
+    // Among the entries equal by the rule, the first in byte order.
     auto hit = [&](Rule rule, const std::string& key) -> Entry* {
-      if (l.indexed) {
-        const auto& map = rule == kExact ? l.exact : rule == kSjisFolded ? l.sjisFolded : l.utf8Folded;
-        auto it = map.find(key);
-        return it == map.end() ? nullptr : &l.entries[it->second];
-      }
+      auto same = [&](std::string_view host) {
+        return rule == kExact ? host == key
+               : rule == kSjisFolded ? FoldSjis(std::string(host)) == key
+                                     : FoldAscii(std::string(host)) == key;
+      };
       Entry* best = nullptr;
-      for (Entry& e : l.entries) {
-        bool same = rule == kExact ? e.host == key
-                    : rule == kSjisFolded ? FoldSjis(e.host) == key
-                                          : FoldAscii(e.host) == key;
-        if (same && (!best || e.host < best->host)) best = &e;
+      auto consider = [&](Entry& e) {
+        const std::string_view host = l.Host(e);
+        if (host.size() == key.size() && same(host) && (!best || host < l.Host(*best))) best = &e;
+      };
+      if (l.slots.empty()) {
+        for (Entry& e : l.entries) consider(e);
+        return best;
+      }
+      const std::uint32_t h = FoldedHash(key);
+      const std::size_t mask = l.slots.size() - 1;
+      for (std::size_t s = h & mask; l.slots[s].entry != 0; s = (s + 1) & mask) {
+        if (l.slots[s].hash == h) consider(l.entries[l.slots[s].entry - 1]);
       }
       return best;
     };
@@ -741,7 +784,24 @@ class PosixPlatform final : public Platform {
     return hit(kUtf8Folded, FoldAscii(utf8));
   }
 
-  void Forget(const std::string& folder) { listings_.erase(folder); }
+  // The name a directory search shows for a host name.
+  static std::string FoundName(std::string_view host) {
+    bool ascii = true;
+    for (unsigned char c : host) ascii = ascii && c < 0x80;
+    std::string name(host);
+    if (ascii) return FoldSjis(name);
+    std::string sjis, back;
+    if (Utf8ToCp932(name, sjis) && Cp932ToUtf8(sjis, back) && back == name) return FoldSjis(sjis);
+    return FoldSjis(name);
+  }
+
+  void Forget(const std::string& folder) {
+    auto it = listings_.find(folder);
+    if (it == listings_.end()) return;
+    listingBytes_ -= it->second.bytes;
+    listingUse_.erase(it->second.use);
+    listings_.erase(it);
+  }
 
   struct OpenHostFile {
     int fd = -1;
@@ -751,6 +811,8 @@ class PosixPlatform final : public Platform {
   std::map<int, OpenHostFile> files_;
   int nextHandle_ = 1;
   std::unordered_map<std::string, Listing> listings_;
+  std::list<std::string> listingUse_;  // the folders listed, the one used last first
+  std::size_t listingBytes_ = 0;
   std::map<std::uint32_t, Search> searches_;
   std::uint32_t lastSearchId_ = 0;
   std::unordered_map<std::uint32_t, Area> areas_;

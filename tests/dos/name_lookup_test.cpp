@@ -72,4 +72,40 @@ TEST_P(NameLookupTest, RulesInTurn) {
 
 INSTANTIATE_TEST_SUITE_P(SmallAndLargeFolders, NameLookupTest, ::testing::Values(0, 40));
 
+// The cache of folder listings is bounded: folders of many long names, more
+// than it holds, push the earlier ones out. A folder listed again after that
+// answers as it did, and sees what changed in it meanwhile.
+TEST(NameLookupCacheTest, FoldersPushedOutAreListedAnew) {
+  ScratchDir scratch{false};
+  setenv("DEVAZU_DRIVE_X", scratch.path().c_str(), 1);
+  const std::string filler(240, 'f');
+  for (const char* folder : {"a", "b", "c"}) {
+    MakeDirs(scratch / folder);
+    for (int i = 0; i < 6500; ++i) WriteBytes(scratch / (std::string(folder) + "/" + filler + std::to_string(i)), "");
+    WriteBytes(scratch / (std::string(folder) + "/mark.txt"), folder);
+  }
+  dos::Host().Reset();
+  auto opens = [](const std::string& path) {
+    int handle = 0;
+    const int rc = dos::Host().Open(path, dos::OpenMode::kRead, handle);
+    if (rc != dos::kOk) return "failure " + std::to_string(rc);
+    char buf[16];
+    std::size_t got = 0;
+    dos::Host().Read(handle, buf, sizeof buf, got);
+    dos::Host().Close(handle);
+    return std::string(buf, got);
+  };
+  EXPECT_EQ(opens("X:\\A\\MARK.TXT"), "a");
+  EXPECT_EQ(opens("X:\\A\\NEW.TXT"), "failure 53");
+  WriteBytes(scratch / "a/new.txt", "new");  // behind the program's back
+  EXPECT_EQ(opens("X:\\B\\MARK.TXT"), "b");
+  EXPECT_EQ(opens("X:\\C\\MARK.TXT"), "c");
+  EXPECT_EQ(opens("X:\\A\\MARK.TXT"), "a");
+  EXPECT_EQ(opens("X:\\A\\NEW.TXT"), "new");  // listed anew
+  EXPECT_EQ(opens("X:\\A\\" + filler + "6499"), "");
+  dos::Host().Reset();
+  unsetenv("DEVAZU_DRIVE_X");
+}
+
 }  // namespace
+
