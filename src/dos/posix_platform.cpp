@@ -670,22 +670,32 @@ class PosixPlatform final : public Platform {
     Listing& l = listings_[folder];
     listingUse_.push_front(folder);
     l.use = listingUse_.begin();
-    if (DIR* dir = opendir(folder.c_str())) {
+    // The folder is read with getdents64 straight into a buffer on the
+    // stack: opendir would ask for the folder's status first.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
       l.listable = true;
-      while (struct dirent* d = readdir(dir)) {
-        const char* name = d->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        Entry e;
-        e.at = static_cast<std::uint32_t>(l.names.size());
-        e.length = static_cast<std::uint32_t>(std::strlen(name));
-        l.names.append(name, e.length);
-        // A symbolic link, or a file system that does not tell, is asked later.
-        if (d->d_type == DT_DIR) e.isFolder = 1;
-        else if (d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) e.isFolder = 0;
-        e.isRegular = d->d_type == DT_REG;
-        l.entries.push_back(e);
+      alignas(8) char buffer[32 * 1024];
+      for (;;) {
+        const ssize_t got = getdents64(dir, buffer, sizeof buffer);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+          const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+          at += d->d_reclen;
+          const char* name = d->d_name;
+          if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+          Entry e;
+          e.at = static_cast<std::uint32_t>(l.names.size());
+          e.length = static_cast<std::uint32_t>(std::strlen(name));
+          l.names.append(name, e.length);
+          // A symbolic link, or a file system that does not tell, is asked later.
+          if (d->d_type == DT_DIR) e.isFolder = 1;
+          else if (d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) e.isFolder = 0;
+          e.isRegular = d->d_type == DT_REG;
+          l.entries.push_back(e);
+        }
       }
-      closedir(dir);
+      ::close(dir);
     }
     l.names.shrink_to_fit();
     l.entries.shrink_to_fit();

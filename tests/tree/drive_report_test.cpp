@@ -387,9 +387,9 @@ TEST_F(DriveReportTest, StopKeyKeepsTheReportAsFarAsWritten) {
     Dif(drive + "/" + name, DifHeaderBytes(std::string("Folder ") + name) +
                                 DifRecordBytes("X", "", "t", 0, 3));
   }
-  // Opens: tree file twice, tree list twice, report, then two per folder;
-  // the key is pressed at the trial open of folder B.
-  platform.StopAt(FaultPlatform::Op::kOpen, 8);
+  // Opens: tree file twice, tree list twice, report, then one per folder;
+  // the key is pressed at the open of folder B's catalogue.
+  platform.StopAt(FaultPlatform::Op::kOpen, 7);
   RunResult r = Run("/NT=C");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Directory>Folder a\n");
