@@ -225,6 +225,21 @@ class PosixPlatform final : public Platform {
     return kOk;
   }
 
+  // A name found in its folder's listing is there; only a symbolic link (or
+  // an entry of unknown kind) is asked of the host, since one that leads
+  // nowhere is missing.
+  int Locate(const std::string& path) override {
+    Target t;
+    const int rc = ResolveTarget(path, false, t);
+    if (rc != kOk) return rc;
+    if (t.isFolder) return kAccess;
+    if (!t.exists) return kFileNotFound;
+    if (t.isRegular) return kOk;
+    struct stat st {};
+    if (stat(t.HostPath().c_str(), &st) != 0) return ReadFailure(errno);
+    return S_ISREG(st.st_mode) ? kOk : kAccess;
+  }
+
   int Read(int handle, char* buffer, std::size_t n, std::size_t& got) override {
     got = 0;
     auto it = files_.find(handle);

@@ -114,6 +114,11 @@ FileNumber OpenFile(const std::string& path, dos::OpenMode mode) {
   return static_cast<FileNumber>(g_files.size());
 }
 
+void LocateFile(const std::string& path) {
+  Trap(dos::Host().Locate(path));
+  CheckStopKey();
+}
+
 void CloseFile(FileNumber& number) {
   FileNumber n = number;
   number = 0;

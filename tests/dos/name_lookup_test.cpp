@@ -1,5 +1,6 @@
 // Name resolution of the POSIX platform, in a small folder (searched through)
 // and in a large one (indexed): the same rules must hold in both.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,27 @@ TEST_P(NameLookupTest, RulesInTurn) {
       {"X:\\none.txt", "failure 53"},
   };
   for (const Case& c : cases) EXPECT_EQ(Open(c.path), c.opens) << c.path;
+}
+
+// Locate answers from the listings what a read open would say of a file
+// that is missing or of a drive that is not ready; whatever is there is not
+// missing, whether or not it could be read.
+TEST_P(NameLookupTest, LocateAgreesWithOpenOnWhatIsMissing) {
+  WriteBytes(scratch / "locked.txt", "");
+  chmod((scratch / "locked.txt").c_str(), 0);
+  if (symlink("doc.txt", (scratch / "tofile").c_str()) != 0) FAIL() << "symlink";
+  dos::Host().Reset();
+  auto missing = [](int rc) { return rc == dos::kFileNotFound || rc == dos::kPathNotFound || rc == dos::kNotReady ||
+                                     rc == dos::kBadName ? rc : 0; };
+  for (const char* path : {"X:\\doc.txt", "X:\\DOC.TXT", "X:\\none.txt", "X:\\sub", "X:\\SUB\\F.TXT",
+                           "X:\\SUB\\G.TXT", "X:\\dangling", "X:\\tofile", "X:\\LINK", "X:\\LINK\\f.txt",
+                           "X:\\DOC.TXT\\f.txt", "X:\\NONE\\f.txt", "X:\\locked.txt", "Q:\\a.txt", "X:\\",
+                           "X:\\..", ""}) {
+    int handle = 0;
+    const int opened = dos::Host().Open(path, dos::OpenMode::kRead, handle);
+    if (opened == dos::kOk) dos::Host().Close(handle);
+    EXPECT_EQ(missing(dos::Host().Locate(path)), missing(opened)) << path;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallAndLargeFolders, NameLookupTest, ::testing::Values(0, 40));
