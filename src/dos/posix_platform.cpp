@@ -178,6 +178,9 @@ class PosixPlatform final : public Platform {
     listings_.clear();
     listingUse_.clear();
     listingBytes_ = 0;
+    memoStart_.clear();
+    memoComponents_.clear();
+    memoFolders_.clear();
     searches_.clear();
     hostKnown_ = false;
     g_stopRequested = 0;
@@ -617,9 +620,37 @@ class PosixPlatform final : public Platform {
     } else {
       root = "/";
     }
-    if (!p.fromRoot && drive == currentDrive_) names = cwdNames_;
+    const bool fromCwd = !p.fromRoot && drive == currentDrive_;
+    if (fromCwd) names = cwdNames_;
     folder = root;
     for (const std::string& n : names) folder = JoinHost(folder, n);
+    // A path of plain names goes on from where the last one went the same
+    // way: the folders of a drive are resolved once, not once per path.
+    bool plain = true;
+    for (std::size_t i = 0; i < count && plain; ++i) {
+      const std::string& c = p.components[i];
+      plain = !c.empty() && c != "." && c != "..";
+    }
+    if (plain) {
+      if (memoStart_ != folder) {
+        memoStart_ = folder;
+        memoComponents_.clear();
+        memoFolders_.clear();
+      }
+      std::size_t same = 0;
+      while (same < count && same < memoComponents_.size() && memoComponents_[same] == p.components[same]) ++same;
+      memoComponents_.resize(same);
+      memoFolders_.resize(same);
+      if (same > 0) folder = memoFolders_[same - 1];
+      for (std::size_t i = same; i < count; ++i) {
+        std::string host;
+        if (!FindFolder(folder, p.components[i], host)) return kPathNotFound;
+        folder = JoinHost(folder, host);
+        memoComponents_.push_back(p.components[i]);
+        memoFolders_.push_back(folder);
+      }
+      return kOk;
+    }
     for (std::size_t i = 0; i < count; ++i) {
       const std::string& c = p.components[i];
       if (c == ".") continue;
@@ -729,7 +760,7 @@ class PosixPlatform final : public Platform {
     listingBytes_ += l.bytes;
     // The new listing stands first in the order of use and is never the one
     // let go.
-    while (listingBytes_ > kListingBytes && listingUse_.size() > 1) Forget(std::string(listingUse_.back()));
+    while (listingBytes_ > kListingBytes && listingUse_.size() > 1) LetGo(std::string(listingUse_.back()));
     return l;
   }
 
@@ -820,7 +851,16 @@ class PosixPlatform final : public Platform {
     return FoldSjis(name);
   }
 
+  // A folder whose entries changed: its listing goes, and the paths
+  // resolved through it may now lead elsewhere.
   void Forget(const std::string& folder) {
+    memoStart_.clear();
+    memoComponents_.clear();
+    memoFolders_.clear();
+    LetGo(folder);
+  }
+
+  void LetGo(const std::string& folder) {
     auto it = listings_.find(folder);
     if (it == listings_.end()) return;
     listingBytes_ -= it->second.bytes;
@@ -836,7 +876,10 @@ class PosixPlatform final : public Platform {
   std::map<int, OpenHostFile> files_;
   int nextHandle_ = 1;
   std::unordered_map<std::string, Listing> listings_;
-  std::list<std::string> listingUse_;  // the folders listed, the one used last first
+  std::list<std::string> listingUse_;
+  // The folders the components of the last plain path led to from memoStart_.
+  std::string memoStart_;
+  std::vector<std::string> memoComponents_, memoFolders_;  // the folders listed, the one used last first
   std::size_t listingBytes_ = 0;
   std::map<std::uint32_t, Search> searches_;
   std::uint32_t lastSearchId_ = 0;
