@@ -462,14 +462,12 @@ class PosixPlatform final : public Platform {
   // in one text, and one hash table over them.
   struct Entry {
     std::uint32_t at = 0;       // the host's name: `length` bytes of `names` from `at`
-    std::uint32_t length = 0;
+    std::uint16_t length = 0;   // (a host name has at most 255 bytes)
     signed char isFolder = -1;  // learnt at the first path through it; -1 unknown
     bool isRegular = false;     // the listing said it is a regular file
   };
-  struct Slot {
-    std::uint32_t entry = 0;  // entry index + 1; 0: an empty slot
-    std::uint32_t hash = 0;   // of the name with ASCII letters folded
-  };
+  // An entry index + 1 in the hash table of a listing; 0: an empty slot.
+  using Slot = std::uint32_t;
   struct Listing {
     bool listable = false;
     std::string names;
@@ -692,19 +690,21 @@ class PosixPlatform final : public Platform {
 
   // --- names --------------------------------------------------------
 
-  // The cache of folder listings holds at most kListingBytes, the folder
-  // used last always kept whatever its size; the folders used longest ago go
-  // first. A run that passes a whole drive keeps the folders it is in and
-  // near, and a catalogue of many names in one folder lists it once.
+  // The cache of folder listings holds at most kListingBytes, the
+  // kKeptListings folders used last always kept whatever their size; the
+  // folders used longest ago go first. A run that passes a whole drive keeps
+  // the folders it is in and near, and a catalogue of many names in one
+  // folder lists it once.
   static constexpr std::size_t kListingBytes = 4 << 20;
+  static constexpr std::size_t kKeptListings = 8;
 
-  static std::uint32_t FoldedHash(std::string_view name) {
-    std::uint32_t h = 2166136261u;  // FNV-1a
+  static std::uint64_t FoldedHash(std::string_view name) {
+    std::uint64_t h = 1469598103934665603ULL;  // FNV-1a, then mixed so the low bits hold all
     for (unsigned char c : name) {
       if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 0x20);
-      h = (h ^ c) * 16777619u;
+      h = (h ^ c) * 1099511628211ULL;
     }
-    return h;
+    return h ^ (h >> 29) ^ (h >> 41);
   }
 
   Listing& ListingOf(const std::string& folder) {
@@ -732,7 +732,7 @@ class PosixPlatform final : public Platform {
           if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
           Entry e;
           e.at = static_cast<std::uint32_t>(l.names.size());
-          e.length = static_cast<std::uint32_t>(std::strlen(name));
+          e.length = static_cast<std::uint16_t>(std::strlen(name));
           l.names.append(name, e.length);
           // A symbolic link, or a file system that does not tell, is asked later.
           if (d->d_type == DT_DIR) e.isFolder = 1;
@@ -746,21 +746,22 @@ class PosixPlatform final : public Platform {
     l.names.shrink_to_fit();
     l.entries.shrink_to_fit();
     if (l.entries.size() > kIndexedListing) {
-      l.slots.assign(std::bit_ceil(l.entries.size() * 2), Slot{});
+      l.slots.assign(std::bit_ceil(l.entries.size() + l.entries.size() / 2), Slot{});
       const std::size_t mask = l.slots.size() - 1;
       for (std::size_t i = 0; i < l.entries.size(); ++i) {
-        const std::uint32_t h = FoldedHash(l.Host(l.entries[i]));
-        std::size_t s = h & mask;
-        while (l.slots[s].entry != 0) s = (s + 1) & mask;
-        l.slots[s] = Slot{static_cast<std::uint32_t>(i + 1), h};
+        std::size_t s = FoldedHash(l.Host(l.entries[i])) & mask;
+        while (l.slots[s] != 0) s = (s + 1) & mask;
+        l.slots[s] = static_cast<Slot>(i + 1);
       }
     }
     l.bytes = folder.size() * 2 + l.names.capacity() + l.entries.capacity() * sizeof(Entry) +
               l.slots.capacity() * sizeof(Slot) + 128;
     listingBytes_ += l.bytes;
-    // The new listing stands first in the order of use and is never the one
+    // The new listing stands first in the order of use and is never one
     // let go.
-    while (listingBytes_ > kListingBytes && listingUse_.size() > 1) LetGo(std::string(listingUse_.back()));
+    while (listingBytes_ > kListingBytes && listingUse_.size() > kKeptListings) {
+      LetGo(std::string(listingUse_.back()));
+    }
     return l;
   }
 
@@ -825,10 +826,9 @@ class PosixPlatform final : public Platform {
         for (Entry& e : l.entries) consider(e);
         return best;
       }
-      const std::uint32_t h = FoldedHash(key);
       const std::size_t mask = l.slots.size() - 1;
-      for (std::size_t s = h & mask; l.slots[s].entry != 0; s = (s + 1) & mask) {
-        if (l.slots[s].hash == h) consider(l.entries[l.slots[s].entry - 1]);
+      for (std::size_t s = FoldedHash(key) & mask; l.slots[s] != 0; s = (s + 1) & mask) {
+        consider(l.entries[l.slots[s] - 1]);
       }
       return best;
     };

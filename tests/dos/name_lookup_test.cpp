@@ -94,16 +94,19 @@ TEST_P(NameLookupTest, LocateAgreesWithOpenOnWhatIsMissing) {
 
 INSTANTIATE_TEST_SUITE_P(SmallAndLargeFolders, NameLookupTest, ::testing::Values(0, 40));
 
-// The cache of folder listings is bounded: folders of many long names, more
-// than it holds, push the earlier ones out. A folder listed again after that
-// answers as it did, and sees what changed in it meanwhile.
+// The cache of folder listings is bounded: two folders of many long names
+// fill it, and the small folders listed after them push the one used
+// longest ago out (the eight used last are always kept). A folder listed
+// again after that answers as it did, and sees what changed in it
+// meanwhile.
 TEST(NameLookupCacheTest, FoldersPushedOutAreListedAnew) {
   ScratchDir scratch{false};
   setenv("DEVAZU_DRIVE_X", scratch.path().c_str(), 1);
-  const std::string filler(240, 'f');
-  for (const char* folder : {"a", "b", "c"}) {
+  const std::string filler(245, 'f');
+  for (const char* folder : {"a", "b", "c", "d", "e", "f", "g", "h", "i"}) {
     MakeDirs(scratch / folder);
-    for (int i = 0; i < 6500; ++i) WriteBytes(scratch / (std::string(folder) + "/" + filler + std::to_string(i)), "");
+    const int fillers = folder[0] <= 'b' ? 9000 : 0;
+    for (int i = 0; i < fillers; ++i) WriteBytes(scratch / (std::string(folder) + "/" + filler + std::to_string(i)), "");
     WriteBytes(scratch / (std::string(folder) + "/mark.txt"), folder);
   }
   dos::Host().Reset();
@@ -120,11 +123,13 @@ TEST(NameLookupCacheTest, FoldersPushedOutAreListedAnew) {
   EXPECT_EQ(opens("X:\\A\\MARK.TXT"), "a");
   EXPECT_EQ(opens("X:\\A\\NEW.TXT"), "failure 53");
   WriteBytes(scratch / "a/new.txt", "new");  // behind the program's back
-  EXPECT_EQ(opens("X:\\B\\MARK.TXT"), "b");
-  EXPECT_EQ(opens("X:\\C\\MARK.TXT"), "c");
+  for (const char* folder : {"B", "C", "D", "E", "F", "G", "H", "I"}) {
+    std::string lower(1, static_cast<char>(folder[0] + 0x20));
+    EXPECT_EQ(opens(std::string("X:\\") + folder + "\\MARK.TXT"), lower);
+  }
   EXPECT_EQ(opens("X:\\A\\MARK.TXT"), "a");
   EXPECT_EQ(opens("X:\\A\\NEW.TXT"), "new");  // listed anew
-  EXPECT_EQ(opens("X:\\A\\" + filler + "6499"), "");
+  EXPECT_EQ(opens("X:\\A\\" + filler + "8999"), "");
   dos::Host().Reset();
   unsetenv("DEVAZU_DRIVE_X");
 }
