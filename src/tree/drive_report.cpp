@@ -4,6 +4,7 @@
 
 #include "dif/dif_file.h"
 #include "dif/report_fields.h"
+#include "dos/cp932.h"
 #include "lib/s_en.h"
 #include "tree/tree_list.h"
 
@@ -50,10 +51,17 @@ void ReportDrive(std::int16_t shortVariant) {
   if (list == 0) throw ProgramFailure{TreeListFailureMessage(TreeListPath)};
   FileNumber report = OpenFile(TargetDrive + "DEVAZU_T.txt", dos::OpenMode::kWrite);
 
+  static const std::string notOnDrive = dos::Sjis(" はこのドライブのフォルダではないので読みません。");
   do {
     std::string folder = ReadFolderText(list);
     LastError = 0;
     folder = NormalizeFolderName(folder, 2);
+    if (!FolderOnDrive(folder, TargetDrive)) {
+      // A tree name holding a comma, a quote or a line end has split its
+      // line: the pieces name no folder of this drive.
+      ErrorLine(dos::Sjis("DEVAZU: ツリーファイルのフォルダ名 ") + folder + notOnDrive);
+      continue;
+    }
     // A folder without a catalogue that can be opened is passed over.
     FileNumber dif = OpenFile(folder + "koru.dif", dos::OpenMode::kReadBinary);
     if (dif != 0) WriteSection(report, dif, shortVariant != 0);

@@ -14,7 +14,7 @@ class FaultPlatform final : public dos::Platform {
   enum class Op { kAny, kOpen, kRead, kWrite, kSync, kClose, kDelete, kRename, kReplace };
 
   FaultPlatform();   // installs itself as the platform in use
-  ~FaultPlatform() override;  // puts the host's own back
+  ~FaultPlatform() override;  // puts back the platform it wrapped
 
   // The n-th operation of kind `op` (counted from 1) fails with `failure`.
   void FailAt(Op op, int n, int failure);
@@ -26,6 +26,8 @@ class FaultPlatform final : public dos::Platform {
   std::string errors;   // what went to standard error
   std::map<std::string, std::optional<std::string>> env;  // overrides the host's
   dos::Charset reportCharset = dos::Charset::kCp932;
+  int consoleFailure = 0;  // what ConsoleFlush tells
+  int areasRegistered = 0;  // transfer areas made known to this platform
 
   int Open(const std::string& path, dos::OpenMode mode, int& handle) override;
   int Read(int handle, char* buffer, std::size_t n, std::size_t& got) override;
@@ -44,12 +46,16 @@ class FaultPlatform final : public dos::Platform {
   bool FindNext() override;
   void ConsoleWrite(const std::string& bytes) override { console += bytes; }
   void ErrorWrite(const std::string& bytes) override { errors += bytes; }
-  void ConsoleFlush() override {}
+  int ConsoleFlush() override { return consoleFailure; }
   dos::Charset ReportCharset() override { return reportCharset; }
   std::optional<std::string> GetEnv(const std::string& name) override;
   void Reset() override;
+  int DriveState(char letter) override { return real_.DriveState(letter); }
+  std::string FullPath(const std::string& path) override { return real_.FullPath(path); }
+  std::string HostTempFolder() override { return real_.HostTempFolder(); }
   void ArmStopKey() override {}
   bool StopRequested() override { return stopped_; }
+  void EndAsStopped() override {}
 
  private:
   // Counts an operation; returns the failure to inject, or 0.
