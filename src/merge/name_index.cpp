@@ -12,6 +12,18 @@ std::string_view SuffixBytes(const NameIndex& index, const NameIndex::Suffix& s)
   return std::string_view(index.text).substr(s.at, index.ends[s.owner] - s.at);
 }
 
+// Byte order of two short texts, compared in place (names are a few dozen
+// bytes at most: a library call per comparison would cost more than the
+// comparison): below 0 when a comes first, 0 when equal.
+int CompareShort(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 // The least owner among suffixes [from, to).
 std::uint32_t LeastOwner(const NameIndex& index, std::size_t from, std::size_t to) {
   constexpr std::size_t B = NameIndex::kBlock;
@@ -48,7 +60,7 @@ void BuildNameIndex(const std::vector<std::string>& names, int count, NameIndex&
   }
   std::sort(index.suffixes.begin(), index.suffixes.end(),
             [&index](const NameIndex::Suffix& a, const NameIndex::Suffix& b) {
-              return SuffixBytes(index, a) < SuffixBytes(index, b);
+              return CompareShort(SuffixBytes(index, a), SuffixBytes(index, b)) < 0;
             });
   constexpr std::size_t B = NameIndex::kBlock;
   const std::size_t blocks = index.suffixes.size() / B;
@@ -75,9 +87,10 @@ int FindCandidate(const NameIndex& index, const std::string& key) {
   // The suffixes that begin with the key stand together from the first
   // that is not less than it.
   const auto from = std::partition_point(
-      begin, end, [&](const NameIndex::Suffix& s) { return SuffixBytes(index, s) < k; });
-  const auto to = std::partition_point(
-      from, end, [&](const NameIndex::Suffix& s) { return SuffixBytes(index, s).substr(0, k.size()) == k; });
+      begin, end, [&](const NameIndex::Suffix& s) { return CompareShort(SuffixBytes(index, s), k) < 0; });
+  const auto to = std::partition_point(from, end, [&](const NameIndex::Suffix& s) {
+    return CompareShort(SuffixBytes(index, s).substr(0, k.size()), k) == 0;
+  });
   if (from == to) return -1;
   return static_cast<int>(LeastOwner(index, static_cast<std::size_t>(from - begin), static_cast<std::size_t>(to - begin)));
 }
