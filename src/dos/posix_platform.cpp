@@ -313,7 +313,7 @@ class PosixPlatform final : public Platform {
     int rc = ResolveTarget(path, writing, t);
     if (rc != kOk) return rc;
     if (t.isFolder) return kAccess;
-    int fd;
+    int fd = -1;
     if (mode == OpenMode::kCreateNew) {
       if (t.exists) return kFileExists;
       int err = CreateExclusive(t.folder, t.name, 0666, fd);
