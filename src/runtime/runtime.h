@@ -49,6 +49,9 @@ void CheckStopKey();
 using FileNumber = int;
 
 FileNumber OpenFile(const std::string& path, dos::OpenMode mode);
+// Notes in LastError what opening `path` to read would fail with when the
+// file is missing or its drive not ready, without opening it.
+void LocateFile(const std::string& path);
 void CloseFile(FileNumber& file);
 // Whether the file at `path` is there to be read: opened to read and closed
 // again, LastError cleared first. Gives the failure of the open (or else of
