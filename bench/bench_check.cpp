@@ -49,12 +49,12 @@ Scenario Make(long entries) {
     list += "0123456789";
     const std::string host = data + "/file" + n + ".txt";
     names += host + "\n";
-    if (i % 2 == 0) WriteFileBytes(host, "x");
+    if (i % 2 == 0) WriteBytes(host, "x");
   }
   s.list = s.folder + "/list.cpl";
   s.names = s.folder + "/names.txt";
-  WriteFileBytes(s.list, list);
-  WriteFileBytes(s.names, names);
+  WriteBytes(s.list, list);
+  WriteBytes(s.names, names);
   return s;
 }
 
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
                    3 + 3 * (s.entries / 2));
       program[k].status = 1;
     }
-    RemoveTree(s.folder);
+    RemoveScratchFolder(s.folder);
   }
   PrintRow("check", "100000 entries, 50000 files", bytes[0], program[0], ref[0],
            program[1].seconds / program[0].seconds, same[0] ? "same bytes" : "OUTPUTS DIFFER");

@@ -55,7 +55,7 @@ void AddFolder(Drive& drive, const std::string& hostPath, const std::string& nam
   if (level > 0) mkdir(hostPath.c_str(), 0755);
   drive.tree += TreeRecord(name, level);
   const std::string dif = hostPath + "/KORU.DIF";
-  WriteFileBytes(dif, DifBytes(drive.folders));
+  WriteBytes(dif, DifBytes(drive.folders));
   drive.difs.push_back(dif);
   if (level == kDepth) return;
   for (int i = 1; i <= fanOut; ++i) {
@@ -74,7 +74,7 @@ Drive MakeDrive(const std::string& base, int topLevel) {
   mkdir(drive.root.c_str(), 0755);
   drive.tree = std::string(16, '\0');
   AddFolder(drive, drive.root, "ROOT", 0, topLevel);
-  WriteFileBytes(drive.root + "/KORUTREE.DAT", drive.tree);
+  WriteBytes(drive.root + "/KORUTREE.DAT", drive.tree);
   mkdir((base + "/tmp").c_str(), 0755);
   return drive;
 }
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     PrintRow("drive report /T=",
              std::to_string(drive.folders) + " folders x " + std::to_string(kRecords) + " records",
              TotalBytes(drive.difs), program, ref, ratio, same ? "same bytes" : "OUTPUTS DIFFER");
-    RemoveTree(base);
+    RemoveScratchFolder(base);
   }
   return ok ? 0 : 1;
 }

@@ -75,7 +75,7 @@ void AddFolder(Drive& drive, const std::string& host, const std::string& name, i
   record.resize(15, '\0');
   drive.tree += record + static_cast<char>(level);
   drive.difs.push_back(host + "/KORU.DIF");
-  WriteFileBytes(drive.difs.back(), FolderDif(static_cast<int>(drive.difs.size())));
+  WriteBytes(drive.difs.back(), FolderDif(static_cast<int>(drive.difs.size())));
   if (level == 6) return;
   for (int i = 0; i < 5; ++i) {
     char upper[16], lower[16];
@@ -107,13 +107,13 @@ int main(int argc, char** argv) {
   {
     const std::string dir = MakeScratch("export");
     const std::string dif = dir + "/KORU.DIF";
-    WriteFileBytes(dif, BigDif(1000000));
+    WriteBytes(dif, BigDif(1000000));
     const std::map<std::string, std::string> env = {{"DEVAZU_CONSOLE_CHARSET", "cp932"}};
     for (const char* format : {"jsonl", "csv"}) {
       Compare(std::string("export ") + format + " (x listing)", "KORU.DIF, 1000k records", TotalBytes({dif}),
               {devazu, std::string("--export=") + format}, {devazu}, dir, env, dir + "/DEVAZU.txt");
     }
-    RemoveTree(dir);
+    RemoveScratchFolder(dir);
   }
   {
     const std::string base = MakeScratch("export-drive");
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     mkdir((base + "/tmp").c_str(), 0755);
     drive.tree = std::string(16, '\0');
     AddFolder(drive, drive.root, "ROOT", 0);
-    WriteFileBytes(drive.root + "/KORUTREE.DAT", drive.tree);
+    WriteBytes(drive.root + "/KORUTREE.DAT", drive.tree);
     const std::map<std::string, std::string> env = {
         {"DEVAZU_DRIVE_C", drive.root}, {"DEVAZU_DRIVE_T", base + "/tmp"}, {"TMP", "T:\\"}};
     const std::string input = std::to_string(drive.difs.size()) + " folders x 50 records";
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
               {devazu, std::string("--export=") + format, "/T=C"}, {devazu, "/T=C"}, base, env,
               drive.root + "/DEVAZU_T.txt");
     }
-    RemoveTree(base);
+    RemoveScratchFolder(base);
   }
   return 0;
 }

@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
     const std::string dif = dir + "/KORU.DIF";
     {
       const std::string bytes = MakeDif(records);
-      WriteFileBytes(dif, bytes);
-      WriteFileBytes(refDir + "/KORU.DIF", bytes);
+      WriteBytes(dif, bytes);
+      WriteBytes(refDir + "/KORU.DIF", bytes);
     }
     // Best of several runs taking turns, each writing its output anew (a
     // file emptied by its next writer costs the file system more than a
@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
     if (firstSeconds == 0) firstSeconds = program.seconds;
     PrintRow("listing", "KORU.DIF, " + std::to_string(records / 1000) + "k records", TotalBytes({dif}),
              program, ref, ratio, same ? "same bytes" : "OUTPUTS DIFFER");
-    RemoveTree(dir);
-    RemoveTree(refDir);
+    RemoveScratchFolder(dir);
+    RemoveScratchFolder(refDir);
   }
   return 0;
 }

@@ -38,11 +38,11 @@ std::vector<std::string> Generate(const std::string& folder, int records, int de
     dif += static_cast<char>(0x00);
   }
   std::vector<std::string> files{folder + "/KORU.DIF"};
-  WriteFileBytes(files[0], dif);
+  WriteBytes(files[0], dif);
   const int step = distinct / descriptions;
   for (int j = 0; j < descriptions; ++j) {
     const std::string path = folder + "/" + RecordName(j * step, longNames) + ".IFF";
-    WriteFileBytes(path, "head line\r\ndescription number " + std::to_string(j) + "\r\n");
+    WriteBytes(path, "head line\r\ndescription number " + std::to_string(j) + "\r\n");
     files.push_back(path);
   }
   return files;
@@ -68,8 +68,8 @@ Run Measured(const std::string& devazu, const std::string& reference, int record
     KeepBest(run.merge, RunMeasured({devazu, "/IFF"}, folder, {}, 1));
   }
   run.same = SameBytes(folder + "/KORU.DIF", refFolder + "/KORU.DIF");
-  RemoveTree(folder);
-  RemoveTree(refFolder);
+  RemoveScratchFolder(folder);
+  RemoveScratchFolder(refFolder);
   return run;
 }
 
@@ -80,13 +80,13 @@ std::string Note(const Run& run) { return run.same ? "same bytes" : "OUTPUTS DIF
 double ExtraReading(int records, int fewer, int more) {
   const std::string folder = MakeScratch("merge-cat");
   const std::vector<std::string> small = Generate(folder, records, fewer, true);
-  RemoveTree(folder);
+  RemoveScratchFolder(folder);
   const std::string again = MakeScratch("merge-cat");
   std::vector<std::string> files = Generate(again, records, more, true);
   files.erase(files.begin());  // the catalogue is read in both
   files.resize(files.size() - (small.size() - 1));
   Measure cat = CatBaseline(files, again + "/cat.out", 5);
-  RemoveTree(again);
+  RemoveScratchFolder(again);
   return cat.seconds;
 }
 

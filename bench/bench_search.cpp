@@ -32,7 +32,7 @@ double MakeFolder(const std::string& folder, int entries) {
   double nameBytes = 0;
   for (int i = 0; i < entries; ++i) {
     std::string name = "description_" + std::to_string(i) + (i % 4 == 3 ? ".txt" : ".iff");
-    WriteFileBytes(folder + "/" + name, "x");
+    WriteBytes(folder + "/" + name, "x");
     nameBytes += static_cast<double>(name.size());
   }
   return nameBytes;
@@ -89,7 +89,7 @@ int main() {
     const Measure search = Best([](int& found) { return SearchOnce(found); }, expected);
     const Measure baseline = Best([&](int& found) { return StatOnce(folder, found); }, expected);
     if (chdir("/") != 0) return 1;
-    RemoveTree(folder);
+    RemoveScratchFolder(folder);
     PrintRow("search *.IFF (x readdir)", std::to_string(entries) + " entries, 3/4 match", nameBytes, search,
              baseline, previous > 0 ? search.seconds / previous : 0);
     previous = search.seconds;

@@ -162,17 +162,7 @@ std::string DevazuPath(int argc, char** argv) {
   return std::filesystem::absolute(p).string();
 }
 
-std::string MakeScratch(const std::string& tag) {
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/devazu-bench-" + tag + "-XXXXXX";
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  return tmpl;
-}
-
-void RemoveTree(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
-}
+std::string MakeScratch(const std::string& tag) { return MakeScratchFolder("devazu-bench-" + tag + "-"); }
 
 double TotalBytes(const std::vector<std::string>& files) {
   double total = 0;
@@ -205,19 +195,8 @@ std::string SiblingProgram(const char* argv0, const std::string& name) {
   return (std::filesystem::absolute(argv0).parent_path() / name).string();
 }
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 bool SameBytes(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
   if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_size == sb.st_size && FileBytes(a) == FileBytes(b);
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
+  return sa.st_size == sb.st_size && ReadBytesOf(a) == ReadBytesOf(b);
 }

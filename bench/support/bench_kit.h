@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit/scratch.h"
+
 struct Measure {
   double seconds = 0;   // best wall time over the repetitions
   double peakMiB = 0;   // peak resident memory of the child
@@ -31,9 +33,10 @@ Measure CatBaseline(const std::vector<std::string>& inputs, const std::string& o
 // build-bench/devazu.
 std::string DevazuPath(int argc, char** argv);
 
-// A fresh scratch folder for generated inputs (removed by RemoveTree).
+// A fresh scratch folder for generated inputs (removed by
+// RemoveScratchFolder). Files are written and read with the test kit's
+// WriteBytes and ReadBytesOf.
 std::string MakeScratch(const std::string& tag);
-void RemoveTree(const std::string& path);
 
 // Total size in bytes of the given files.
 double TotalBytes(const std::vector<std::string>& files);
@@ -51,8 +54,4 @@ void PrintRow(const std::string& scenario, const std::string& input, double byte
 std::string SiblingProgram(const char* argv0, const std::string& name);
 // True when the two files hold the same bytes.
 bool SameBytes(const std::string& a, const std::string& b);
-// The bytes of a file.
-std::string FileBytes(const std::string& path);
 
-// Writes bytes to a file (fast, for generators).
-void WriteFileBytes(const std::string& path, const std::string& bytes);

@@ -66,15 +66,13 @@ extern "C" void OnStopKey(int signal) {
   if (g_stopRequested == 0) g_stopRequested = signal;
 }
 
-bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 // ASCII letters upper-cased; the second byte of a double-byte character is
 // never touched.
 std::string FoldSjis(const std::string& s) {
   std::string out = s;
   for (std::size_t i = 0; i < out.size(); ++i) {
     unsigned char c = out[i];
-    if (IsLead(c)) {
+    if (IsLeadByte(c)) {
       ++i;
     } else if (c >= 'a' && c <= 'z') {
       out[i] = static_cast<char>(c - 0x20);
@@ -148,11 +146,11 @@ bool MatchPart(const std::string& pattern, const std::string& name) {
     unsigned char pc = pattern[p];
     if (pc == '*') return true;
     if (pc == '?') {
-      if (n < name.size()) n += (IsLead(name[n]) && n + 1 < name.size()) ? 2 : 1;
+      if (n < name.size()) n += (IsLeadByte(name[n]) && n + 1 < name.size()) ? 2 : 1;
       continue;
     }
     if (n >= name.size()) return false;
-    if (IsLead(pc) && p + 1 < pattern.size()) {
+    if (IsLeadByte(pc) && p + 1 < pattern.size()) {
       if (name.compare(n, 2, pattern, p, 2) != 0) return false;
       n += 2;
       ++p;
@@ -534,7 +532,7 @@ class PosixPlatform final : public Platform {
     }
     for (std::size_t i = from; i < near.size(); ++i) {
       unsigned char c = near[i];
-      if (IsLead(c) && i + 1 < near.size()) {
+      if (IsLeadByte(c) && i + 1 < near.size()) {
         ++i;
       } else if (c == '\\' || c == '/' || (i == 1 && c == ':')) {
         cut = i + 1;

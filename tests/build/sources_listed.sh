@@ -8,10 +8,10 @@ status=0
 while IFS= read -r file; do
   name=${file%.cpp}
   case $file in
-    fuzz/*) name=$(basename "$name") ;;  # the fuzz targets are listed by name
+    fuzz/*|bench/*.cpp) name=$(basename "$name") ;;  # fuzz targets and benchmarks by name
   esac
   if ! grep -qE "(^|[ /(])${name}(\.cpp)?([ )]|\$)" CMakeLists.txt; then
     echo "not in CMakeLists.txt: $file"; status=1
   fi
-done < <(find src tests testkit fuzz -name '*.cpp' | sort)
+done < <(find src tests testkit fuzz bench -name '*.cpp' | sort)
 exit $status
