@@ -147,9 +147,7 @@ int RunProgram(int argc, char** argv) {
     TempFolder = ChooseTempFolder(host.GetEnv("TMP"), host.GetEnv("TEMP"));
     std::string first = argc == 2 ? argv[1] : "";
     if (first == "--help") {
-      ShowUsage();
-      ConsoleLine("");
-      ConsoleLine(dos::Sjis("詳しくは man devazu を見てください。"));
+      ShowHelp();
     } else if (first == "--version") {
       ConsoleLine(kVersionLine);
     } else {
