@@ -34,7 +34,14 @@ enum class Charset { kCp932, kUtf8 };
 
 class Platform {
  public:
+  Platform();
   virtual ~Platform() = default;
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  // Told apart from every other platform of this process, even one that
+  // later lives at the same address.
+  const std::uint64_t serial;
 
   // Files. A handle is positive; Open sets it only on success.
   virtual int Open(const std::string& path, OpenMode mode, int& handle) = 0;

@@ -755,6 +755,12 @@ Platform& OwnHost() {
   return host;
 }
 
+namespace {
+std::uint64_t g_nextPlatformSerial = 1;
+}  // namespace
+
+Platform::Platform() : serial(g_nextPlatformSerial++) {}
+
 void SetHost(Platform* platform) { g_platformInUse = platform ? platform : &OwnHost(); }
 
 std::string CommandTail(int argc, char** argv) {

@@ -24,15 +24,16 @@ constexpr int kNamePosition = 31;  // 1-based: offset 30
 std::uint16_t SavedAreaSegment = 0;
 std::uint16_t SavedAreaOffset = 0;
 
-// The platform SearchBuffer was made known to. A platform put in later (a
-// test's) learns of it on its first search.
-dos::Platform* registeredWith = nullptr;
+// The serial of the platform SearchBuffer was made known to. A platform put
+// in later (a test's) learns of it on its first search, even one built where
+// an earlier one lived.
+std::uint64_t registeredWith = 0;
 
 void MakeSearchBufferKnown() {
   dos::Platform& host = dos::Host();
-  if (registeredWith == &host) return;
+  if (registeredWith == host.serial) return;
   host.RegisterArea(kDataSegment, kSearchBufferOffset, SearchBuffer, sizeof SearchBuffer);
-  registeredWith = &host;
+  registeredWith = host.serial;
 }
 
 std::string BytesAt(std::size_t offset, std::size_t count) {

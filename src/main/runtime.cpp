@@ -119,8 +119,14 @@ void CloseFile(FileNumber& number) {
   number = 0;
   if (!Usable(n)) return;
   std::unique_ptr<File> f = std::move(g_files[n - 1]);
-  Flush(*f);
-  Trap(dos::Host().Close(f->handle));
+  // The host handle is closed even when writing out the last bytes fails.
+  int flushed = dos::kOk;
+  if (f->writing && f->len > 0) {
+    flushed = dos::Host().Write(f->handle, f->Data(), f->len);
+    f->len = 0;
+  }
+  const int closed = dos::Host().Close(f->handle);
+  Trap(flushed != dos::kOk ? flushed : closed);
 }
 
 void CloseAllFiles() {
@@ -214,6 +220,10 @@ namespace {
 // Adds bytes to a file's write buffer, writing it out when full; a text
 // longer than the buffer goes straight to the platform.
 void Put(File& f, const char* data, std::size_t n) {
+  if (!f.writing) {
+    Trap(dos::kBadName);  // not open for writing: noted and skipped
+    return;
+  }
   if (f.len + n > kBufferSize) Flush(f);  // empties the buffer
   if (n > kBufferSize) {
     Trap(dos::Host().Write(f.handle, data, n));
@@ -225,7 +235,7 @@ void Put(File& f, const char* data, std::size_t n) {
 
 // A line and its CR LF into the write buffer.
 void PutLine(File& f, std::string_view text) {
-  if (f.len + text.size() + 2 <= kBufferSize) {
+  if (f.writing && f.len + text.size() + 2 <= kBufferSize) {
     // The usual case: text and line end go into the buffer at once.
     char* at = f.Data() + f.len;
     std::memcpy(at, text.data(), text.size());

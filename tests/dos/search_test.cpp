@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos/platform.h"
+#include "support/fault_platform.h"
 #include "support/scratch.h"
 
 namespace {
@@ -337,6 +338,23 @@ TEST_F(SearchTest, FoundEntriesOnceEachWithTheirOwnStamps) {
   }
   RestoreTransferArea();
   EXPECT_EQ(seen, 30);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SearchAreaTest, MadeKnownToAPlatformBuiltWhereAnEarlierOneLived) {
+  ScratchDir dir;
+  std::string name;
+  std::optional<FaultPlatform> platform;
+  for (int round = 0; round < 2; ++round) {
+    platform.emplace();  // the same storage, so the same address, each round
+    FindFirstEntry("*.IFF", name);
+    FindFirstEntry("*.IFF", name);
+    EXPECT_EQ(platform->areasRegistered, 1) << "round " << round;
+    platform.reset();
+  }
 }
 
 }  // namespace

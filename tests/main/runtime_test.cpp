@@ -88,6 +88,45 @@ TEST_F(RuntimeTest, AFailedWriteOutIsFatal) {
   EXPECT_THROW(CloseFile(f), FatalFailure);
 }
 
+TEST_F(RuntimeTest, AFailedWriteOutStillClosesTheHostFile) {
+  platform.FailAt(FaultPlatform::Op::kWrite, 1, dos::kDiskFull);
+  FileNumber f = OpenFile("OUT.TXT", dos::OpenMode::kWrite);
+  WriteLine(f, "x");
+  EXPECT_THROW(CloseFile(f), FatalFailure);
+  EXPECT_EQ(platform.Count(FaultPlatform::Op::kClose), 1);
+}
+
+TEST_F(RuntimeTest, WritesToAFileOpenForReadingAreSkipped) {
+  WriteBytes("data.bin", "abc");
+  FileNumber f = OpenFile("DATA.BIN", dos::OpenMode::kReadBinary);
+  std::string got;
+  ASSERT_TRUE(ReadBytes(f, 2, got));
+  // More than the read-ahead holds, as text and as lines: nothing may land
+  // in the read-ahead or past it.
+  for (int i = 0; i < 3; ++i) {
+    LastError = 0;
+    WriteText(f, std::string(70000, 'w'));
+    EXPECT_EQ(LastError, 52);
+    LastError = 0;
+    WriteLine(f, std::string(40000, 'l'));
+    EXPECT_EQ(LastError, 52);
+  }
+  ASSERT_TRUE(ReadBytes(f, 10, got));
+  EXPECT_EQ(got, "c");
+  CloseFile(f);
+  EXPECT_EQ(ReadBytesOf(dir / "data.bin"), "abc");
+  EXPECT_EQ(platform.Count(FaultPlatform::Op::kWrite), 0);
+}
+
+TEST(FaultPlatformTest, PutsBackThePlatformItWrapped) {
+  FaultPlatform outer;
+  {
+    FaultPlatform inner;
+    EXPECT_EQ(&dos::Host(), &inner);
+  }
+  EXPECT_EQ(&dos::Host(), &outer);
+}
+
 TEST_F(RuntimeTest, ReportLinesFollowTheReportCharset) {
   platform.reportCharset = dos::Charset::kUtf8;
   FileNumber f = OpenFile("R.TXT", dos::OpenMode::kWrite);

@@ -4,7 +4,7 @@ FaultPlatform::FaultPlatform() : real_(dos::Host()) { dos::SetHost(this); }
 
 FaultPlatform::~FaultPlatform() {
   real_.CloseAll();
-  dos::SetHost(nullptr);
+  dos::SetHost(&real_);  // the platform this one wrapped
 }
 
 void FaultPlatform::FailAt(Op op, int n, int failure) { failures_[op] = {n, failure}; }
@@ -64,6 +64,7 @@ int FaultPlatform::Replace(const std::string& from, const std::string& to) {
 }
 void FaultPlatform::RegisterArea(std::uint16_t segment, std::uint16_t offset, std::uint8_t* memory,
                                  std::size_t size) {
+  ++areasRegistered;
   real_.RegisterArea(segment, offset, memory, size);
 }
 void FaultPlatform::GetTransferArea(std::uint16_t& segment, std::uint16_t& offset) {

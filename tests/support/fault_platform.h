@@ -14,7 +14,7 @@ class FaultPlatform final : public dos::Platform {
   enum class Op { kAny, kOpen, kRead, kWrite, kSync, kClose, kDelete, kRename, kReplace };
 
   FaultPlatform();   // installs itself as the platform in use
-  ~FaultPlatform() override;  // puts the host's own back
+  ~FaultPlatform() override;  // puts back the platform it wrapped
 
   // The n-th operation of kind `op` (counted from 1) fails with `failure`.
   void FailAt(Op op, int n, int failure);
@@ -26,6 +26,7 @@ class FaultPlatform final : public dos::Platform {
   std::string errors;   // what went to standard error
   std::map<std::string, std::optional<std::string>> env;  // overrides the host's
   dos::Charset reportCharset = dos::Charset::kCp932;
+  int areasRegistered = 0;  // transfer areas made known to this platform
 
   int Open(const std::string& path, dos::OpenMode mode, int& handle) override;
   int Read(int handle, char* buffer, std::size_t n, std::size_t& got) override;
