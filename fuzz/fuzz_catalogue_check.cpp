@@ -23,9 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)prepared;
   FuzzWrite("LIST.CPL", std::string(reinterpret_cast<const char*>(data), size));
   RunResult r = FuzzRun({"/CHK=LIST.CPL"});
-  // Whatever the list holds, the check runs through it and ends normally; a
+  // Whatever the list holds, the check runs through it and ends normally, or
+  // with status 1 and one line when some entries lay on unmapped drives; a
   // report that stays begins with the list's name.
-  if (r.status != 0) std::abort();
+  static const std::string unchecked = dos::Sjis(" 件はドライブが割り当てられていないため確かめていません");
+  const bool told = r.err.find(unchecked) != std::string::npos && r.err.find('\n') == r.err.size() - 1;
+  if (r.status != 0 && !(r.status == 1 && told)) std::abort();
   static const std::string head = dos::Sjis("ﾌｧｲﾙ名：LIST.CPL\r\n");
   if (FuzzExists("LIST.eck") && FuzzRead("LIST.eck").rfind(head, 0) != 0) std::abort();
   return 0;

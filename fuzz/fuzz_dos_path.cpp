@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dos::Platform& host = dos::Host();
   int handle = 0;
   if (host.Open(path, dos::OpenMode::kRead, handle) == 0) host.Close(handle);
+  host.FullPath(path);
   host.FindFirst(path, 0x10);
   host.FindNext();
   return 0;

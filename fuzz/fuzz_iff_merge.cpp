@@ -9,6 +9,7 @@
 
 #include "fuzz_support.h"
 #include "main/frame.h"
+#include "main/runtime.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunResult r = FuzzRun({"/IFF"});
   const std::string after = FuzzRead("KORU.DIF");
   if (r.status == 1) {
-    if (after != before || r.err != FatalDiagnostic(62) + "\n") std::abort();
+    if (after != before || r.err != FatalDiagnostic(62, ShownPath("ABC.IFF")) + "\n") std::abort();
+    if (FuzzExists("koru.tmp")) std::abort();
     return 0;
   }
   if (r.status != 0 || !r.err.empty()) std::abort();

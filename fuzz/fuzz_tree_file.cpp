@@ -6,7 +6,9 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "dos/cp932.h"
 #include "main/frame.h"
+#include "main/runtime.h"
 
 namespace {
 
@@ -39,11 +41,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool shortVariant = size > 0 && (data[0] & 1) != 0;
   RunResult r = FuzzRun({shortVariant ? "/NT=C" : "/T=C"});
   // Without a folder record the tree list is empty: reading it is past the
-  // end. Every other tree file ends normally with the tree list deleted.
+  // end, and the diagnostic names it. Every other tree file ends normally;
+  // standard error tells only of pieces of split lines that were not read.
+  // The tree list is deleted at either end.
+  if (FuzzExists("treedata.kvd")) std::abort();
   if (size < 32) {
-    if (r.status != 1 || r.err != FatalDiagnostic(62) + "\n") std::abort();
+    if (r.status != 1 || r.err != FatalDiagnostic(62, ShownPath(TreeListPath)) + "\n") std::abort();
   } else {
-    if (r.status != 0 || !r.err.empty() || FuzzExists("treedata.kvd") || !FuzzExists("DEVAZU_T.txt")) std::abort();
+    static const std::string skipped = dos::Sjis(" はこのドライブのフォルダではないので読みません。") + "\n";
+    std::size_t at = 0;
+    while (at < r.err.size()) {
+      const std::size_t end = r.err.find('\n', at);
+      if (end == std::string::npos || r.err.rfind(skipped, end + 1 - skipped.size()) != end + 1 - skipped.size()) {
+        std::abort();
+      }
+      at = end + 1;
+    }
+    if (r.status != 0 || !FuzzExists("DEVAZU_T.txt")) std::abort();
   }
   return 0;
 }

@@ -26,16 +26,29 @@ std::string WithoutLeadingBlanks(const std::string& text) {
 }
 
 // An unmapped drive makes every open on it fail with 71, so its files count
-// as present; the user is told once per drive which setting maps it.
-void TellUnmappedDrive(const std::string& path, bool (&told)[26]) {
-  const char drive = dos::PathDrive(path);
-  if (drive < 'A' || drive > 'Z' || told[drive - 'A']) return;
-  told[drive - 'A'] = true;
-  const std::string letter(1, drive);
-  const std::string text = "DEVAZU: ドライブ " + letter + ": は割り当てられていません（環境変数 " +
-                           dos::DriveVariable(drive) + " で割り当てます）。";
-  ErrorLine(dos::Sjis(text.c_str()));
-}
+// as present but were never checked: counted, and told once at the end with
+// the settings that would map them.
+struct Unchecked {
+  long count = 0;
+  bool drives[26] = {};
+
+  void Note(const std::string& path) {
+    ++count;
+    const char drive = dos::PathDrive(path);
+    if (drive >= 'A' && drive <= 'Z') drives[drive - 'A'] = true;
+  }
+  std::string Line() const {
+    std::string variables;
+    for (int d = 0; d < 26; ++d) {
+      if (!drives[d]) continue;
+      if (!variables.empty()) variables += ", ";
+      variables += dos::DriveVariable(static_cast<char>('A' + d));
+    }
+    return dos::Sjis("DEVAZU: ") + std::to_string(count) +
+           dos::Sjis(" 件はドライブが割り当てられていないため確かめていません（環境変数 ") + variables +
+           dos::Sjis(" で割り当てます）。");
+  }
+};
 
 }  // namespace
 
@@ -62,7 +75,7 @@ void CheckCatalogue() {
   }
 
   bool anyMissing = false;
-  bool toldDrive[26] = {};
+  Unchecked unchecked;
   ConsoleLine(kChecking);
 
   LastError = 0;
@@ -71,7 +84,12 @@ void CheckCatalogue() {
   CloseFile(probe);
   if (LastError != 0) {
     ConsoleLine(fileSpec + kNotFound);
-    if (probeFailure == dos::kNotReady) TellUnmappedDrive(fileSpec, toldDrive);
+    const char drive = dos::PathDrive(fileSpec);
+    if (probeFailure == dos::kNotReady && drive != 0) {
+      ErrorLine(DriveProblemLine(drive));
+    } else if (probeFailure == dos::kAccess) {
+      ErrorLine(UnreadableLine(fileSpec));
+    }
     return;
   }
 
@@ -114,7 +132,7 @@ void CheckCatalogue() {
       WriteReportLine(report, std::string());
       anyMissing = true;
     } else if (LastError == dos::kNotReady) {
-      TellUnmappedDrive(path, toldDrive);
+      unchecked.Note(path);
     }
     if (listed != 0) CloseFile(listed);
 
@@ -123,4 +141,5 @@ void CheckCatalogue() {
 
   CloseAllFiles();
   if (!anyMissing) DeleteFile(reportPath);
+  if (unchecked.count > 0) TellFailure(unchecked.Line());
 }

@@ -73,9 +73,10 @@ bool TakeBufferedRecord(FileNumber file, Record& r) {
 
 // A record that runs past the bytes read ahead, or one the file ends in.
 DifRead ReadRecordByBytes(FileNumber file, DifRecord& r) {
-  if (!ReadUntil(file, '\n', r.EntryName)) {
+  bool sawAny = false;
+  if (!ReadUntil(file, '\n', r.EntryName, &sawAny)) {
     // Bytes after the last record without an LF are no record.
-    return DifRead::kEnd;
+    return sawAny ? DifRead::kTrailingBytes : DifRead::kEnd;
   }
   if (!ReadUntil(file, '\n', r.EntryExtension) || !ReadUntil(file, '\n', r.EntryTitle)) {
     return DifRead::kCutShort;
@@ -85,7 +86,8 @@ DifRead ReadRecordByBytes(FileNumber file, DifRecord& r) {
   ReadBytes(file, kFixedBytes, fixed);
   if (fixed.size() < 10) {
     // A flag or kind byte that is not there: input past the end.
-    throw FatalFailure{dos::kPastEnd};
+    TrapOnFile(file, dos::kPastEnd);  // not absorbed: the run ends here
+    return DifRead::kCutShort;
   }
   TakeFixedBytes(fixed.data(), fixed.size(), r);
   return DifRead::kRecord;

@@ -54,6 +54,7 @@ struct DifRecordView {
 enum class DifRead {
   kRecord,    // a record
   kEnd,       // the end of the records: no byte where a name would begin
+  kTrailingBytes,  // the end of the records, after bytes that hold no LF
   kCutShort,  // the file ends inside a record's name, extension or title
 };
 

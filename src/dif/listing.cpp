@@ -12,9 +12,11 @@ void ListFolder(std::int16_t omitAttributes) {
 
   LastError = 0;
   FileNumber probe = OpenFile("koru.dif", dos::OpenMode::kRead);
+  const int probeFailure = LastError;
   CloseFile(probe);
   if (LastError != 0) {
     ConsoleLine(dos::Sjis("KORU.DIF がみつかりません。"));
+    if (probeFailure == dos::kAccess) ErrorLine(UnreadableLine("koru.dif"));
     return;
   }
 

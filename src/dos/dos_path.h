@@ -8,7 +8,14 @@
 
 namespace dos {
 
+// A path may also begin in a host folder outside the drives (the host's
+// temporary folder): kHostMark, the host folder, kHostMark, then the rest of
+// the path. No path read from a catalogue or a list can hold the mark: their
+// texts end at LF.
+constexpr char kHostMark = '\n';
+
 struct DosPath {
+  std::string hostFolder;  // the host folder the path begins in, or empty
   char drive = 0;          // 'A'..'Z', or 0 when the path names none
   bool fromRoot = false;   // a leading separator
   std::vector<std::string> components;  // may hold empty components

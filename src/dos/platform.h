@@ -73,13 +73,29 @@ class Platform {
   virtual bool FindNext() = 0;
 
   // Console: Shift-JIS bytes, shown in the console's charset.
+  // A console that can no longer be written is remembered, and its later
+  // bytes dropped; one that has gone away (a closed pipe) is a request to
+  // stop, as the STOP key is.
   virtual void ConsoleWrite(const std::string& bytes) = 0;
   virtual void ErrorWrite(const std::string& bytes) = 0;
-  virtual void ConsoleFlush() = 0;
+  // Writes out what waits for the console; the failure that kept any of the
+  // run's console bytes from it (61, 57...), or 0.
+  virtual int ConsoleFlush() = 0;
   // The charset report files are written in.
   virtual Charset ReportCharset() = 0;
 
   virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
+
+  // Drives: 0 when drive `letter` names a folder, 71 when it is not mapped,
+  // 76 when it is mapped to something that is no folder.
+  virtual int DriveState(char letter) = 0;
+  // The path whole, as the user is shown it: from its drive's root, names
+  // in capitals ("D:\PHOTOS\KORU.DIF" for "koru.dif").
+  virtual std::string FullPath(const std::string& path) = 0;
+  // The folder for temporary files when the environment names none: the
+  // host's own, as a folder path (ending in a separator) that the other
+  // operations take.
+  virtual std::string HostTempFolder() = 0;
 
   // Forgets what earlier operations learnt of the host (drive map, working
   // folder, folder listings), as at the start of a new run.
@@ -88,6 +104,9 @@ class Platform {
   // The STOP key: armed once, then polled between whole operations.
   virtual void ArmStopKey() = 0;
   virtual bool StopRequested() = 0;
+  // After the clean-up of a stopped run: ends the process the way the
+  // request came (by its signal); returns when it came by no signal.
+  virtual void EndAsStopped() = 0;
   // Where a platform that keeps the STOP key as a flag lets it be read
   // directly, as StopPressed does: it is polled many times a record.
   const volatile std::sig_atomic_t* stopFlag = nullptr;

@@ -51,9 +51,12 @@ int WriteFailure(int err) {
 
 namespace {
 
+// The signal that asked the run to stop (SIGINT is the STOP key), or 0.
 volatile std::sig_atomic_t g_stopRequested = 0;
 
-extern "C" void OnStopKey(int) { g_stopRequested = 1; }
+extern "C" void OnStopKey(int signal) {
+  if (g_stopRequested == 0) g_stopRequested = signal;
+}
 
 bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
@@ -100,6 +103,12 @@ bool SaysUtf8(const std::string& v) {
 bool SaysCp932(const std::string& v) {
   std::string f = FoldAscii(v);
   return f == "CP932" || f == "SJIS" || f == "SHIFT_JIS" || f == "SHIFT-JIS";
+}
+
+// The warning for a charset setting this program does not know.
+std::string CharsetWarning(const char* variable, const char* value) {
+  return Sjis("DEVAZU: 環境変数 ") + variable + Sjis(" の値 ") + value +
+         Sjis(" は使えません。既定の文字コードで続けます。") + "\n";
 }
 
 bool HasWriteBit(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
@@ -176,6 +185,8 @@ class PosixPlatform final : public Platform {
     searches_.clear();
     hostKnown_ = false;
     g_stopRequested = 0;
+    consoleFailure_ = kOk;
+    std::clearerr(stdout);
     areaSegment_ = kDefaultAreaSegment;
     areaOffset_ = kDefaultAreaOffset;
     tzset();
@@ -383,19 +394,23 @@ class PosixPlatform final : public Platform {
 
   void ConsoleWrite(const std::string& bytes) override {
     KnowHost();
+    if (consoleFailure_ != kOk) return;
     const std::string& out = consoleUtf8_ ? Cp932ToUtf8Lossy(bytes) : bytes;
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) NoteConsoleFailure(errno);
   }
 
   void ErrorWrite(const std::string& bytes) override {
     KnowHost();
-    std::fflush(stdout);
+    ConsoleFlush();
     const std::string& out = errorUtf8_ ? Cp932ToUtf8Lossy(bytes) : bytes;
     std::fwrite(out.data(), 1, out.size(), stderr);
     std::fflush(stderr);
   }
 
-  void ConsoleFlush() override { std::fflush(stdout); }
+  int ConsoleFlush() override {
+    if (consoleFailure_ == kOk && std::fflush(stdout) != 0) NoteConsoleFailure(errno);
+    return consoleFailure_;
+  }
 
   Charset ReportCharset() override {
     KnowHost();
@@ -413,10 +428,70 @@ class PosixPlatform final : public Platform {
     sa.sa_handler = OnStopKey;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
+    // A console gone away is seen as EPIPE on a write, between operations.
+    std::signal(SIGPIPE, SIG_IGN);
   }
 
   bool StopRequested() override { return g_stopRequested != 0; }
+
+  void EndAsStopped() override {
+    const int signal = g_stopRequested;
+    if (signal <= 0) return;
+    std::fflush(stderr);
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sigaction(signal, &sa, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(signal);
+  }
+
+  int DriveState(char letter) override {
+    KnowHost();
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 0x20);
+    if (letter < 'A' || letter > 'Z' || roots_[letter - 'A'].empty()) return kNotReady;
+    return IsHostFolder(roots_[letter - 'A']) ? kOk : kPathNotFound;
+  }
+
+  std::string FullPath(const std::string& path) override {
+    DosPath p;
+    if (ParseDosPath(path, p) != kOk) return path;
+    KnowHost();
+    if (!p.hostFolder.empty()) {
+      // A host folder is shown as the host names it.
+      std::string shown = p.hostFolder;
+      for (const std::string& c : p.components) shown = JoinHost(shown, c);
+      return shown;
+    }
+    std::vector<std::string> names;
+    const int drive = p.drive ? p.drive - 'A' : currentDrive_;
+    if (!p.fromRoot && drive == currentDrive_) {
+      for (const std::string& host : cwdNames_) names.push_back(FoundName(host));
+    }
+    for (const std::string& c : p.components) {
+      if (c == ".") continue;
+      if (c == "..") {
+        if (!names.empty()) names.pop_back();
+        continue;
+      }
+      names.push_back(FoldSjis(c));
+    }
+    std::string shown = drive >= 0 ? std::string(1, static_cast<char>('A' + drive)) + ":\\" : "\\";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i > 0) shown += '\\';
+      shown += names[i];
+    }
+    return shown;
+  }
+
+  std::string HostTempFolder() override {
+    KnowHost();
+    return std::string(1, kHostMark) + hostTemp_ + kHostMark;
+  }
 
  private:
   static constexpr std::uint16_t kDefaultAreaSegment = 0x0060;
@@ -546,18 +621,34 @@ class PosixPlatform final : public Platform {
       i = j + 1;
     }
 
+    const char* td = std::getenv("TMPDIR");
+    hostTemp_ = td && *td ? td : "/tmp";
+    while (hostTemp_.size() > 1 && hostTemp_.back() == '/') hostTemp_.pop_back();
+    // The mark cannot stand inside the folder's name.
+    if (hostTemp_.find(kHostMark) != std::string::npos) hostTemp_ = "/tmp";
+
     const char* cc = std::getenv("DEVAZU_CONSOLE_CHARSET");
+    if (cc && !*cc) cc = nullptr;
     bool localeUtf8 = LocaleIsUtf8();
+    consoleUtf8_ = localeUtf8 && isatty(STDOUT_FILENO);
+    errorUtf8_ = localeUtf8 && isatty(STDERR_FILENO);
+    std::vector<const char*> unknown;
     if (cc && SaysUtf8(cc)) {
       consoleUtf8_ = errorUtf8_ = true;
     } else if (cc && SaysCp932(cc)) {
       consoleUtf8_ = errorUtf8_ = false;
-    } else {
-      consoleUtf8_ = localeUtf8 && isatty(STDOUT_FILENO);
-      errorUtf8_ = localeUtf8 && isatty(STDERR_FILENO);
+    } else if (cc) {
+      unknown.push_back("DEVAZU_CONSOLE_CHARSET");
     }
     const char* rc = std::getenv("DEVAZU_REPORT_CHARSET");
-    reportCharset_ = (rc && SaysUtf8(rc)) ? Charset::kUtf8 : Charset::kCp932;
+    if (rc && !*rc) rc = nullptr;
+    reportCharset_ = Charset::kCp932;
+    if (rc && SaysUtf8(rc)) {
+      reportCharset_ = Charset::kUtf8;
+    } else if (rc && !SaysCp932(rc)) {
+      unknown.push_back("DEVAZU_REPORT_CHARSET");
+    }
+    for (const char* name : unknown) ErrorWrite(CharsetWarning(name, std::getenv(name)));
   }
 
   // The host folder reached by the first `count` components of `p`.
@@ -566,7 +657,12 @@ class PosixPlatform final : public Platform {
     std::string root;
     std::vector<std::string> names;
     int drive = p.drive ? p.drive - 'A' : currentDrive_;
-    if (drive >= 0) {
+    if (!p.hostFolder.empty()) {
+      // Only the host's temporary folder is reached this way.
+      if (p.hostFolder != hostTemp_) return kPathNotFound;
+      root = hostTemp_;
+      drive = -2;
+    } else if (drive >= 0) {
       if (roots_[drive].empty()) return kNotReady;
       root = roots_[drive];
     } else {
@@ -631,12 +727,7 @@ class PosixPlatform final : public Platform {
       // A symbolic link, or a file system that does not tell, is asked later.
       if (d->d_type == DT_DIR) e.isFolder = 1;
       else if (d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) e.isFolder = 0;
-      std::string sjis, back;
-      if (Utf8ToCp932(name, sjis) && Cp932ToUtf8(sjis, back) && back == name) {
-        e.found = FoldSjis(sjis);
-      } else {
-        e.found = FoldSjis(name);
-      }
+      e.found = FoundName(name);
       l.entries.push_back(std::move(e));
     }
     closedir(dir);
@@ -727,6 +818,24 @@ class PosixPlatform final : public Platform {
 
   void Forget(const std::string& folder) { listings_.erase(folder); }
 
+  // The console cannot take more: gone away (a closed pipe) is a request to
+  // stop; anything else is told at the end of the run.
+  void NoteConsoleFailure(int err) {
+    if (err == EPIPE) {
+      if (g_stopRequested == 0) g_stopRequested = SIGPIPE;
+      consoleFailure_ = kDeviceIo;
+    } else {
+      consoleFailure_ = WriteFailure(err);
+    }
+  }
+
+  // A host name as the directory search shows it.
+  static std::string FoundName(const std::string& host) {
+    std::string sjis, back;
+    if (Utf8ToCp932(host, sjis) && Cp932ToUtf8(sjis, back) && back == host) return FoldSjis(sjis);
+    return FoldSjis(host);
+  }
+
   std::map<int, int> files_;
   int nextHandle_ = 1;
   std::unordered_map<std::string, Listing> listings_;
@@ -742,6 +851,8 @@ class PosixPlatform final : public Platform {
   std::vector<std::string> cwdNames_;
   int currentDrive_ = -1;
   bool consoleUtf8_ = false, errorUtf8_ = false;
+  int consoleFailure_ = kOk;
+  std::string hostTemp_;  // the host's temporary folder
   Charset reportCharset_ = Charset::kCp932;
 };
 

@@ -39,25 +39,31 @@ void RunMode(const ModeChoice& choice) {
   }
 }
 
-// Closes every file, deletes the tree list, and the run ends quietly.
+// Closes every file and deletes the tree list and every temporary file not
+// complete: run at every end but a normal one, quietly.
 void StopKeyCleanup() {
   try {
     CloseAllFiles();
   } catch (const FatalFailure&) {
   }
   try {
-    Trap(dos::Host().Delete(TreeListPath));
+    RemovePendingTemporaries();
+    if (!TreeListPath.empty()) Trap(dos::Host().Delete(TreeListPath));
   } catch (const FatalFailure&) {
   }
 }
 
 int EndFatally(const std::string& diagnostic) {
-  try {
-    CloseAllFiles();  // what was written stays written; nothing is deleted
-  } catch (const FatalFailure&) {
-  }
+  StopKeyCleanup();
   ErrorLine(diagnostic);
   return 1;
+}
+
+// The line for a console that could not be written.
+std::string ConsoleFailureLine(int failure) {
+  const std::string diagnostic = FatalDiagnostic(failure);
+  static const std::string prefix = dos::Sjis("DEVAZU: ");
+  return dos::Sjis("DEVAZU: 標準出力に書き込めません。") + diagnostic.substr(prefix.size());
 }
 
 }  // namespace
@@ -110,11 +116,19 @@ ModeChoice ChooseMode(const std::string& line) {
 }
 
 std::string ChooseTempFolder(const std::optional<std::string>& tmp,
-                             const std::optional<std::string>& temp) {
+                             const std::optional<std::string>& temp, const std::string& hostFolder) {
   std::string folder = tmp.value_or("");
   if (folder.empty()) folder = temp.value_or("");
-  if (folder.empty()) folder = "A:\\";
+  if (folder.empty()) return hostFolder;
+  // A folder written the host's way already ends in a separator.
+  if (folder.back() == '/') return NormalizeFolderName(folder, 0);
   return NormalizeFolderName(folder, 2);
+}
+
+std::string FatalDiagnostic(int number, const std::string& shownPath) {
+  std::string text = FatalDiagnostic(number);
+  if (!shownPath.empty()) text += " " + shownPath;
+  return text;
 }
 
 std::string FatalDiagnostic(int number) {
@@ -144,7 +158,7 @@ int RunProgram(int argc, char** argv) {
   try {
     // The text colour stays as the terminal has it: no escape sequence.
     host.ArmStopKey();
-    TempFolder = ChooseTempFolder(host.GetEnv("TMP"), host.GetEnv("TEMP"));
+    TempFolder = ChooseTempFolder(host.GetEnv("TMP"), host.GetEnv("TEMP"), host.HostTempFolder());
     std::string first = argc == 2 ? argv[1] : "";
     if (first == "--help") {
       ShowHelp();
@@ -154,10 +168,11 @@ int RunProgram(int argc, char** argv) {
       RunMode(ChooseMode(BuildCommandLine(dos::CommandTail(argc, argv))));
     }
     CloseAllFiles();
+    if (RunHasFailed()) status = 1;
   } catch (const StopKeyPressed&) {
     StopKeyCleanup();
   } catch (const FatalFailure& f) {
-    status = EndFatally(FatalDiagnostic(f.number));
+    status = EndFatally(FatalDiagnostic(f.number, f.path.empty() ? f.path : ShownPath(f.path)));
   } catch (const ProgramFailure& f) {
     status = EndFatally(f.message);
   } catch (const std::bad_alloc&) {
@@ -165,6 +180,17 @@ int RunProgram(int argc, char** argv) {
   } catch (const std::exception&) {
     status = EndFatally(FatalDiagnostic(5));
   }
-  host.ConsoleFlush();
+  const int consoleFailure = host.ConsoleFlush();
+  if (host.StopPressed()) {
+    // Stopped by a signal, or by a console gone away: a run that had
+    // reached its end has nothing left to clean up.
+    StopKeyCleanup();
+    host.EndAsStopped();
+    return status;
+  }
+  if (consoleFailure != 0) {
+    ErrorLine(ConsoleFailureLine(consoleFailure));
+    status = 1;
+  }
   return status;
 }

@@ -23,12 +23,15 @@ std::string BuildCommandLine(const std::string& tail);
 // The dispatch table: the first row that holds chooses the mode.
 ModeChoice ChooseMode(const std::string& commandLine);
 
-// TMP, else TEMP, else "A:\", normalised as a folder name.
+// TMP, else TEMP, normalised as a folder name (one that ends in "/" is only
+// upper-cased); else `hostFolder`, the host's own temporary folder, as it is.
 std::string ChooseTempFolder(const std::optional<std::string>& tmp,
-                             const std::optional<std::string>& temp);
+                             const std::optional<std::string>& temp, const std::string& hostFolder);
 
-// The diagnostic line of a fatal failure (Shift-JIS).
+// The diagnostic line of a fatal failure (Shift-JIS), and the same naming
+// the file it concerns.
 std::string FatalDiagnostic(int number);
+std::string FatalDiagnostic(int number, const std::string& shownPath);
 
 // One whole run over the host's arguments; returns the exit status.
 int RunProgram(int argc, char** argv);

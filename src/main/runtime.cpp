@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dos/cp932.h"
+#include "dos/drive_map.h"
 
 int LastError = 0;
 std::string TempFolder;
@@ -21,6 +22,7 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 
 struct File {
   int handle = 0;
+  std::string path;  // as it was opened, for diagnostics
   bool writing = false;
   // Read-ahead, or bytes waiting to be written: taken at the first read or
   // write, so that a file opened only to see that it exists costs none.
@@ -38,6 +40,8 @@ struct File {
 };
 
 std::vector<std::unique_ptr<File>> g_files;  // index = file number - 1
+std::vector<std::string> g_pendingTemporaries;
+bool g_runFailed = false;
 
 File* Lookup(FileNumber number) {
   if (number < 1 || static_cast<std::size_t>(number) > g_files.size()) return nullptr;
@@ -55,7 +59,7 @@ bool Flush(File& f) {
   if (!f.writing || f.len == 0) return true;
   std::size_t n = f.len;
   f.len = 0;
-  return Trap(dos::Host().Write(f.handle, f.Data(), n));
+  return Trap(dos::Host().Write(f.handle, f.Data(), n), f.path);
 }
 
 // Refills the read-ahead; false when nothing is left.
@@ -64,7 +68,7 @@ bool Fill(File& f) {
   if (f.ended) return false;
   std::size_t got = 0;
   f.pos = f.len = 0;
-  if (!Trap(dos::Host().Read(f.handle, f.Data(), kBufferSize, got))) {
+  if (!Trap(dos::Host().Read(f.handle, f.Data(), kBufferSize, got), f.path)) {
     f.ended = true;
     return false;
   }
@@ -87,10 +91,24 @@ bool IsAbsorbed(int failure) {
 
 bool Trap(int failure) {
   if (failure == dos::kOk) return true;
+  return Trap(failure, std::string());
+}
+
+bool Trap(int failure, const std::string& path) {
+  if (failure == dos::kOk) return true;
   LastError = failure;
   if (IsAbsorbed(failure)) return false;
-  throw FatalFailure{failure};
+  throw FatalFailure{failure, path};
 }
+
+bool TrapOnFile(FileNumber number, int failure) { return Trap(failure, PathOfFile(number)); }
+
+std::string PathOfFile(FileNumber number) {
+  const File* f = Lookup(number);
+  return f ? f->path : std::string();
+}
+
+std::string ShownPath(const std::string& path) { return dos::Host().FullPath(path); }
 
 void CheckStopKey() {
   if (dos::Host().StopPressed()) throw StopKeyPressed{};
@@ -98,11 +116,12 @@ void CheckStopKey() {
 
 FileNumber OpenFile(const std::string& path, dos::OpenMode mode) {
   int handle = 0;
-  bool ok = Trap(dos::Host().Open(path, mode, handle));
+  bool ok = Trap(dos::Host().Open(path, mode, handle), path);
   CheckStopKey();
   if (!ok) return 0;
   auto f = std::make_unique<File>();
   f->handle = handle;
+  f->path = path;
   f->writing = mode == dos::OpenMode::kWrite;
   for (std::size_t i = 0; i < g_files.size(); ++i) {
     if (!g_files[i]) {
@@ -126,7 +145,7 @@ void CloseFile(FileNumber& number) {
     f->len = 0;
   }
   const int closed = dos::Host().Close(f->handle);
-  Trap(flushed != dos::kOk ? flushed : closed);
+  Trap(flushed != dos::kOk ? flushed : closed, f->path);
 }
 
 void CloseAllFiles() {
@@ -226,7 +245,7 @@ void Put(File& f, const char* data, std::size_t n) {
   }
   if (f.len + n > kBufferSize) Flush(f);  // empties the buffer
   if (n > kBufferSize) {
-    Trap(dos::Host().Write(f.handle, data, n));
+    Trap(dos::Host().Write(f.handle, data, n), f.path);
   } else {
     std::memcpy(f.Data() + f.len, data, n);
     f.len += n;
@@ -275,17 +294,17 @@ void WriteReportLine(FileNumber number, std::string_view text) {
 
 void SyncFile(FileNumber number) {
   File* f = Usable(number);
-  if (f && Flush(*f)) Trap(dos::Host().Sync(f->handle));
+  if (f && Flush(*f)) Trap(dos::Host().Sync(f->handle), f->path);
   CheckStopKey();
 }
 
 void DeleteFile(const std::string& path) {
-  Trap(dos::Host().Delete(path));
+  Trap(dos::Host().Delete(path), path);
   CheckStopKey();
 }
 
 void ReplaceFile(const std::string& from, const std::string& to) {
-  Trap(dos::Host().Replace(from, to));
+  Trap(dos::Host().Replace(from, to), to);
   CheckStopKey();
 }
 
@@ -301,8 +320,44 @@ void ConsoleText(const std::string& bytes) {
 
 void ErrorLine(const std::string& text) { dos::Host().ErrorWrite(text + "\n"); }
 
+std::string DriveProblemLine(char letter) {
+  const int state = dos::Host().DriveState(letter);
+  if (state == dos::kOk) return std::string();
+  const std::string drive(1, letter);
+  const std::string variable = dos::DriveVariable(letter);
+  if (state == dos::kNotReady) {
+    return dos::Sjis("DEVAZU: ドライブ ") + drive + dos::Sjis(": は割り当てられていません（環境変数 ") + variable +
+           dos::Sjis(" で割り当てます）。");
+  }
+  return dos::Sjis("DEVAZU: ドライブ ") + drive + dos::Sjis(": の環境変数 ") + variable +
+         dos::Sjis(" が指すフォルダがありません。");
+}
+
+std::string UnreadableLine(const std::string& path) {
+  return dos::Sjis("DEVAZU: ") + ShownPath(path) + dos::Sjis(" はありますが、読むことができません。");
+}
+
+void TellFailure(const std::string& text) {
+  ErrorLine(text);
+  g_runFailed = true;
+}
+
+bool RunHasFailed() { return g_runFailed; }
+
+void NotePendingTemporary(const std::string& path) { g_pendingTemporaries.push_back(path); }
+
+void ForgetPendingTemporary(const std::string& path) { std::erase(g_pendingTemporaries, path); }
+
+void RemovePendingTemporaries() {
+  // Files are closed first; a temporary file already gone is no failure.
+  for (const std::string& path : g_pendingTemporaries) dos::Host().Delete(path);
+  g_pendingTemporaries.clear();
+}
+
 void ResetRun() {
   g_files.clear();
+  g_pendingTemporaries.clear();
+  g_runFailed = false;
   dos::Host().Reset();
   LastError = 0;
   TempFolder.clear();

@@ -21,8 +21,10 @@ extern std::string WorkTitle;
 extern std::string TreeListPath;
 
 // Thrown to end the program with a fatal failure: its diagnostic, status 1.
+// `path` is the file it concerns as the program named it, empty when none.
 struct FatalFailure {
   int number;
+  std::string path;
 };
 // Thrown to end the program on a failure of its own, told in one line on
 // standard error (Shift-JIS), status 1.
@@ -35,6 +37,8 @@ struct StopKeyPressed {};
 // Notes an absorbed failure, or throws FatalFailure for any other.
 // Returns true when the step succeeded.
 bool Trap(int failure);
+// The same for a failure on the file at `path`, which the diagnostic names.
+bool Trap(int failure, const std::string& path);
 bool IsAbsorbed(int failure);
 
 // Raises StopKeyPressed when the STOP key has been pressed.
@@ -66,6 +70,13 @@ void SkipBytes(FileNumber file, std::size_t n);
 bool PeekByte(FileNumber file, char& byte);
 // True when no byte is left to read.
 bool AtEnd(FileNumber file);
+// A failure met on an open file: noted, or the end of the run with a
+// diagnostic naming the file.
+bool TrapOnFile(FileNumber file, int failure);
+// The path a file was opened by, empty for a file that is not open.
+std::string PathOfFile(FileNumber file);
+// A DOS path as the user is shown it: whole, from its drive's root.
+std::string ShownPath(const std::string& path);
 
 void WriteText(FileNumber file, std::string_view bytes);
 // The text and CR LF.
@@ -82,6 +93,22 @@ void ReplaceFile(const std::string& from, const std::string& to);
 void ConsoleLine(const std::string& text);
 void ConsoleText(const std::string& bytes);
 void ErrorLine(const std::string& text);
+// The line telling why drive `letter` cannot be used (not mapped, or mapped
+// to no folder), naming its variable; empty when it can be used.
+std::string DriveProblemLine(char letter);
+// The line telling that the file at `path` is there but may not be read.
+std::string UnreadableLine(const std::string& path);
+
+// A line on standard error telling what went wrong while the run goes on
+// to its end; the run then ends with status 1.
+void TellFailure(const std::string& text);
+bool RunHasFailed();
+
+// Temporary files not yet complete: removed at every end of the run but a
+// normal one. A temporary file kept on purpose is forgotten first.
+void NotePendingTemporary(const std::string& path);
+void ForgetPendingTemporary(const std::string& path);
+void RemovePendingTemporaries();
 
 // Forgets the state of an earlier run in this process (tests run many).
 void ResetRun();

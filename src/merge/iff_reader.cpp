@@ -8,7 +8,7 @@ bool ReadDescriptionLine(FileNumber file, std::string& line) {
   const bool got = ReadByte(file, c);
   if (!got && LastError != 0) return false;  // not the end: the read failed
   LastError = noted;
-  if (!got) Trap(dos::kPastEnd);  // throws: 62 is never absorbed
+  if (!got) TrapOnFile(file, dos::kPastEnd);  // throws: 62 is never absorbed
   for (;;) {
     char next;
     if (c == '\r') {

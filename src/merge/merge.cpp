@@ -82,6 +82,8 @@ void MergeDescriptions(std::int16_t newerOnly) {
   LastError = 0;
   FileNumber in = OpenFile("koru.dif", dos::OpenMode::kReadBinary);
   if (in == 0) KeepCatalogue("KORU.DIF を開けません。");
+  // Noted first: the run may be stopped as soon as the open is done.
+  NotePendingTemporary("koru.tmp");
   FileNumber out = OpenFile("koru.tmp", dos::OpenMode::kWrite);
   if (out == 0) KeepCatalogue("koru.tmp を作成できません。");
 
@@ -106,6 +108,12 @@ void MergeDescriptions(std::int16_t newerOnly) {
     if (LastError != 0) KeepCatalogue("KORU.DIF を読めません。");
     if (read == DifRead::kEnd) break;
     if (read == DifRead::kCutShort) KeepCatalogue("KORU.DIF がレコードの途中で終わっています。");
+    if (read == DifRead::kTrailingBytes) {
+      // Carrying on would drop them from the new catalogue.
+      throw ProgramFailure{dos::Sjis("DEVAZU: ") + ShownPath("koru.dif") +
+                           dos::Sjis(" の最後のレコードの後に LF のないバイトがあります。"
+                                     "KORU.DIF は変更していません。")};
+    }
 
     // Only records of kind 3 or 4 take a description.
     const bool described = record.KindByte == 3 || record.KindByte == 4;
@@ -137,6 +145,8 @@ void MergeDescriptions(std::int16_t newerOnly) {
   if (LastError != 0) KeepCatalogue("koru.tmp に書き込めません。");
   CloseFile(in);
   LastError = 0;
+  // Whole now: should it not take KORU.DIF's place, it is kept.
+  ForgetPendingTemporary("koru.tmp");
   ReplaceFile("koru.tmp", "koru.dif");
   if (LastError != 0) {
     throw ProgramFailure{dos::Sjis("DEVAZU: KORU.DIF を置き換えられません。新しい内容は koru.tmp にあります。")};

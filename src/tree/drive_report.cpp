@@ -4,6 +4,7 @@
 
 #include "dif/dif_file.h"
 #include "dif/report_fields.h"
+#include "dos/cp932.h"
 #include "lib/s_en.h"
 #include "tree/tree_list.h"
 
@@ -51,10 +52,17 @@ void ReportDrive(std::int16_t shortVariant) {
   if (list == 0) throw ProgramFailure{TreeListFailureMessage(TreeListPath)};
   FileNumber report = OpenFile(TargetDrive + "DEVAZU_T.txt", dos::OpenMode::kWrite);
 
+  static const std::string notOnDrive = dos::Sjis(" はこのドライブのフォルダではないので読みません。");
   do {
     std::string folder = ReadFolderText(list);
     LastError = 0;
     folder = NormalizeFolderName(folder, 2);
+    if (!FolderOnDrive(folder, TargetDrive)) {
+      // A tree name holding a comma, a quote or a line end has split its
+      // line: the pieces name no folder of this drive.
+      ErrorLine(dos::Sjis("DEVAZU: ツリーファイルのフォルダ名 ") + folder + notOnDrive);
+      continue;
+    }
     FileNumber probe = OpenFile(folder + "koru.dif", dos::OpenMode::kRead);
     CloseFile(probe);
     if (LastError == 0) WriteSection(report, folder, shortVariant != 0);

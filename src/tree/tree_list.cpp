@@ -48,7 +48,7 @@ void SkipRestOfField(FileNumber list) {
 }  // namespace
 
 std::string TreeListFailureMessage(const std::string& path) {
-  return dos::Sjis("DEVAZU: 作業ファイル ") + path +
+  return dos::Sjis("DEVAZU: 作業ファイル ") + ShownPath(path) +
          dos::Sjis(" を作成できません。環境変数 TMP に書き込めるフォルダを設定してください。");
 }
 
@@ -59,11 +59,21 @@ bool BuildTreeList() {
 
   LastError = 0;
   FileNumber probe = OpenFile(treeFile, dos::OpenMode::kRead);
+  const int probeFailure = LastError;
   CloseFile(probe);
   if (LastError != 0) {
     static const std::string notFound = dos::Sjis("KORUTREE.DAT がみつかりません");
     ConsoleText("\x07");
     ConsoleLine(TargetDrive + notFound);
+    // Why, where the console line cannot tell: a drive not set up, or a
+    // tree file that is there but may not be read.
+    const char letter = TargetDrive[0];
+    const std::string drive = letter >= 'A' && letter <= 'Z' ? DriveProblemLine(letter) : std::string();
+    if (!drive.empty()) {
+      ErrorLine(drive);
+    } else if (probeFailure == dos::kAccess) {
+      ErrorLine(UnreadableLine(treeFile));
+    }
     return false;
   }
 
@@ -94,9 +104,13 @@ bool BuildTreeList() {
   return true;
 }
 
+bool FolderOnDrive(const std::string& folder, const std::string& root) {
+  return !root.empty() && folder.compare(0, root.size(), root) == 0;
+}
+
 std::string ReadFolderText(FileNumber list) {
   char c;
-  if (!PeekByte(list, c)) Trap(dos::kPastEnd);
+  if (!PeekByte(list, c)) TrapOnFile(list, dos::kPastEnd);
 
   while (PeekByte(list, c) && c == ' ') ReadByte(list, c);
 

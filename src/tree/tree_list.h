@@ -21,6 +21,10 @@ bool BuildTreeList();
 // the next read. Reading when no byte is left is failure 62.
 std::string ReadFolderText(FileNumber list);
 
+// True when the folder text `folder` lies on the drive whose root path is
+// `root` ("C:\"): it begins with that root.
+bool FolderOnDrive(const std::string& folder, const std::string& root);
+
 // The one line telling that the tree list at `path` cannot be created or
 // opened (Shift-JIS).
 std::string TreeListFailureMessage(const std::string& path);

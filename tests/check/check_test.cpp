@@ -271,18 +271,20 @@ TEST_F(CheckTest, ShiftJisFolderFindsUtf8HostFolder) {
                   "\r\n"));
 }
 
-TEST_F(CheckTest, UnmappedDrivesToldOncePerDrive) {
+// Entries on drives that are not mapped count as present but were never
+// checked: one line at the end counts them and names the settings.
+TEST_F(CheckTest, UnmappedDrivesToldOnceAtTheEnd) {
   WriteBytes(dir / "list.cpl", Header("T") + Entry("B:", "\\", "ONE.TXT", "1") +
                                    Entry("b:", "\\", "TWO.TXT", "2") + Entry("C:", "", "THREE.TXT", "3") +
                                    Entry("B:", "\\", "FOUR.TXT", "4") +
                                    Entry("A:", "\\DATA\\", "PLAN.TXT", "missing"));
   RunResult r = Run({"LIST"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, Lines({kChecking, FileLine("LIST.CPL"), TitleLine("T"), "", "B:\\ONE.TXT",
                           "b:\\TWO.TXT", "C:THREE.TXT", "B:\\FOUR.TXT", "A:\\DATA\\PLAN.TXT", kMissing, ""},
                          "\n"));
-  EXPECT_EQ(r.err, SJ("DEVAZU: ドライブ B: は割り当てられていません（環境変数 DEVAZU_DRIVE_B で割り当てます）。\n"
-                      "DEVAZU: ドライブ C: は割り当てられていません（環境変数 DEVAZU_DRIVE_C で割り当てます）。\n"));
+  EXPECT_EQ(r.err, SJ("DEVAZU: 4 件はドライブが割り当てられていないため確かめていません"
+                      "（環境変数 DEVAZU_DRIVE_B, DEVAZU_DRIVE_C で割り当てます）。\n"));
   EXPECT_EQ(ReadBytesOf(dir / "LIST.eck"),
             Lines({FileLine("LIST.CPL"), TitleLine("T"), "", "A:\\DATA\\PLAN.TXT", "missing", ""}, "\r\n"));
 }

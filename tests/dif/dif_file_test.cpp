@@ -156,14 +156,14 @@ TEST_F(DifFileTest, HowTheRecordsEnd) {
   };
   const std::vector<Case> cases = {
       {"clean end", 0, 1, DifRead::kEnd, false, false},
-      {"inside the name", 3, 1, DifRead::kEnd, false, false},
+      {"inside the name", 3, 1, DifRead::kTrailingBytes, false, false},
       {"after the name", 5, 1, DifRead::kCutShort, false, false},
       {"inside the extension", 7, 1, DifRead::kCutShort, false, false},
       {"inside the title", 12, 1, DifRead::kCutShort, false, false},
       {"without tail and mark", 25, 2, DifRead::kEnd, false, false},
       {"without the mark", 26, 2, DifRead::kEnd, true, false},
       {"whole", 27, 2, DifRead::kEnd, true, true},
-      {"trailing bytes without LF", std::string::npos, 2, DifRead::kEnd, true, true},
+      {"trailing bytes without LF", std::string::npos, 2, DifRead::kTrailingBytes, true, true},
   };
   for (const Case& c : cases) {
     const std::string tail = c.keep == std::string::npos ? next + "ZZ" : next.substr(0, c.keep);

@@ -81,6 +81,62 @@ TEST_F(HostTest, TheWorkingFolderIsOnItsDrive) {
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
 }
 
+TEST_F(HostTest, FullPathsAreShownFromTheDrivesRoot) {
+  MakeDirs(dir / "x/sub/写真");
+  ASSERT_EQ(chdir((dir / "x/sub").c_str()), 0);
+  host.Reset();
+  const std::string photos = "\x8E\xCA\x90\x5E";  // 写真 in Shift-JIS
+  struct Case {
+    std::string path, shown;
+  } cases[] = {
+      {"koru.dif", "X:\\SUB\\KORU.DIF"},
+      {photos + "\\koru.dif", "X:\\SUB\\" + photos + "\\KORU.DIF"},
+      {"..\\..\\a.iff", "X:\\A.IFF"},
+      {"\\devazu_t.txt", "X:\\DEVAZU_T.TXT"},
+      {"X:list.cpl", "X:\\SUB\\LIST.CPL"},
+      {"q:\\one.txt", "Q:\\ONE.TXT"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host.FullPath(c.path), c.shown) << c.path;
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+}
+
+TEST_F(HostTest, DriveStates) {
+  WriteBytes(dir / "file", "f");
+  setenv("DEVAZU_DRIVE_Y", (dir / "none").c_str(), 1);
+  setenv("DEVAZU_DRIVE_Z", (dir / "file").c_str(), 1);
+  host.Reset();
+  EXPECT_EQ(host.DriveState('X'), dos::kOk);
+  EXPECT_EQ(host.DriveState('x'), dos::kOk);
+  EXPECT_EQ(host.DriveState('Q'), dos::kNotReady);
+  EXPECT_EQ(host.DriveState('Y'), dos::kPathNotFound);
+  EXPECT_EQ(host.DriveState('Z'), dos::kPathNotFound);
+  EXPECT_EQ(host.DriveState('1'), dos::kNotReady);
+  unsetenv("DEVAZU_DRIVE_Y");
+  unsetenv("DEVAZU_DRIVE_Z");
+}
+
+// The host's temporary folder is reached as a folder of its own, whatever
+// the drives; no other host folder can be named that way.
+TEST_F(HostTest, TheHostsTemporaryFolder) {
+  MakeDirs(dir / "tmp");
+  setenv("TMPDIR", (dir / "tmp/").c_str(), 1);
+  setenv("DEVAZU_DRIVE_R", "/", 1);
+  host.Reset();
+  const std::string folder = host.HostTempFolder();
+  ASSERT_EQ(Create(folder + "treedata.kvd", "list"), 0);
+  EXPECT_EQ(ReadBytesOf(dir / "tmp/treedata.kvd"), "list");
+  EXPECT_EQ(ReadAll(folder + "TREEDATA.KVD"), "list");
+  EXPECT_EQ(host.FullPath(folder + "treedata.kvd"), dir / "tmp/treedata.kvd");
+  EXPECT_EQ(host.Delete(folder + "treedata.kvd"), dos::kOk);
+  EXPECT_FALSE(Exists(dir / "tmp/treedata.kvd"));
+  WriteBytes(dir / "other.txt", "o");
+  EXPECT_EQ(Open("\n" + dir.path() + "\nother.txt"), dos::kPathNotFound);
+  unsetenv("TMPDIR");
+  unsetenv("DEVAZU_DRIVE_R");
+  host.Reset();
+  EXPECT_EQ(host.HostTempFolder(), "\n/tmp\n");
+}
+
 TEST_F(HostTest, NamesMatchExactlyThenWithoutCaseThenInUtf8) {
   WriteBytes(dir / "x/ABC.TXT", "upper");
   WriteBytes(dir / "x/abc.txt", "lower");

@@ -108,13 +108,4 @@ TEST_F(CheckE2e, RefusedOrNotFound) {
   }
 }
 
-TEST_F(CheckE2e, UnmappedDriveTold) {
-  WriteBytes(dir / "list.cpl", Header("T") + Entry("B:", "\\", "ONE.TXT", "1") +
-                                   Entry("B:", "\\", "TWO.TXT", "2"));
-  RunResult r = Run({"LIST"}, {{"DEVAZU_CONSOLE_CHARSET", "utf-8"}});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "DEVAZU: ドライブ B: は割り当てられていません（環境変数 DEVAZU_DRIVE_B で割り当てます）。\n");
-  EXPECT_FALSE(Exists(dir / "LIST.eck"));
-}
-
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -100,22 +101,22 @@ TEST_F(DriveReportE2E, TemporaryFolderRelativeToTheWorkingFolder) {
   EXPECT_EQ(r.out, "Directory>Root\n");
   EXPECT_EQ(ListNames(scratch.path()), (std::vector<std::string>{"disk", "tmp"}));
 
-  // With no folder record the run ends at the first read and leaves it there.
+  // With no folder record the run ends at the first read, and deletes it.
   WriteBytes(drive + "/KORUTREE.DAT", TreeFile({}));
   r = RunBinary({"/T=C"}, scratch.path(), env);
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Exists(scratch / "TMPtreedata.kvd"));
+  EXPECT_EQ(ListNames(scratch.path()), (std::vector<std::string>{"disk", "tmp"}));
 }
 
 TEST_F(DriveReportE2E, NoTemporaryFolderStopsWithOneLine) {
   WriteBytes(drive + "/KORUTREE.DAT", TreeFile({{"ROOT", 0}}));
   WriteBytes(drive + "/koru.dif", DifHeaderBytes("Root"));
   auto env = Env();
-  env["TMP"] = std::nullopt;
+  env["TMP"] = "A:\\";
   RunResult r = RunBinary({"/T=C"}, scratch.path(), env);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, SJ("DEVAZU: 作業ファイル A:\\treedata.kvd を作成できません。"
+  EXPECT_EQ(r.err, SJ("DEVAZU: 作業ファイル A:\\TREEDATA.KVD を作成できません。"
                       "環境変数 TMP に書き込めるフォルダを設定してください。\n"));
   EXPECT_FALSE(Exists(drive + "/DEVAZU_T.txt"));
 }
@@ -149,7 +150,7 @@ TEST_F(DriveReportE2E, StopKeyMidRun) {
 
   RunResult r = RunBinary({"/T=C"}, scratch.path(), Env(), 150);
 
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 128 + SIGINT);  // ended by the STOP key's own signal
   EXPECT_EQ(r.err, "");
   EXPECT_FALSE(Exists(temp + "/treedata.kvd"));
   // The report holds whole lines of the sections written before the key.

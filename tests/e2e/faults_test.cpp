@@ -100,7 +100,7 @@ TEST_F(FaultsE2E, DiskFullWhileListing) {
 
     RunResult r = Run({}, {kLimit, false});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, FatalDiagnostic(61) + "\n");
+    EXPECT_EQ(r.err, FatalDiagnostic(61, "C:\\DEVAZU.TXT") + "\n");
     EXPECT_EQ(ReadBytesOf(At("KORU.DIF")), dif);
     EXPECT_EQ(ReadBytesOf(At("DEVAZU.txt")), whole.substr(0, kLimit));
   }
@@ -122,7 +122,8 @@ TEST_F(FaultsE2E, DiskFullWhileReportingTheDrive) {
 
     RunResult r = Run({"/T=C"}, {kLimit, false});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, FatalDiagnostic(61) + "\n");
+    EXPECT_EQ(r.err, FatalDiagnostic(61, "C:\\DEVAZU_T.TXT") + "\n");
+    EXPECT_EQ(ListNames(temp), std::vector<std::string>{});
     EXPECT_EQ(ReadBytesOf(At("one/koru.dif")), one);
     EXPECT_EQ(ReadBytesOf(At("two/koru.dif")), two);
     EXPECT_EQ(ReadBytesOf(At("DEVAZU_T.txt")), whole.substr(0, kLimit));
@@ -141,8 +142,9 @@ TEST_F(FaultsE2E, DiskFullWhileWritingTheTreeList) {
   RunResult r = Run({"/T=C"}, {kLimit, false});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, FatalDiagnostic(61) + "\n");
+  EXPECT_EQ(r.err, FatalDiagnostic(61, "T:\\TREEDATA.KVD") + "\n");
   EXPECT_EQ(ReadBytesOf(At("DEVAZU_T.txt")), "the report of the last run\r\n");
+  EXPECT_EQ(ListNames(temp), std::vector<std::string>{});
 }
 
 TEST_F(FaultsE2E, DiskFullWhileMerging) {
@@ -160,10 +162,10 @@ TEST_F(FaultsE2E, DiskFullWhileMerging) {
 
     RunResult r = Run({"/IFF"}, {kLimit, false});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, FatalDiagnostic(61) + "\n");
+    EXPECT_EQ(r.err, FatalDiagnostic(61, "C:\\KORU.TMP") + "\n");
     EXPECT_EQ(ReadBytesOf(At("KORU.DIF")), before);
     EXPECT_EQ(ReadBytesOf(At("DESCRIBED.IFF")), "head\r\nnew title\r\n");
-    EXPECT_EQ(ReadBytesOf(At("koru.tmp")), before.substr(0, kLimit));
+    EXPECT_FALSE(Exists(At("koru.tmp")));  // the unfinished copy goes
   }
 }
 
@@ -181,8 +183,8 @@ TEST_F(FaultsE2E, FolderNamedLikeTheCatalogue) {
     std::string out, err;
   };
   const std::vector<Case> cases = {
-      {{}, 0, SJ("KORU.DIF がみつかりません。") + "\n", ""},
-      {{"/NF"}, 0, SJ("KORU.DIF がみつかりません。") + "\n", ""},
+      {{}, 0, SJ("KORU.DIF がみつかりません。") + "\n", SJ("DEVAZU: C:\\KORU.DIF はありますが、読むことができません。\n")},
+      {{"/NF"}, 0, SJ("KORU.DIF がみつかりません。") + "\n", SJ("DEVAZU: C:\\KORU.DIF はありますが、読むことができません。\n")},
       // The directory search finds folders too; the open then refuses it.
       {{"/IFF"}, 1, SJ(".IFFファイルを検索中.....") + "\n",
        SJ("DEVAZU: KORU.DIF を開けません。KORU.DIF は変更していません。") + "\n"},
@@ -250,7 +252,7 @@ TEST_F(FaultsE2E, ReadOnlyReportIsKept) {
   ::chmod(At("DEVAZU.txt").c_str(), 0444);
   RunResult r = Run({});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, FatalDiagnostic(70) + "\n");
+  EXPECT_EQ(r.err, FatalDiagnostic(70, "C:\\DEVAZU.TXT") + "\n");
   EXPECT_EQ(ReadBytesOf(At("DEVAZU.txt")), "the report of the last run\r\n");
   EXPECT_EQ(ReadBytesOf(At("KORU.DIF")), fixture::DifHeaderBytes("T"));
 }
@@ -262,12 +264,14 @@ TEST_F(FaultsE2E, ReadOnlyFolder) {
   WriteBytes(At("KORU.DIF"), dif);
   WriteBytes(At("A.IFF"), "head\r\ndescription\r\n");
   ::chmod(disk.c_str(), 0555);
-  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"/IFF"}}) {
+  const std::pair<std::vector<std::string>, const char*> runs[] = {{{}, "C:\\DEVAZU.TXT"},
+                                                                   {{"/IFF"}, "C:\\KORU.TMP"}};
+  for (const auto& [args, file] : runs) {
     SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
     RunResult r = Run(args, {-1, true});
     SKIP_UNLESS_RAN(r);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, FatalDiagnostic(70) + "\n");
+    EXPECT_EQ(r.err, FatalDiagnostic(70, file) + "\n");
     EXPECT_EQ(ListNames(disk), (std::vector<std::string>{"A.IFF", "KORU.DIF"}));
     EXPECT_EQ(ReadBytesOf(At("KORU.DIF")), dif);
   }
@@ -293,7 +297,7 @@ TEST_F(FaultsE2E, UnreadableCatalogue) {
     std::string out, err;
   };
   const std::vector<Case> cases = {
-      {{}, 0, SJ("KORU.DIF がみつかりません。") + "\n", ""},
+      {{}, 0, SJ("KORU.DIF がみつかりません。") + "\n", SJ("DEVAZU: C:\\KORU.DIF はありますが、読むことができません。\n")},
       {{"/T=C"}, 0, "Directory>Open\n", ""},
       {{"/IFF"}, 1, SJ(".IFFファイルを検索中.....") + "\n",
        SJ("DEVAZU: KORU.DIF を開けません。KORU.DIF は変更していません。") + "\n"},

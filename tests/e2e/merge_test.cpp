@@ -54,9 +54,11 @@ TEST(MergeE2eTest, ReadOnlyKoruDifEndsWithTheDiagnostic) {
   WriteBytes(dir / "koru.dif", Catalogue({a}));
   ::chmod((dir / "koru.dif").c_str(), 0444);
   WriteBytes(dir / "A.IFF", "1\r\nnew\r\n");
-  RunResult r = RunBinary({"/IFF"}, dir.path(), kCp932Console);
+  auto env = kCp932Console;
+  env["DEVAZU_DRIVE_C"] = dir.path();
+  RunResult r = RunBinary({"/IFF"}, dir.path(), env);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, FatalDiagnostic(58) + "\n");
+  EXPECT_EQ(r.err, FatalDiagnostic(58, "C:\\KORU.DIF") + "\n");
   EXPECT_EQ(ReadBytesOf(dir / "koru.dif"), Catalogue({a}));
   EXPECT_EQ(ReadBytesOf(dir / "koru.tmp"), Catalogue({Merged(a, "new")}));
 }

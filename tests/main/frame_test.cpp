@@ -71,7 +71,7 @@ TEST(Dispatch, OptionsInAnyLetterCase) {
   EXPECT_EQ(ChooseMode(BuildCommandLine("/chk=list.cpl")).checkFileName, "LIST.CPL");
 }
 
-TEST(TempFolder, FromTmpThenTempThenDriveA) {
+TEST(TempFolder, FromTmpThenTempThenTheHostsOwn) {
   using O = std::optional<std::string>;
   struct Case {
     O tmp, temp;
@@ -83,9 +83,12 @@ TEST(TempFolder, FromTmpThenTempThenDriveA) {
       {O("D:\\"), O("E:\\X"), "D:\\"},
       {O("TMP"), std::nullopt, "TMP"},
       {O("/tmp/work"), std::nullopt, "/TMP/WORK\\"},
-      {std::nullopt, std::nullopt, "A:\\"},
+      {O("/tmp/work/"), std::nullopt, "/TMP/WORK/"},  // no second separator
+      {O("C:/"), std::nullopt, "C:/"},
+      {std::nullopt, std::nullopt, "HOST"},
+      {O(""), O(""), "HOST"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ChooseTempFolder(c.tmp, c.temp), c.folder);
+  for (const auto& c : cases) EXPECT_EQ(ChooseTempFolder(c.tmp, c.temp, "HOST"), c.folder);
 }
 
 TEST(FatalDiagnostic, NamesTheFailureAndItsNumber) {
@@ -94,6 +97,12 @@ TEST(FatalDiagnostic, NamesTheFailureAndItsNumber) {
   EXPECT_NE(d.find(SJ("ディスクがいっぱいです")), std::string::npos);
   EXPECT_EQ(d.find('\n'), std::string::npos);
   EXPECT_NE(FatalDiagnostic(62).find(SJ("ファイルの終わり")), std::string::npos);
+}
+
+TEST(FatalDiagnostic, NamesTheFileAfterTheMessage) {
+  EXPECT_EQ(FatalDiagnostic(62, "D:\\PHOTOS\\KORU.DIF"),
+            SJ("DEVAZU: エラー 62: ファイルの終わりを越えて読もうとしました。 D:\\PHOTOS\\KORU.DIF"));
+  EXPECT_EQ(FatalDiagnostic(61, ""), FatalDiagnostic(61));
 }
 
 }  // namespace

@@ -88,6 +88,55 @@ TEST_F(RuntimeTest, AFailedWriteOutIsFatal) {
   EXPECT_THROW(CloseFile(f), FatalFailure);
 }
 
+// A fatal failure carries the path of the file it came from, as it was
+// opened; a failure of no file carries none.
+TEST_F(RuntimeTest, FatalFailuresCarryTheirFile) {
+  WriteBytes("IN.TXT", "in");
+  struct Case {
+    FaultPlatform::Op op;
+    int failure;
+    const char* path;
+    dos::OpenMode mode;
+  } cases[] = {{FaultPlatform::Op::kWrite, dos::kDiskFull, ".\\out.txt", dos::OpenMode::kWrite},
+               {FaultPlatform::Op::kRead, dos::kDeviceIo, "in.txt", dos::OpenMode::kRead},
+               {FaultPlatform::Op::kOpen, dos::kWriteProtected, "new.txt", dos::OpenMode::kWrite}};
+  for (const Case& c : cases) {
+    ResetRun();
+    FaultPlatform faults;
+    faults.FailAt(c.op, 1, c.failure);
+    try {
+      FileNumber f = OpenFile(c.path, c.mode);
+      std::string got;
+      if (c.mode == dos::OpenMode::kRead) ReadBytes(f, 2, got);
+      if (c.mode == dos::OpenMode::kWrite) WriteLine(f, "x");
+      CloseFile(f);
+      ADD_FAILURE() << "no failure " << c.failure;
+    } catch (const FatalFailure& f) {
+      EXPECT_EQ(f.number, c.failure);
+      EXPECT_EQ(f.path, c.path);
+    }
+  }
+  try {
+    Trap(dos::kDeviceIo);
+  } catch (const FatalFailure& f) {
+    EXPECT_EQ(f.path, "");
+  }
+}
+
+TEST_F(RuntimeTest, PendingTemporariesGoUnlessForgotten) {
+  WriteBytes("A.TMP", "a");
+  WriteBytes("B.TMP", "b");
+  NotePendingTemporary("a.tmp");
+  NotePendingTemporary("b.tmp");
+  NotePendingTemporary("never.tmp");  // not there: no failure
+  ForgetPendingTemporary("b.tmp");
+  RemovePendingTemporaries();
+  EXPECT_FALSE(Exists("A.TMP"));
+  EXPECT_EQ(ReadBytesOf("B.TMP"), "b");
+  RemovePendingTemporaries();  // nothing left to do
+  EXPECT_EQ(ReadBytesOf("B.TMP"), "b");
+}
+
 TEST_F(RuntimeTest, AFailedWriteOutStillClosesTheHostFile) {
   platform.FailAt(FaultPlatform::Op::kWrite, 1, dos::kDiskFull);
   FileNumber f = OpenFile("OUT.TXT", dos::OpenMode::kWrite);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "main/frame.h"
+#include "main/runtime.h"
 #include "merge/merge_fixture.h"
 #include "support/run.h"
 #include "support/scratch.h"
@@ -47,7 +48,7 @@ TEST(MergeTest, DescriptionsGoIntoMatchingFileRecords) {
   const Rec other{"OTHER", "", "kept", 0x04, 3};
   const Rec empty{"EMPTY", "", "becomes empty", 0x00, 4};
   const Rec lf{"LF", "", "gets no LF", 0x00, 3};
-  const std::string before = Catalogue({ab, lower, setAlready, kind5, emptyName, other, empty, lf}) + "TRAIL";
+  const std::string before = Catalogue({ab, lower, setAlready, kind5, emptyName, other, empty, lf});
   WriteBytes("koru.dif", before);
 
   RunResult r = RunInProcess(platform, {"/IFF"});
@@ -114,9 +115,9 @@ TEST(MergeTest, EndsEarlyWithoutTouchingAnything) {
   }
 }
 
-TEST(MergeTest, HeadCopiedAsReadAndTrailingBytesDropped) {
-  const std::vector<std::string> catalogues = {Head(), Head().substr(0, 40), "", Head() + "NO LF AT ALL"};
-  const std::vector<std::string> results = {Head(), Head().substr(0, 40), "", Head()};
+TEST(MergeTest, HeadCopiedAsRead) {
+  const std::vector<std::string> catalogues = {Head(), Head().substr(0, 40), ""};
+  const std::vector<std::string> results = {Head(), Head().substr(0, 40), ""};
   for (std::size_t i = 0; i < catalogues.size(); ++i) {
     SCOPED_TRACE(i);
     ScratchDir dir;
@@ -152,21 +153,25 @@ struct Broken {
   const char* what;
   std::string catalogue;
   std::string description;
-  std::string err;
-  std::string tmp;  // what koru.tmp holds afterwards
+  int fatal;         // the failure number of the diagnostic, or 0
+  std::string file;  // the file the diagnostic names, or the line told
 };
 
+// Broken input stops the merge before KORU.DIF is touched, and the
+// unfinished koru.tmp goes.
 TEST(MergeTest, BrokenInputStopsWithKoruDifUnchanged) {
   const Rec a{"A", "", "t", 0, 3};
   const Rec b{"B", "", "u", 0, 3};
-  const std::string cutShort = SJ("DEVAZU: KORU.DIF がレコードの途中で終わっています。KORU.DIF は変更していません。") + "\n";
+  const std::string cutShort = SJ("DEVAZU: KORU.DIF がレコードの途中で終わっています。KORU.DIF は変更していません。");
+  const std::string trailing = SJ(" の最後のレコードの後に LF のないバイトがあります。KORU.DIF は変更していません。");
   const std::vector<Broken> cases = {
-      {"one-line description", Catalogue({b, a}), "only one line\r\n", FatalDiagnostic(62) + "\n", Catalogue({b})},
-      {"empty description file", Catalogue({a}), "", FatalDiagnostic(62) + "\n", Head()},
-      {"ends inside the extension", Catalogue({b}) + "A\nEXT", "1\r\n2\r\n", cutShort, Catalogue({b})},
-      {"ends inside the title", Catalogue({b}) + "A\n\nTITLE", "1\r\n2\r\n", cutShort, Catalogue({b})},
-      {"ends before the kind byte", Catalogue({b}) + "A\n\nT\n12345678\x01", "1\r\n2\r\n", FatalDiagnostic(62) + "\n",
-       Catalogue({b})},
+      {"one-line description", Catalogue({b, a}), "only one line\r\n", 62, "A.IFF"},
+      {"empty description file", Catalogue({a}), "", 62, "A.IFF"},
+      {"ends inside the extension", Catalogue({b}) + "A\nEXT", "1\r\n2\r\n", 0, cutShort},
+      {"ends inside the title", Catalogue({b}) + "A\n\nTITLE", "1\r\n2\r\n", 0, cutShort},
+      {"ends before the kind byte", Catalogue({b}) + "A\n\nT\n12345678\x01", "1\r\n2\r\n", 62, "koru.dif"},
+      {"trailing bytes without LF", Catalogue({b}) + "A", "1\r\n2\r\n", 0, "trailing"},
+      {"only trailing bytes", Head() + "NO LF AT ALL", "1\r\n2\r\n", 0, "trailing"},
   };
   for (const Broken& c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,9 +181,11 @@ TEST(MergeTest, BrokenInputStopsWithKoruDifUnchanged) {
     WriteBytes("A.IFF", c.description);
     RunResult r = RunInProcess(platform, {"/IFF"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, c.err);
+    std::string err = c.fatal != 0 ? FatalDiagnostic(c.fatal, ShownPath(c.file)) : c.file;
+    if (c.file == "trailing") err = "DEVAZU: " + ShownPath("KORU.DIF") + trailing;
+    EXPECT_EQ(r.err, err + "\n");
     EXPECT_EQ(ReadBytesOf("koru.dif"), c.catalogue);
-    EXPECT_EQ(ReadBytesOf("koru.tmp"), c.tmp);
+    EXPECT_FALSE(Exists("koru.tmp"));
   }
 }
 
@@ -234,7 +241,7 @@ TEST(MergeTest, ReadOnlyKoruDifIsNotReplaced) {
   WriteBytes("A.IFF", "1\r\nnew\r\n");
   RunResult r = RunInProcess(platform, {"/IFF"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, FatalDiagnostic(58) + "\n");
+  EXPECT_EQ(r.err, FatalDiagnostic(58, ShownPath("KORU.DIF")) + "\n");
   EXPECT_EQ(ReadBytesOf("koru.dif"), before);
   EXPECT_EQ(ReadBytesOf("koru.tmp"), Catalogue({Merged(a, "new")}));
 }
@@ -308,6 +315,14 @@ void CheckOutcome(const SafetyFixture& f, const RunResult& r, bool stopped) {
   const std::string now = ReadBytesOf("koru.dif");
   ASSERT_TRUE(now == f.before || now == f.after) << "KORU.DIF is neither the old nor the new catalogue";
   EXPECT_EQ(ReadBytesOf("KEY.IFF"), f.description);
+  // An unfinished koru.tmp never stays; a whole one only when it could not
+  // take KORU.DIF's place.
+  if (stopped) {
+    EXPECT_FALSE(Exists("koru.tmp"));
+  } else if (Exists("koru.tmp")) {
+    EXPECT_EQ(now, f.before);
+    EXPECT_TRUE(ReadBytesOf("koru.tmp") == f.after) << "an unfinished koru.tmp was left";
+  }
   if (r.status == 1) {
     EXPECT_EQ(now, f.before);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

@@ -26,6 +26,7 @@ class FaultPlatform final : public dos::Platform {
   std::string errors;   // what went to standard error
   std::map<std::string, std::optional<std::string>> env;  // overrides the host's
   dos::Charset reportCharset = dos::Charset::kCp932;
+  int consoleFailure = 0;  // what ConsoleFlush tells
   int areasRegistered = 0;  // transfer areas made known to this platform
 
   int Open(const std::string& path, dos::OpenMode mode, int& handle) override;
@@ -45,12 +46,16 @@ class FaultPlatform final : public dos::Platform {
   bool FindNext() override;
   void ConsoleWrite(const std::string& bytes) override { console += bytes; }
   void ErrorWrite(const std::string& bytes) override { errors += bytes; }
-  void ConsoleFlush() override {}
+  int ConsoleFlush() override { return consoleFailure; }
   dos::Charset ReportCharset() override { return reportCharset; }
   std::optional<std::string> GetEnv(const std::string& name) override;
   void Reset() override;
+  int DriveState(char letter) override { return real_.DriveState(letter); }
+  std::string FullPath(const std::string& path) override { return real_.FullPath(path); }
+  std::string HostTempFolder() override { return real_.HostTempFolder(); }
   void ArmStopKey() override {}
   bool StopRequested() override { return stopped_; }
+  void EndAsStopped() override {}
 
  private:
   // Counts an operation; returns the failure to inject, or 0.

@@ -46,7 +46,7 @@ std::string DevazuBinary() {
 
 RunResult RunBinary(const std::vector<std::string>& args, const std::string& cwd,
                     const std::map<std::string, std::optional<std::string>>& env, int interruptAfterMs,
-                    const ChildLimits& limits) {
+                    const ChildLimits& limits, const ChildIo& io) {
   std::string binary = DevazuBinary();
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
@@ -54,6 +54,11 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& cwd
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     dup2(outPipe[1], 1);
+    if (!io.standardOutput.empty()) {
+      int out = open(io.standardOutput.c_str(), O_WRONLY);
+      if (out < 0) _exit(kChildCannotStart);
+      dup2(out, 1);
+    }
     dup2(errPipe[1], 2);
     close(outPipe[0]);
     close(errPipe[0]);
@@ -96,7 +101,7 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& cwd
     }
     int n = poll(fds, 2, timeout);
     if (!interrupted && n == 0) {
-      kill(pid, SIGINT);
+      kill(pid, io.signal);
       interrupted = true;
       continue;
     }
@@ -110,6 +115,13 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& cwd
         --open;
       } else {
         (i == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(got));
+        if (i == 0 && io.closeAfterFirstLine && r.out.find('\n') != std::string::npos) {
+          // As `| head -1` does: the first line read, the reader is gone.
+          r.out.resize(r.out.find('\n') + 1);
+          close(fds[i].fd);
+          fds[i].fd = -1;
+          --open;
+        }
       }
     }
   }

@@ -230,7 +230,7 @@ TEST_F(DriveReportTest, KoruDifEndingBeforeItsKindByteIsFatal) {
   Dif(drive + "/later", DifHeaderBytes("Later"));
   RunResult r = Run("/T=C");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, FatalDiagnostic(62) + "\n");
+  EXPECT_EQ(r.err, FatalDiagnostic(62, "C:\\CUT\\KORU.DIF") + "\n");
   EXPECT_EQ(r.out, "Directory>Cut\n");
   EXPECT_EQ(Report(), Lines({"Directory>Cut", "Filename    |File |Title", kFullRule}));
 }
@@ -239,11 +239,11 @@ TEST_F(DriveReportTest, EmptyTreeListIsPastTheEnd) {
   Tree({});
   RunResult r = Run("/T=C");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, FatalDiagnostic(62) + "\n");
+  EXPECT_EQ(r.err, FatalDiagnostic(62, "T:\\TREEDATA.KVD") + "\n");
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(Exists(drive + "/DEVAZU_T.txt"));
   EXPECT_EQ(Report(), "");
-  EXPECT_TRUE(Exists(temp + "/treedata.kvd"));  // left behind, as the fatal end leaves it
+  EXPECT_FALSE(Exists(temp + "/treedata.kvd"));  // deleted at the fatal end too
 }
 
 TEST_F(DriveReportTest, MissingTreeFileLeavesTheOldReport) {
@@ -261,30 +261,29 @@ TEST_F(DriveReportTest, MissingTreeFileLeavesTheOldReport) {
 }
 
 TEST_F(DriveReportTest, TreeListGoesToTheTemporaryFolder) {
-  // With no folder record the run ends at the first read and leaves the tree
-  // list where it was written.
+  // With no folder record the run ends at the first read of the tree list,
+  // and the diagnostic names it; it is deleted at that end too.
   Tree({});
   MakeDirs(temp + "/sub");
   struct Case {
     std::optional<std::string> tmp, temp;
-    std::string where;
+    std::string treeList, where;
   };
   const std::vector<Case> cases = {
-      {"T:\\", std::nullopt, temp + "/treedata.kvd"},
-      {"t:\\sub", std::nullopt, temp + "/sub/treedata.kvd"},
-      {"T:\\SUB\\", "T:\\", temp + "/sub/treedata.kvd"},
-      {std::nullopt, "T:\\SUB", temp + "/sub/treedata.kvd"},
-      {"", "T:\\", temp + "/treedata.kvd"},
-      {"TMP", std::nullopt, scratch / "TMPtreedata.kvd"},
+      {"T:\\", std::nullopt, "T:\\TREEDATA.KVD", temp + "/treedata.kvd"},
+      {"t:\\sub", std::nullopt, "T:\\SUB\\TREEDATA.KVD", temp + "/sub/treedata.kvd"},
+      {"T:\\SUB\\", "T:\\", "T:\\SUB\\TREEDATA.KVD", temp + "/sub/treedata.kvd"},
+      {std::nullopt, "T:\\SUB", "T:\\SUB\\TREEDATA.KVD", temp + "/sub/treedata.kvd"},
+      {"", "T:\\", "T:\\TREEDATA.KVD", temp + "/treedata.kvd"},
+      {"TMP", std::nullopt, "TMPtreedata.kvd", scratch / "TMPtreedata.kvd"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
     platform.env["TMP"] = c.tmp;
     platform.env["TEMP"] = c.temp;
     RunResult r = Run("/T=C");
-    EXPECT_EQ(r.err, FatalDiagnostic(62) + "\n");
-    EXPECT_TRUE(Exists(c.where));
-    std::remove(c.where.c_str());
+    EXPECT_EQ(r.err, FatalDiagnostic(62, ShownPath(c.treeList)) + "\n");
+    EXPECT_FALSE(Exists(c.where));
   }
 }
 
@@ -296,8 +295,8 @@ TEST_F(DriveReportTest, NoUsableTemporaryFolderStopsBeforeTheReport) {
     std::string treeList;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, std::nullopt, "A:\\treedata.kvd"},  // drive A is not mapped
-      {"", "", "A:\\treedata.kvd"},
+      {"A:\\", std::nullopt, "A:\\treedata.kvd"},  // drive A is not mapped
+      {"", "a:", "A:treedata.kvd"},
       {"T:\\NONE", std::nullopt, "T:\\NONE\\treedata.kvd"},
   };
   for (const Case& c : cases) {
@@ -312,14 +311,33 @@ TEST_F(DriveReportTest, NoUsableTemporaryFolderStopsBeforeTheReport) {
   }
 }
 
-TEST_F(DriveReportTest, CommaInATreeLineGivesTwoFolderTexts) {
-  // "C:\A,B\" is read as C:\A and B\, and B\ is a folder of the working folder.
-  Tree({{"A,B", 1}});
+TEST_F(DriveReportTest, TreeNamesThatSplitTheirLineReadNothingOffTheDrive) {
+  // "C:\A,B\" is read as C:\A and B\; B\ would be a folder of the working
+  // folder, and is not read. A quote or a line end splits the same way.
   Dif(drive + "/a", DifHeaderBytes("Folder A"));
   Dif(scratch / "b", DifHeaderBytes("Folder B"));
-  RunResult r = Run("/T=C");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Directory>Folder A\nDirectory>Folder B\n");
+  Dif(scratch / "e", DifHeaderBytes("Drive E"));
+  const std::string skipped = SJ(" はこのドライブのフォルダではないので読みません。");
+  struct Case {
+    std::string name;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"A,B", "B\\"},
+      {"A\rB", "B\\"},
+      {"A\nB", "B\\"},
+      {"A,\"B\"", "B"},
+      {"A,E:\\", "E:\\\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree({{c.name, 1}});
+    RunResult r = Run("/T=C");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Directory>Folder A\n");
+    EXPECT_EQ(r.err, SJ("DEVAZU: ツリーファイルのフォルダ名 ") + c.err + skipped + "\n");
+    EXPECT_EQ(Report().find("Folder B"), std::string::npos);
+  }
 }
 
 TEST_F(DriveReportTest, DotDotNeverLeavesTheDrive) {

@@ -123,7 +123,7 @@ TEST_F(TreeListTest, TreeListThatCannotBeCreatedStopsTheRun) {
       ADD_FAILURE() << "no failure";
     } catch (const ProgramFailure& f) {
       EXPECT_EQ(f.message, TreeListFailureMessage(path));
-      EXPECT_NE(f.message.find(path), std::string::npos);
+      EXPECT_NE(f.message.find(ShownPath(path)), std::string::npos);
       EXPECT_NE(f.message.find("TMP"), std::string::npos);
     }
   }
@@ -164,6 +164,19 @@ TEST_F(TreeListTest, ReadsFolderTextsByTheCommaRule) {
     EXPECT_EQ(texts, c.texts);
     CloseFile(list);
   }
+}
+
+TEST(FolderOnDrive, OnlyTextsFromTheDrivesRoot) {
+  struct Case {
+    std::string folder;
+    bool on;
+  } cases[] = {
+      {"C:\\", true},        {"C:\\DOC\\", true}, {"C:\\A", true},  // the part of "A,B" before the comma
+      {"B\\", false},        {"", false},           {"D:\\DOC\\", false},
+      {"C:", false},          {"\\DOC\\", false},  {"..\\", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FolderOnDrive(c.folder, "C:\\"), c.on) << c.folder;
+  EXPECT_FALSE(FolderOnDrive("C:\\", ""));
 }
 
 TEST_F(TreeListTest, ReadingAnEmptyTreeListIsPastTheEnd) {
