@@ -1,6 +1,9 @@
 // KORUTREE.DAT bytes through the whole-drive report of drive C, whose folders
 // hold small catalogues. The first byte of the (ignored) first record chooses
 // the variant: odd for /NT=C, even for /T=C.
+#include <dirent.h>
+
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -58,6 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       at = end + 1;
     }
     if (r.status != 0 || !FuzzExists("DEVAZU_T.txt")) std::abort();
+  }
+  // The tree list (a name of its own, treedata-XXXXXX.kvd) and the report's
+  // temporary file never outlive a run.
+  if (DIR* folder = opendir(FuzzFolder().c_str())) {
+    while (dirent* e = readdir(folder)) {
+      const std::string name = e->d_name;
+      if (name.rfind("treedata-", 0) == 0 || name.rfind(".DEVAZU", 0) == 0) std::abort();
+    }
+    closedir(folder);
   }
   return 0;
 }

@@ -95,7 +95,7 @@ void CheckCatalogue() {
 
   FileNumber list = OpenFile(fileSpec, dos::OpenMode::kReadBinary);
   const std::string reportPath = stem + ".eck";
-  FileNumber report = OpenFile(reportPath, dos::OpenMode::kWrite);
+  FileNumber report = OpenReport(reportPath);
 
   // The list's header: 25 and 2 bytes nobody uses, then the title padded
   // with NULs to 60 bytes.
@@ -139,6 +139,13 @@ void CheckCatalogue() {
     if (AtEnd(list)) break;
   }
 
+  // A check that found something missing puts its report in place; one that
+  // found nothing removes the report of an earlier check.
+  if (anyMissing) {
+    CommitReport(report);
+  } else {
+    DiscardReport(report);
+  }
   CloseAllFiles();
   if (!anyMissing) DeleteFile(reportPath);
   if (unchecked.count > 0) TellFailure(unchecked.Line());

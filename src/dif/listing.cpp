@@ -21,7 +21,8 @@ void ListFolder(std::int16_t omitAttributes) {
   }
 
   FileNumber dif = OpenFile("koru.dif", dos::OpenMode::kReadBinary);
-  FileNumber report = OpenFile("DEVAZU.txt", dos::OpenMode::kWrite);
+  // The report of the last run stays until this one is whole.
+  FileNumber report = OpenReport("DEVAZU.txt");
 
   const DifHeader header = ReadDifHeader(dif);
   WorkTitle = FolderTitleText(header);
@@ -47,5 +48,6 @@ void ListFolder(std::int16_t omitAttributes) {
 
   WriteReportLine(report, TableRule(omit));
   WriteReportLine(report, FooterLine(listedCount));
+  CommitReport(report);
   CloseAllFiles();
 }

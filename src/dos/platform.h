@@ -25,9 +25,43 @@ enum Failure : int {
   kNotReady = 71,       // unmapped drive
   kAccess = 75,         // a folder opened as a file, no permission, read-only file
   kPathNotFound = 76,   // a folder component missing or not a folder
+  // Not a DOS number, and never handed to the error trap: the file a
+  // replacement was to take the place of is no longer the file identified.
+  kChangedMeanwhile = 1001,
 };
 
-enum class OpenMode { kRead, kReadBinary, kWrite };
+// kWrite creates or empties the file; kCreateNew creates a new file
+// exclusively: an entry of that name already there (a symbolic link
+// included, which is never followed) is failure 58 and stays untouched.
+enum class OpenMode { kRead, kReadBinary, kWrite, kCreateNew };
+
+// What a temporary file is for.
+enum class TempKind {
+  kPrivate,  // readable by its owner alone (the tree list)
+  kReport,   // as the user's files are made (a report before it is put in place)
+};
+
+// What the host can tell of a file, to see later whether it is still the
+// same file with the same content.
+struct FileIdentity {
+  std::uint64_t device = 0, inode = 0, links = 0;
+  std::int64_t size = 0, modifiedNs = 0, changedNs = 0;
+  bool isLink = false;    // the entry itself is a symbolic link
+  bool isFolder = false;
+  bool Unchanged(const FileIdentity& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modifiedNs == o.modifiedNs &&
+           changedNs == o.changedNs;
+  }
+};
+
+struct ReplaceOptions {
+  bool durable = false;        // the new file and its folder are made durable
+  bool keepOwnership = false;  // owner and group (where the process may set
+                               // them) and extended attributes, ACLs included
+  // When set, the file at `to` must still be this one, unchanged, right
+  // before it is replaced; otherwise nothing moves: kChangedMeanwhile.
+  const FileIdentity* expected = nullptr;
+};
 
 // Charset of the bytes a text carries to the host.
 enum class Charset { kCp932, kUtf8 };
@@ -55,11 +89,22 @@ class Platform {
   virtual int Delete(const std::string& path) = 0;
   // Renames; an existing `to` is failure 58.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
-  // Puts `from` in the place of the existing file `to` in one step, keeping
-  // `to`'s host name and permission bits, and makes the folder durable. A
-  // read-only `to` (no write permission bit) is failure 58 and nothing moves.
-  // A missing `to` is failure 53.
-  virtual int Replace(const std::string& from, const std::string& to) = 0;
+  // Puts the file `from` in the place of `to` in one step. An existing `to`
+  // keeps its host name and permission bits; a `to` that is a symbolic link
+  // is replaced by the file (the link's target is never written); a missing
+  // one is made. A read-only `to` (no write permission bit) is failure 58, a
+  // folder 75, and nothing moves.
+  virtual int Replace(const std::string& from, const std::string& to, const ReplaceOptions& options) = 0;
+  // Creates a new file of a name of its own, exclusively and never through a
+  // link, in the folder of the path `near` (whose last component is only a
+  // model), and opens it for writing. `path` gets its DOS path.
+  virtual int CreateTemporary(const std::string& near, TempKind kind, std::string& path, int& handle) = 0;
+  // The entry at `path` itself (a link is not followed), or an open file.
+  virtual int Identify(const std::string& path, FileIdentity& identity) = 0;
+  virtual int IdentifyOpen(int handle, FileIdentity& identity) = 0;
+  // Takes the lock of a folder, waiting while another run holds it (or until
+  // the STOP key is pressed). It is held until the run ends.
+  virtual int LockFolder(const std::string& folder) = 0;
 
   // Directory search, as the DOS services do it: the result record of find
   // first / find next goes into the current transfer area, the area

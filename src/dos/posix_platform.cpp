@@ -5,7 +5,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,8 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <ctime>
 #include <map>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -169,6 +174,106 @@ void SplitAtLastDot(const std::string& s, std::string& name, std::string& ext) {
   }
 }
 
+// Creates `name` in the host folder `folder` for writing, exclusively and
+// never through a link: whatever entry holds the name already, a symbolic
+// link included, makes it fail with EEXIST and stays as it is.
+int CreateExclusive(const std::string& folder, const std::string& name, mode_t mode, int& fd) {
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return errno;
+  fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  int err = fd < 0 ? errno : 0;
+  ::close(dir);
+  return err;
+}
+
+// Six letters or digits nobody can guess.
+std::string UniquePart() {
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6];
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    static unsigned counter = 0;
+    unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr)) ^
+                    (++counter * 40503u);
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 16);
+  }
+  std::string out;
+  for (unsigned char b : bytes) out += kChars[b % (sizeof kChars - 1)];
+  return out;
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity id;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  id.links = st.st_nlink;
+  id.size = st.st_size;
+  id.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  id.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  id.isLink = S_ISLNK(st.st_mode);
+  id.isFolder = S_ISDIR(st.st_mode);
+  return id;
+}
+
+std::vector<std::string> AttributeNames(int fd, const std::string& path) {
+  std::vector<std::string> names;
+  for (;;) {
+    ssize_t n = fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::llistxattr(path.c_str(), nullptr, 0);
+    if (n <= 0) return names;
+    std::vector<char> list(static_cast<std::size_t>(n));
+    n = fd >= 0 ? ::flistxattr(fd, list.data(), list.size()) : ::llistxattr(path.c_str(), list.data(), list.size());
+    if (n < 0 && errno == ERANGE) continue;  // grew meanwhile
+    if (n <= 0) return names;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n);) {
+      std::string name(list.data() + i);
+      i += name.size() + 1;
+      if (!name.empty()) names.push_back(name);
+    }
+    return names;
+  }
+}
+
+// Gives the new file `to` the extended attributes (ACLs are some) of the
+// file at `path`, and none it does not have. An attribute the process may
+// not set is left; a full disk is failure 61.
+int CopyAttributes(const std::string& path, int to) {
+  int from = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const std::vector<std::string> names = AttributeNames(from, path);
+  int result = kOk;
+  for (const std::string& name : names) {
+    std::vector<char> value;
+    ssize_t n;
+    for (;;) {
+      n = from >= 0 ? ::fgetxattr(from, name.c_str(), nullptr, 0) : ::lgetxattr(path.c_str(), name.c_str(), nullptr, 0);
+      if (n < 0) break;
+      value.resize(static_cast<std::size_t>(n));
+      n = from >= 0 ? ::fgetxattr(from, name.c_str(), value.data(), value.size())
+                    : ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+      if (n >= 0 || errno != ERANGE) break;
+    }
+    if (n < 0) continue;
+    if (::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(n), 0) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT)) {
+      result = kDiskFull;
+      break;
+    }
+  }
+  if (result == kOk) {
+    // A default ACL of the folder may have given the new file one the old
+    // file did not have.
+    for (const std::string& name : AttributeNames(to, "")) {
+      bool kept = false;
+      for (const std::string& n : names) kept |= n == name;
+      if (!kept) ::fremovexattr(to, name.c_str());
+    }
+  }
+  if (from >= 0) ::close(from);
+  return result;
+}
+
+bool StatEqual(const struct stat& a, const struct stat& b) {
+  return IdentityOf(a).Unchanged(IdentityOf(b));
+}
+
 class PosixPlatform final : public Platform {
  public:
   PosixPlatform() {
@@ -181,6 +286,8 @@ class PosixPlatform final : public Platform {
 
   void Reset() override {
     CloseAll();
+    for (int fd : locks_) ::close(fd);
+    locks_.clear();
     listings_.clear();
     searches_.clear();
     hostKnown_ = false;
@@ -194,11 +301,20 @@ class PosixPlatform final : public Platform {
 
   int Open(const std::string& path, OpenMode mode, int& handle) override {
     Target t;
-    bool writing = mode == OpenMode::kWrite;
+    bool writing = mode == OpenMode::kWrite || mode == OpenMode::kCreateNew;
     int rc = ResolveTarget(path, writing, t);
     if (rc != kOk) return rc;
     if (t.isFolder) return kAccess;
     int fd;
+    if (mode == OpenMode::kCreateNew) {
+      if (t.exists) return kFileExists;
+      int err = CreateExclusive(t.folder, t.name, 0666, fd);
+      Forget(t.folder);
+      if (err != 0) return WriteFailure(err);
+      handle = nextHandle_++;
+      files_[handle] = fd;
+      return kOk;
+    }
     struct stat st {};
     // Only regular files are files: a folder, a pipe or a device named like
     // one cannot be used that way (and a pipe would never end).
@@ -303,29 +419,155 @@ class PosixPlatform final : public Platform {
     return kOk;
   }
 
-  int Replace(const std::string& from, const std::string& to) override {
+  int Replace(const std::string& from, const std::string& to, const ReplaceOptions& options) override {
     Target a, b;
     int rc = ResolveTarget(from, false, a);
     if (rc != kOk) return rc;
     if (a.isFolder || !a.exists) return a.isFolder ? kAccess : kFileNotFound;
-    rc = ResolveTarget(to, false, b);
+    rc = ResolveTarget(to, true, b);
     if (rc != kOk) return rc;
-    if (b.isFolder || !b.exists) return b.isFolder ? kAccess : kFileNotFound;
-    struct stat st {};
-    if (stat(b.HostPath().c_str(), &st) != 0) return ReadFailure(errno);
-    if (S_ISDIR(st.st_mode)) return kAccess;
-    if (!HasWriteBit(st)) return kFileExists;
-    if (::chmod(a.HostPath().c_str(), st.st_mode & 07777) != 0) return WriteFailure(errno);
+    if (b.isFolder) return kAccess;
+    const std::string target = b.HostPath();
+    int src = ::open(a.HostPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (src < 0) return ReadFailure(errno);
+    auto fail = [src](int failure) {
+      ::close(src);
+      return failure;
+    };
+    struct stat old {};
+    const bool exists = ::lstat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) return fail(ReadFailure(errno));
+    if (options.expected && (!exists || !options.expected->Unchanged(IdentityOf(old)))) {
+      return fail(kChangedMeanwhile);
+    }
+    if (exists && S_ISDIR(old.st_mode)) return fail(kAccess);
+    if (exists && S_ISREG(old.st_mode)) {
+      if (!HasWriteBit(old)) return fail(kFileExists);
+      if (options.keepOwnership) {
+        struct stat mine {};
+        if (::fstat(src, &mine) == 0 && (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) &&
+            ::fchown(src, old.st_uid, old.st_gid) != 0) {
+          // Not allowed to give the file away: the group alone, if it may.
+          (void)::fchown(src, static_cast<uid_t>(-1), old.st_gid);
+        }
+        if (int failure = CopyAttributes(target, src); failure != kOk) return fail(failure);
+      }
+      // After the owner, which may clear the set-id bits.
+      if (::fchmod(src, old.st_mode & 07777) != 0) return fail(WriteFailure(errno));
+    }
+    if (options.durable && ::fsync(src) != 0 && errno != EINVAL && errno != EROFS) return fail(WriteFailure(errno));
+    int fromDir = ::open(a.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int toDir = ::open(b.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    auto closeDirs = [&] {
+      if (fromDir >= 0) ::close(fromDir);
+      if (toDir >= 0) ::close(toDir);
+    };
+    if (fromDir < 0 || toDir < 0) {
+      closeDirs();
+      return fail(ReadFailure(errno));
+    }
+    if (options.expected) {
+      // As late as it can be looked at: the file is still the one the run read.
+      struct stat now {};
+      if (::fstatat(toDir, b.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !StatEqual(now, old)) {
+        closeDirs();
+        return fail(kChangedMeanwhile);
+      }
+    }
     Forget(a.folder);
     Forget(b.folder);
-    if (::rename(a.HostPath().c_str(), b.HostPath().c_str()) != 0) return WriteFailure(errno);
-    int dfd = ::open(b.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-      int r = ::fsync(dfd);
+    if (::renameat(fromDir, a.name.c_str(), toDir, b.name.c_str()) != 0) {
       int err = errno;
-      ::close(dfd);
-      if (r != 0 && err != EINVAL && err != EROFS) return WriteFailure(err);
+      closeDirs();
+      return fail(WriteFailure(err));
     }
+    int result = kOk;
+    if (options.durable && ::fsync(toDir) != 0 && errno != EINVAL && errno != EROFS) result = WriteFailure(errno);
+    closeDirs();
+    ::close(src);
+    return result;
+  }
+
+  int CreateTemporary(const std::string& near, TempKind kind, std::string& path, int& handle) override {
+    Target t;
+    int rc = ResolveTarget(near, true, t);
+    if (rc != kOk) return rc;
+    // The DOS path of the folder, as `near` spells it.
+    std::size_t cut = 0, from = 0;
+    if (!near.empty() && near[0] == kHostMark) {
+      const std::size_t end = near.find(kHostMark, 1);
+      cut = from = end == std::string::npos ? near.size() : end + 1;
+    }
+    for (std::size_t i = from; i < near.size(); ++i) {
+      unsigned char c = near[i];
+      if (IsLead(c) && i + 1 < near.size()) {
+        ++i;
+      } else if (c == '\\' || c == '/' || (i == 1 && c == ':')) {
+        cut = i + 1;
+      }
+    }
+    const std::string folder = t.isFolder ? near + (near.empty() || near.back() == '\\' ? "" : "\\")
+                                          : near.substr(0, cut);
+    std::string stem = t.isFolder ? "devazu" : t.name, ext;
+    if (std::size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) {
+      ext = stem.substr(dot);
+      stem.resize(dot);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      // A report's is hidden from the directory search: ".DEVAZU-3kX9aQ.txt".
+      const std::string name =
+          (kind == TempKind::kReport ? "." : "") + stem + "-" + UniquePart() + ext;
+      int fd = -1;
+      int err = CreateExclusive(t.folder, name, kind == TempKind::kPrivate ? 0600 : 0666, fd);
+      if (err == EEXIST) continue;
+      Forget(t.folder);
+      if (err != 0) return WriteFailure(err);
+      handle = nextHandle_++;
+      files_[handle] = fd;
+      path = folder + name;
+      return kOk;
+    }
+    return kFileExists;
+  }
+
+  int Identify(const std::string& path, FileIdentity& identity) override {
+    Target t;
+    int rc = ResolveTarget(path, false, t);
+    if (rc != kOk) return rc;
+    if (!t.isFolder && !t.exists) return kFileNotFound;
+    struct stat st {};
+    if (::lstat(t.HostPath().c_str(), &st) != 0) return ReadFailure(errno);
+    identity = IdentityOf(st);
+    return kOk;
+  }
+
+  int IdentifyOpen(int handle, FileIdentity& identity) override {
+    auto it = files_.find(handle);
+    if (it == files_.end()) return kBadName;
+    struct stat st {};
+    if (::fstat(it->second, &st) != 0) return ReadFailure(errno);
+    identity = IdentityOf(st);
+    return kOk;
+  }
+
+  int LockFolder(const std::string& path) override {
+    Target t;
+    int rc = ResolveTarget(path, false, t);
+    if (rc != kOk) return rc;
+    if (!t.isFolder) {
+      if (!t.exists) return kPathNotFound;
+      t.folder = t.HostPath();
+    }
+    int fd = ::open(t.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return ReadFailure(errno);
+    // Polled, so that the STOP key still ends a run that waits.
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) break;  // a file system without locks: nothing to wait for
+      if (g_stopRequested) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    locks_.push_back(fd);
     return kOk;
   }
 
@@ -837,6 +1079,7 @@ class PosixPlatform final : public Platform {
   }
 
   std::map<int, int> files_;
+  std::vector<int> locks_;  // folder locks held for the run
   int nextHandle_ = 1;
   std::unordered_map<std::string, Listing> listings_;
   std::map<std::uint32_t, Search> searches_;

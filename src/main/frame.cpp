@@ -48,7 +48,6 @@ void StopKeyCleanup() {
   }
   try {
     RemovePendingTemporaries();
-    if (!TreeListPath.empty()) Trap(dos::Host().Delete(TreeListPath));
   } catch (const FatalFailure&) {
   }
 }
@@ -132,24 +131,7 @@ std::string FatalDiagnostic(int number, const std::string& shownPath) {
 }
 
 std::string FatalDiagnostic(int number) {
-  const char* what;
-  switch (number) {
-    case 5: what = "不正な関数呼び出しです"; break;
-    case 7: what = "メモリが足りません"; break;
-    case 52: what = "ファイル名またはファイル番号が不正です"; break;
-    case 53: what = "ファイルが見つかりません"; break;
-    case 57: what = "デバイス入出力エラーです"; break;
-    case 58: what = "同じ名前のファイルが既にあります"; break;
-    case 61: what = "ディスクがいっぱいです"; break;
-    case 62: what = "ファイルの終わりを越えて読もうとしました"; break;
-    case 70: what = "書き込みが禁止されています"; break;
-    case 71: what = "ディスクの準備ができていません"; break;
-    case 75: what = "パスまたはファイルにアクセスできません"; break;
-    case 76: what = "パスが見つかりません"; break;
-    default: what = "予期しないエラーです"; break;
-  }
-  std::string text = "DEVAZU: エラー " + std::to_string(number) + ": " + what + "。";
-  return dos::Sjis(text.c_str());
+  return dos::Sjis("DEVAZU: エラー ") + std::to_string(number) + ": " + FailureText(number) + dos::Sjis("。");
 }
 
 int RunProgram(int argc, char** argv) {
@@ -168,6 +150,8 @@ int RunProgram(int argc, char** argv) {
       RunMode(ChooseMode(BuildCommandLine(dos::CommandTail(argc, argv))));
     }
     CloseAllFiles();
+    // A normal end leaves none either (a report not put in place).
+    RemovePendingTemporaries();
     if (RunHasFailed()) status = 1;
   } catch (const StopKeyPressed&) {
     StopKeyCleanup();

@@ -32,6 +32,11 @@ struct File {
   bool ended = false;        // reading: the platform came back short
   // Writing reports: the charset, asked of the platform at the first line.
   std::optional<dos::Charset> reportCharset;
+  // A report: its place, the temporary file it is written to, and the first
+  // failure met on the way (from then on nothing more is written).
+  bool report = false;
+  std::string target, temporary;
+  int failure = dos::kOk;
 
   char* Data() {
     if (!buffer) buffer.reset(new char[kBufferSize]);
@@ -55,11 +60,32 @@ File* Usable(FileNumber number) {
   return f;
 }
 
+// A report's failure is kept with it; any other file's goes to the trap.
+bool Failed(File& f, int failure) {
+  if (failure == dos::kOk) return false;
+  if (!f.report) return !Trap(failure, f.path);
+  if (f.failure == dos::kOk) f.failure = failure;
+  return true;
+}
+
 bool Flush(File& f) {
   if (!f.writing || f.len == 0) return true;
   std::size_t n = f.len;
   f.len = 0;
-  return Trap(dos::Host().Write(f.handle, f.Data(), n), f.path);
+  if (f.failure != dos::kOk) return false;
+  return !Failed(f, dos::Host().Write(f.handle, f.Data(), n));
+}
+
+// Adds a file to the table; returns its number.
+FileNumber Enter(std::unique_ptr<File> f) {
+  for (std::size_t i = 0; i < g_files.size(); ++i) {
+    if (!g_files[i]) {
+      g_files[i] = std::move(f);
+      return static_cast<FileNumber>(i + 1);
+    }
+  }
+  g_files.push_back(std::move(f));
+  return static_cast<FileNumber>(g_files.size());
 }
 
 // Refills the read-ahead; false when nothing is left.
@@ -122,15 +148,8 @@ FileNumber OpenFile(const std::string& path, dos::OpenMode mode) {
   auto f = std::make_unique<File>();
   f->handle = handle;
   f->path = path;
-  f->writing = mode == dos::OpenMode::kWrite;
-  for (std::size_t i = 0; i < g_files.size(); ++i) {
-    if (!g_files[i]) {
-      g_files[i] = std::move(f);
-      return static_cast<FileNumber>(i + 1);
-    }
-  }
-  g_files.push_back(std::move(f));
-  return static_cast<FileNumber>(g_files.size());
+  f->writing = mode == dos::OpenMode::kWrite || mode == dos::OpenMode::kCreateNew;
+  return Enter(std::move(f));
 }
 
 void CloseFile(FileNumber& number) {
@@ -140,12 +159,10 @@ void CloseFile(FileNumber& number) {
   std::unique_ptr<File> f = std::move(g_files[n - 1]);
   // The host handle is closed even when writing out the last bytes fails.
   int flushed = dos::kOk;
-  if (f->writing && f->len > 0) {
-    flushed = dos::Host().Write(f->handle, f->Data(), f->len);
-    f->len = 0;
-  }
-  const int closed = dos::Host().Close(f->handle);
-  Trap(flushed != dos::kOk ? flushed : closed, f->path);
+  if (f->writing && f->len > 0 && f->failure == dos::kOk) flushed = dos::Host().Write(f->handle, f->Data(), f->len);
+  f->len = 0;
+  const int closed = f->handle != 0 ? dos::Host().Close(f->handle) : dos::kOk;
+  Failed(*f, flushed != dos::kOk ? flushed : closed);
 }
 
 void CloseAllFiles() {
@@ -243,9 +260,10 @@ void Put(File& f, const char* data, std::size_t n) {
     Trap(dos::kBadName);  // not open for writing: noted and skipped
     return;
   }
+  if (f.failure != dos::kOk) return;
   if (f.len + n > kBufferSize) Flush(f);  // empties the buffer
   if (n > kBufferSize) {
-    Trap(dos::Host().Write(f.handle, data, n), f.path);
+    if (f.failure == dos::kOk) Failed(f, dos::Host().Write(f.handle, data, n));
   } else {
     std::memcpy(f.Data() + f.len, data, n);
     f.len += n;
@@ -254,6 +272,7 @@ void Put(File& f, const char* data, std::size_t n) {
 
 // A line and its CR LF into the write buffer.
 void PutLine(File& f, std::string_view text) {
+  if (f.failure != dos::kOk) return;
   if (f.writing && f.len + text.size() + 2 <= kBufferSize) {
     // The usual case: text and line end go into the buffer at once.
     char* at = f.Data() + f.len;
@@ -303,9 +322,123 @@ void DeleteFile(const std::string& path) {
   CheckStopKey();
 }
 
-void ReplaceFile(const std::string& from, const std::string& to) {
-  Trap(dos::Host().Replace(from, to), to);
+int ReplaceFile(const std::string& from, const std::string& to, const dos::ReplaceOptions& options) {
+  return dos::Host().Replace(from, to, options);
+}
+
+bool IdentifyFile(const std::string& path, dos::FileIdentity& identity) {
+  return Trap(dos::Host().Identify(path, identity));
+}
+
+bool IdentifyOpenFile(FileNumber number, dos::FileIdentity& identity) {
+  File* f = Usable(number);
+  return f && Trap(dos::Host().IdentifyOpen(f->handle, identity));
+}
+
+void LockFolder(const std::string& folder) {
+  Trap(dos::Host().LockFolder(folder));
   CheckStopKey();
+}
+
+FileNumber OpenTemporary(const std::string& near, dos::TempKind kind, std::string& path) {
+  int handle = 0;
+  std::string made;
+  const bool ok = Trap(dos::Host().CreateTemporary(near, kind, made, handle));
+  FileNumber number = 0;
+  if (ok) {
+    path = made;
+    NotePendingTemporary(made);
+    auto f = std::make_unique<File>();
+    f->handle = handle;
+    f->path = made;
+    f->writing = true;
+    number = Enter(std::move(f));
+  }
+  CheckStopKey();
+  return number;
+}
+
+FileNumber OpenReport(const std::string& path) {
+  auto f = std::make_unique<File>();
+  f->writing = true;
+  f->report = true;
+  f->target = path;
+  f->path = path;
+  int handle = 0;
+  f->failure = dos::Host().CreateTemporary(path, dos::TempKind::kReport, f->temporary, handle);
+  if (f->failure == dos::kOk) {
+    f->handle = handle;
+    NotePendingTemporary(f->temporary);
+  }
+  const FileNumber number = Enter(std::move(f));
+  CheckStopKey();
+  return number;
+}
+
+namespace {
+
+// Closes a report; returns it with its first failure noted.
+std::unique_ptr<File> TakeReport(FileNumber& number) {
+  File* f = Lookup(number);
+  if (!f || !f->report) {
+    CloseFile(number);
+    return nullptr;
+  }
+  std::unique_ptr<File> file = std::move(g_files[number - 1]);
+  number = 0;
+  Flush(*file);
+  if (file->handle != 0) Failed(*file, dos::Host().Close(file->handle));
+  return file;
+}
+
+void Throwaway(const File& f) {
+  if (f.temporary.empty()) return;
+  dos::Host().Delete(f.temporary);
+  ForgetPendingTemporary(f.temporary);
+}
+
+}  // namespace
+
+void CommitReport(FileNumber& number) {
+  std::unique_ptr<File> f = TakeReport(number);
+  if (!f) return;
+  if (f->failure == dos::kOk) {
+    f->failure = dos::Host().Replace(f->temporary, f->target, {});
+    if (f->failure == dos::kFileExists) f->failure = dos::kWriteProtected;  // a read-only report
+  }
+  if (f->failure == dos::kOk) {
+    ForgetPendingTemporary(f->temporary);
+  } else {
+    Throwaway(*f);
+    TellFailure("DEVAZU: " + ShownPath(f->target) + dos::Sjis(" を書き込めません: ") + FailureText(f->failure) +
+                dos::Sjis("（エラー ") + std::to_string(f->failure) + dos::Sjis("）。"));
+  }
+  CheckStopKey();
+}
+
+void DiscardReport(FileNumber& number) {
+  std::unique_ptr<File> f = TakeReport(number);
+  if (f) Throwaway(*f);
+}
+
+std::string FailureText(int number) {
+  const char* what;
+  switch (number) {
+    case 5: what = "不正な関数呼び出しです"; break;
+    case 7: what = "メモリが足りません"; break;
+    case 52: what = "ファイル名またはファイル番号が不正です"; break;
+    case 53: what = "ファイルが見つかりません"; break;
+    case 57: what = "デバイス入出力エラーです"; break;
+    case 58: what = "同じ名前のファイルが既にあります"; break;
+    case 61: what = "ディスクがいっぱいです"; break;
+    case 62: what = "ファイルの終わりを越えて読もうとしました"; break;
+    case 70: what = "書き込みが禁止されています"; break;
+    case 71: what = "ディスクの準備ができていません"; break;
+    case 75: what = "パスまたはファイルにアクセスできません"; break;
+    case 76: what = "パスが見つかりません"; break;
+    default: what = "予期しないエラーです"; break;
+  }
+  return dos::Sjis(what);
 }
 
 void ConsoleLine(const std::string& text) {

@@ -87,7 +87,34 @@ void WriteReportLine(FileNumber file, std::string_view text);
 void SyncFile(FileNumber file);
 
 void DeleteFile(const std::string& path);
-void ReplaceFile(const std::string& from, const std::string& to);
+// Puts the file `from` in the place of `to` (see dos::Platform::Replace) and
+// returns the failure, which is not trapped: the caller tells it.
+int ReplaceFile(const std::string& from, const std::string& to, const dos::ReplaceOptions& options);
+// What the host can tell of a file; false (a noted failure) when it cannot.
+bool IdentifyFile(const std::string& path, dos::FileIdentity& identity);
+bool IdentifyOpenFile(FileNumber file, dos::FileIdentity& identity);
+// Takes the folder's lock for the rest of the run, waiting for a run that
+// holds it.
+void LockFolder(const std::string& folder);
+
+// A temporary file: made under a name of its own next to `near`, open for
+// writing, and pending (removed at whatever end of the run unless forgotten
+// first). `path` gets its name; 0 when it could not be made.
+FileNumber OpenTemporary(const std::string& near, dos::TempKind kind, std::string& path);
+
+// A report: written to a temporary file in the report's own folder, which
+// CommitReport puts in the report's place. Until then the previous report
+// stays as it was, whatever ends the run. A report that cannot be written
+// (not created, a write failing, not put in place) fails no other step.
+FileNumber OpenReport(const std::string& path);
+// Puts the report in place. When it could not be written, one line on
+// standard error names it and why (TellFailure: the run ends with status 1).
+void CommitReport(FileNumber& report);
+// Closes the report and throws away what was written.
+void DiscardReport(FileNumber& report);
+
+// The text of a failure number (Shift-JIS), as the diagnostics say it.
+std::string FailureText(int number);
 
 // A console message line (Shift-JIS), and console bytes without a line end.
 void ConsoleLine(const std::string& text);

@@ -51,6 +51,9 @@ struct Candidate {
 }  // namespace
 
 void MergeDescriptions(std::int16_t newerOnly) {
+  // One merge at a time in a folder: a second waits here, then merges into
+  // the catalogue the first left (its time stamp included).
+  LockFolder(".");
   std::string found;
   const std::int16_t missing = FindFirstEntry("KORU.DIF", found);
   RestoreTransferArea();
@@ -78,14 +81,36 @@ void MergeDescriptions(std::int16_t newerOnly) {
     return;
   }
 
+  // A catalogue under a second name, or one that is a link, would be split
+  // from its other names by the replacement: it is left alone.
+  LastError = 0;
+  dos::FileIdentity entry;
+  if (IdentifyFile("koru.dif", entry)) {
+    if (entry.isLink) KeepCatalogue("KORU.DIF はシンボリックリンクなので統合しません。");
+    if (entry.links > 1 && !entry.isFolder) KeepCatalogue("KORU.DIF にはほかの名前（ハードリンク）があるので統合しません。");
+  }
+
   // KORU.DIF stays as it is until koru.tmp holds the whole new catalogue.
   LastError = 0;
   FileNumber in = OpenFile("koru.dif", dos::OpenMode::kReadBinary);
   if (in == 0) KeepCatalogue("KORU.DIF を開けません。");
-  // Noted first: the run may be stopped as soon as the open is done.
+  // The catalogue as it is read: replaced only if it is still so at the end.
+  dos::FileIdentity read;
+  if (!IdentifyOpenFile(in, read) || read.device != entry.device || read.inode != entry.inode) {
+    KeepCatalogue("KORU.DIF を開けません。");
+  }
+  // A koru.tmp left by an earlier run goes (the entry itself, never what a
+  // link there points to), and the new one is made afresh.
+  DeleteFile("koru.tmp");
+  // Noted before it is made: whatever ends the run from here on (the STOP
+  // key is acted on right after the file is made) removes it.
+  LastError = 0;
   NotePendingTemporary("koru.tmp");
-  FileNumber out = OpenFile("koru.tmp", dos::OpenMode::kWrite);
-  if (out == 0) KeepCatalogue("koru.tmp を作成できません。");
+  FileNumber out = OpenFile("koru.tmp", dos::OpenMode::kCreateNew);
+  if (out == 0) {
+    ForgetPendingTemporary("koru.tmp");
+    KeepCatalogue("koru.tmp を作成できません。");
+  }
 
   DifHeader header = ReadDifHeader(in);
   WorkTitle = header.FolderTitle;
@@ -144,11 +169,29 @@ void MergeDescriptions(std::int16_t newerOnly) {
   CloseFile(out);
   if (LastError != 0) KeepCatalogue("koru.tmp に書き込めません。");
   CloseFile(in);
-  LastError = 0;
-  // Whole now: should it not take KORU.DIF's place, it is kept.
-  ForgetPendingTemporary("koru.tmp");
-  ReplaceFile("koru.tmp", "koru.dif");
-  if (LastError != 0) {
-    throw ProgramFailure{dos::Sjis("DEVAZU: KORU.DIF を置き換えられません。新しい内容は koru.tmp にあります。")};
+  CheckStopKey();
+  dos::ReplaceOptions options;
+  options.durable = true;
+  options.keepOwnership = true;
+  options.expected = &read;
+  const int failure = ReplaceFile("koru.tmp", "koru.dif", options);
+  if (failure == dos::kOk) {
+    ForgetPendingTemporary("koru.tmp");
+  } else if (failure == dos::kChangedMeanwhile) {
+    // koru.tmp goes with the other pending files at the end of the run.
+    throw ProgramFailure{dos::Sjis(
+        "DEVAZU: KORU.DIF が統合の間にほかのプログラムに変更されたので置き換えませんでした。KORU.DIF "
+        "はそのプログラムが残したままです。")};
+  } else {
+    // The whole new catalogue stays for the user to put in place.
+    ForgetPendingTemporary("koru.tmp");
+    if (failure == dos::kFileExists) {
+      throw ProgramFailure{dos::Sjis(
+          "DEVAZU: KORU.DIF は書き込み禁止なので置き換えられません。KORU.DIF は変更していません。新しい内容は "
+          "koru.tmp に残してあります。")};
+    }
+    throw ProgramFailure{dos::Sjis("DEVAZU: KORU.DIF を置き換えられません: ") + FailureText(failure) +
+                         dos::Sjis("（エラー ") + std::to_string(failure) +
+                         dos::Sjis("）。KORU.DIF は変更していません。新しい内容は koru.tmp に残してあります。")};
   }
 }

@@ -45,12 +45,14 @@ void WriteSection(FileNumber report, const std::string& folder, bool shortVarian
 }  // namespace
 
 void ReportDrive(std::int16_t shortVariant) {
+  // The tree list gets a name of its own next to this one.
   TreeListPath = TempFolder + "treedata.kvd";
   if (!BuildTreeList()) return;
 
   FileNumber list = OpenFile(TreeListPath, dos::OpenMode::kRead);
   if (list == 0) throw ProgramFailure{TreeListFailureMessage(TreeListPath)};
-  FileNumber report = OpenFile(TargetDrive + "DEVAZU_T.txt", dos::OpenMode::kWrite);
+  // The report of the last run stays until this one is whole.
+  FileNumber report = OpenReport(TargetDrive + "DEVAZU_T.txt");
 
   static const std::string notOnDrive = dos::Sjis(" はこのドライブのフォルダではないので読みません。");
   do {
@@ -68,6 +70,9 @@ void ReportDrive(std::int16_t shortVariant) {
     if (LastError == 0) WriteSection(report, folder, shortVariant != 0);
   } while (!AtEnd(list));
 
+  CommitReport(report);
   CloseAllFiles();
+  // Still noted as pending: should this deletion fail, the end of the run
+  // tries again.
   DeleteFile(TreeListPath);
 }

@@ -53,7 +53,9 @@ std::string TreeListFailureMessage(const std::string& path) {
 }
 
 bool BuildTreeList() {
-  DeleteFile(TreeListPath);
+  // The tree list is made anew under a name of its own: an old one, another
+  // run's, or anything planted at its name is never touched.
+  const std::string near = TreeListPath;
   TargetDrive += ":\\";
   const std::string treeFile = TargetDrive + "korutree.dat";
 
@@ -78,8 +80,8 @@ bool BuildTreeList() {
   }
 
   FileNumber tree = OpenFile(treeFile, dos::OpenMode::kReadBinary);
-  FileNumber list = OpenFile(TreeListPath, dos::OpenMode::kWrite);
-  if (list == 0) throw ProgramFailure{TreeListFailureMessage(TreeListPath)};
+  FileNumber list = OpenTemporary(near, dos::TempKind::kPrivate, TreeListPath);
+  if (list == 0) throw ProgramFailure{TreeListFailureMessage(near)};
 
   // Record 1 says nothing this program uses.
   std::string record;

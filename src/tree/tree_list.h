@@ -7,8 +7,10 @@
 
 #include "main/runtime.h"
 
-// Deletes any old tree list, appends ":\" to TargetDrive and writes the tree
-// list at TreeListPath from the drive's KORUTREE.DAT. Returns false when the
+// Appends ":\" to TargetDrive and writes the tree list from the drive's
+// KORUTREE.DAT, as a new temporary file of a name of its own in the folder
+// of TreeListPath, which then names it (and it is removed at any end of the
+// run). Returns false when the
 // tree file is missing: the bell and the not-found line have been shown and
 // the run is to end. A tree list that cannot be created is a ProgramFailure.
 bool BuildTreeList();

@@ -297,19 +297,22 @@ TEST_F(CheckTest, ListOnUnmappedDrive) {
             SJ("DEVAZU: ドライブ D: は割り当てられていません（環境変数 DEVAZU_DRIVE_D で割り当てます）。\n"));
 }
 
-// A report that cannot be created: the check still runs through every entry
-// on the console, and what stands in the report's place is left alone.
+// A report that cannot be put in place: the check still runs through every
+// entry on the console, says so at the end with status 1, and what stands in
+// the report's place is left alone.
 TEST_F(CheckTest, ReportNotCreatable) {
   MakeDirs(dir / "LIST.eck");
   WriteBytes(dir / "LIST.eck/keep", "k");
   WriteBytes(dir / "list.cpl", Header("T") + Entry("A:", "\\DATA\\", "PLAN.TXT", "p") +
                                    Entry("A:", "\\DATA\\", "MEMO.TXT", "m"));
   RunResult r = Run({"LIST"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, Lines({kChecking, FileLine("LIST.CPL"), TitleLine("T"), "", "A:\\DATA\\PLAN.TXT",
                           kMissing, "", "A:\\DATA\\MEMO.TXT"},
                          "\n"));
+  EXPECT_NE(r.err.find("LIST.ECK" + SJ(" を書き込めません: ")), std::string::npos) << r.err;
   EXPECT_EQ(ReadBytesOf(dir / "LIST.eck/keep"), "k");
+  for (const std::string& name : ListNames(dir.path())) EXPECT_NE(name[0], '.') << name;  // no temporary left
 }
 
 // A list much longer than one read-ahead: entries that straddle the buffer

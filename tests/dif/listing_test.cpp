@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -148,14 +150,27 @@ TEST_F(ListingTest, MissingDifLeavesTheReportAlone) {
   EXPECT_EQ(ReportBytes(), "old report\r\n");
 }
 
-TEST_F(ListingTest, ReportThatCannotBeCreated) {
-  // Opens: the existence test, the DIF, then the report.
-  platform_.FailAt(FaultPlatform::Op::kOpen, 3, 75);
-  RunResult r = List(DifHeaderBytes("T") + DifRecordBytes("A", "B", "C", 0, 3));
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Directory:T\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_FALSE(Exists(dir_ / "DEVAZU.txt"));
+// A report that cannot be written: the console as ever, then one line that
+// names the report and why, and status 1.
+TEST_F(ListingTest, ReportThatCannotBeWritten) {
+  struct Case {
+    FaultPlatform::Op op;
+    int failure;
+  };
+  for (const Case& c : {Case{FaultPlatform::Op::kCreateTemporary, 70}, Case{FaultPlatform::Op::kWrite, 61},
+                        Case{FaultPlatform::Op::kReplace, 57}}) {
+    SCOPED_TRACE(c.failure);
+    FaultPlatform platform;
+    platform.FailAt(c.op, 1, c.failure);
+    WriteBytes(dir_ / "KORU.DIF", DifHeaderBytes("T") + DifRecordBytes("A", "B", "C", 0, 3));
+    RunResult r = RunInProcess(platform, {});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Directory:T\n");
+    EXPECT_NE(r.err.find("DEVAZU.TXT" + SJ(" を書き込めません: ")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::to_string(c.failure)), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+    EXPECT_EQ(ListNames(dir_.path()), std::vector<std::string>{"KORU.DIF"});
+  }
 }
 
 TEST_F(ListingTest, ReportCharsetUtf8) {
@@ -169,20 +184,24 @@ TEST_F(ListingTest, ReportCharsetUtf8) {
 TEST_F(ListingTest, MissingKindByteIsFatal) {
   const std::string dif = DifHeaderBytes("T") + DifRecordBytes("A", "", "Kept", 0, 3) +
                           DifRecordBytes("B", "", "", 0, 3).substr(0, 10);
+  WriteBytes(dir_ / "DEVAZU.txt", "old report\r\n");
   RunResult r = List(dif);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("62"), std::string::npos) << r.err;
-  // What was written before stays written.
-  EXPECT_EQ(ReportBytes(), "Directory:T\r\n" + kHeader + kRule + "A           |     |Kept\r\n");
+  // The report of the last run stays, and nothing of this one.
+  EXPECT_EQ(ReportBytes(), "old report\r\n");
+  EXPECT_EQ(ListNames(dir_.path()), (std::vector<std::string>{"DEVAZU.txt", "KORU.DIF"}));
 }
 
-TEST_F(ListingTest, StopKeyLeavesTheReportClosedAndQuiet) {
+TEST_F(ListingTest, StopKeyLeavesTheLastReportAndQuiet) {
   platform_.StopAt(FaultPlatform::Op::kRead, 1);  // while the DIF is being read
+  WriteBytes(dir_ / "DEVAZU.txt", "old report\r\n");
   RunResult r = List(DifHeaderBytes("T") + DifRecordBytes("A", "B", "C", 0, 3));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(Exists(dir_ / "DEVAZU.txt"));
+  EXPECT_EQ(ReportBytes(), "old report\r\n");
+  EXPECT_EQ(ListNames(dir_.path()), (std::vector<std::string>{"DEVAZU.txt", "KORU.DIF"}));
 }
 
 // A valid file cut at every byte offset: the listing never crashes or hangs
@@ -214,6 +233,7 @@ TEST_F(ListingTest, FileCutAtEveryOffset) {
   }
   for (std::size_t length = 0; length <= file.size(); ++length) {
     const std::string cut = file.substr(0, length);
+    WriteBytes(dir_ / "DEVAZU.txt", "old report\r\n");
     RunResult r = List(cut);
     // The title has no NUL inside a character: the text up to the first NUL.
     const std::string shownTitle = length < 27 ? "" : cut.substr(27, cut.find('\0', 27) - 27);
@@ -233,8 +253,7 @@ TEST_F(ListingTest, FileCutAtEveryOffset) {
     if (fatal) {
       EXPECT_EQ(r.status, 1) << length;
       EXPECT_NE(r.err.find("62"), std::string::npos) << length;
-      // What was written before stays; the closing rule and count never come.
-      expected.resize(expected.rfind(kRule));
+      expected = "old report\r\n";  // the last run's report stays
     } else {
       EXPECT_EQ(r.status, 0) << length;
       EXPECT_EQ(r.err, "") << length;

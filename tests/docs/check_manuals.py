@@ -50,7 +50,7 @@ def page_text(page):
     with open(page, encoding="utf-8") as f:
         text = f.read()
     text = re.sub(r"\\f[BIRP]|\\f\(..", "", text)
-    text = text.replace("\\-", "-").replace("\\e", "\\").replace("\\ ", " ").replace("\\&", "")
+    text = text.replace("\\-", "-").replace("\\e", "\\").replace("\\ ", " ").replace("\\&", "").replace("\\:", "")
     lines = []
     for line in text.split("\n"):
         if line.startswith("."):

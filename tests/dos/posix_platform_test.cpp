@@ -209,7 +209,7 @@ TEST_F(HostTest, DeleteRenameReplace) {
   EXPECT_EQ(host.Delete("X:\\b.txt"), 0);
   EXPECT_FALSE(Exists(dir / "x/b.txt"));
 
-  ASSERT_EQ(host.Replace("X:\\KORU.TMP", "X:\\koru.dif"), 0);
+  ASSERT_EQ(host.Replace("X:\\KORU.TMP", "X:\\koru.dif", {}), 0);
   EXPECT_EQ(ReadBytesOf(dir / "x/KORU.DIF"), "new");  // the old name stays
   EXPECT_FALSE(Exists(dir / "x/koru.tmp"));
   struct stat st {};
@@ -218,9 +218,75 @@ TEST_F(HostTest, DeleteRenameReplace) {
 
   WriteBytes(dir / "x/koru.tmp", "newer");
   chmod((dir / "x/KORU.DIF").c_str(), 0444);
-  EXPECT_EQ(host.Replace("X:\\koru.tmp", "X:\\koru.dif"), dos::kFileExists);
+  EXPECT_EQ(host.Replace("X:\\koru.tmp", "X:\\koru.dif", {}), dos::kFileExists);
   EXPECT_EQ(ReadBytesOf(dir / "x/KORU.DIF"), "new");
   EXPECT_EQ(ReadBytesOf(dir / "x/koru.tmp"), "newer");
+}
+
+// Files the program makes: never through a link, exclusively, and a
+// replacement that takes a link's place instead of writing its target.
+TEST_F(HostTest, CreateAndReplaceNeverWriteThroughLinks) {
+  WriteBytes(dir / "victim", "victim");
+  ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / "x/link").c_str()), 0);
+  int handle = 0;
+  EXPECT_EQ(host.Open("X:\\LINK", dos::OpenMode::kCreateNew, handle), dos::kFileExists);
+  WriteBytes(dir / "x/old", "old");
+  EXPECT_EQ(host.Open("X:\\old", dos::OpenMode::kCreateNew, handle), dos::kFileExists);
+  ASSERT_EQ(host.Open("X:\\NEW", dos::OpenMode::kCreateNew, handle), 0);
+  host.Close(handle);
+  EXPECT_TRUE(Exists(dir / "x/NEW"));
+
+  // Temporary files: a name of their own each time, private or as the umask says.
+  std::string a, b;
+  int ha = 0, hb = 0;
+  ASSERT_EQ(host.CreateTemporary("X:\\SUB\\treedata.kvd", dos::TempKind::kPrivate, a, ha), 0);
+  ASSERT_EQ(host.CreateTemporary("X:\\SUB\\treedata.kvd", dos::TempKind::kPrivate, b, hb), 0);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.rfind("X:\\SUB\\treedata-", 0), 0u) << a;
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "x/sub/" + a.substr(7)).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::string report;
+  int hr = 0;
+  const mode_t mask = umask(022);
+  ASSERT_EQ(host.CreateTemporary("X:\\LINK", dos::TempKind::kReport, report, hr), 0);
+  umask(mask);
+  EXPECT_EQ(report.substr(0, 4), "X:\\.") << report;  // hidden from the directory search
+  ASSERT_EQ(host.Write(hr, "report", 6), 0);
+  host.Close(hr);
+  ASSERT_EQ(stat((dir / "x/" + report.substr(3)).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+  // The link's place is taken; its target keeps its bytes.
+  ASSERT_EQ(host.Replace(report, "X:\\link", {}), 0);
+  ASSERT_EQ(lstat((dir / "x/link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(ReadBytesOf(dir / "x/link"), "report");
+  EXPECT_EQ(ReadBytesOf(dir / "victim"), "victim");
+
+  // A missing target is made; a folder is refused; a target that changed
+  // since it was identified is not replaced.
+  ASSERT_EQ(host.Replace("X:\\NEW", "X:\\MADE", {}), 0);
+  EXPECT_TRUE(Exists(dir / "x/MADE"));
+  host.Close(ha);
+  EXPECT_EQ(host.Replace(a, "X:\\SUB", {}), dos::kAccess);
+  dos::FileIdentity seen;
+  ASSERT_EQ(host.Identify("X:\\OLD", seen), 0);
+  EXPECT_EQ(seen.size, 3);
+  EXPECT_FALSE(seen.isLink);
+  WriteBytes(dir / "x/old", "changed");
+  dos::ReplaceOptions options;
+  options.expected = &seen;
+  EXPECT_EQ(host.Replace(a, "X:\\OLD", options), dos::kChangedMeanwhile);
+  EXPECT_EQ(ReadBytesOf(dir / "x/old"), "changed");
+  ASSERT_EQ(host.Identify("X:\\OLD", seen), 0);
+  EXPECT_EQ(host.Replace(a, "X:\\OLD", options), 0);
+  EXPECT_EQ(ReadBytesOf(dir / "x/old"), "");
+  host.Close(hb);
+
+  EXPECT_EQ(host.FullPath("sub\\..\\KORU.DIF").back(), 'F');
+  EXPECT_EQ(host.FullPath("X:\\SUB\\A.TXT"), "X:\\SUB\\A.TXT");
+  EXPECT_EQ(host.FullPath("X:SUB\\..\\A.TXT"), "X:\\A.TXT");
 }
 
 TEST(Failures, ErrnoTable) {

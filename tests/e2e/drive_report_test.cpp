@@ -90,8 +90,8 @@ TEST_F(DriveReportE2E, MissingTreeFile) {
 }
 
 TEST_F(DriveReportE2E, TemporaryFolderRelativeToTheWorkingFolder) {
-  // TMP=TMP names no folder: the tree list is TMPtreedata.kvd in the working
-  // folder, deleted again at the end.
+  // TMP=TMP names no folder: the tree list is made in the working folder
+  // (TMPtreedata-XXXXXX.kvd), deleted again at the end.
   WriteBytes(drive + "/KORUTREE.DAT", TreeFile({{"ROOT", 0}}));
   WriteBytes(drive + "/koru.dif", DifHeaderBytes("Root"));
   auto env = Env();
@@ -101,7 +101,8 @@ TEST_F(DriveReportE2E, TemporaryFolderRelativeToTheWorkingFolder) {
   EXPECT_EQ(r.out, "Directory>Root\n");
   EXPECT_EQ(ListNames(scratch.path()), (std::vector<std::string>{"disk", "tmp"}));
 
-  // With no folder record the run ends at the first read, and deletes it.
+  // With no folder record the run ends at the first read, and the tree
+  // list goes all the same.
   WriteBytes(drive + "/KORUTREE.DAT", TreeFile({}));
   r = RunBinary({"/T=C"}, scratch.path(), env);
   EXPECT_EQ(r.status, 1);

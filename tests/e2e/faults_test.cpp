@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "main/frame.h"
+#include "main/runtime.h"
 #include "merge/merge_fixture.h"
 #include "support/run.h"
 #include "support/scratch.h"
@@ -75,58 +76,85 @@ std::string BigCatalogue(const std::string& title, int records) {
   return dif;
 }
 
-// --- Disk full: the file-size limit runs out while a report or the new
-// catalogue is written. The run ends with the fatal diagnostic and status 1;
-// what was written stays as far as it got, and KORU.DIF is as it was.
+// --- Reports that cannot be written: the file-size limit runs out (in the
+// middle of the report, or at its last bytes), a folder the program may not
+// write in, a folder of the report's name, a read-only report. The run shows
+// its console output as ever, then one line names the report and why; the
+// report of the last run stays byte for byte and no temporary file is left.
 
-struct FullCase {
-  const char* what;
-  int records;  // more than the write buffer holds, or fewer
+struct ReportKind {
+  const char* name;  // the report, in the drive's root C:
+  std::vector<std::string> args;
 };
 
-const std::vector<FullCase> kFullCases = {
-    {"runs out in the middle of the run", 1000},
-    {"runs out when the last bytes are written at the end", 100},
-};
+const std::vector<ReportKind> kReports = {
+    {"DEVAZU.txt", {}}, {"DEVAZU_T.txt", {"/T=C"}}, {"LIST.eck", {"/CHK=LIST"}}};
 
-TEST_F(FaultsE2E, DiskFullWhileListing) {
-  for (const FullCase& c : kFullCases) {
-    SCOPED_TRACE(c.what);
-    const std::string dif = BigCatalogue("T", c.records);
-    WriteBytes(At("KORU.DIF"), dif);
-    ASSERT_EQ(Run({}).status, 0);
-    const std::string whole = ReadBytesOf(At("DEVAZU.txt"));
-    ASSERT_GT(whole.size(), static_cast<std::size_t>(kLimit));
-
-    RunResult r = Run({}, {kLimit, false});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, FatalDiagnostic(61, "C:\\DEVAZU.TXT") + "\n");
-    EXPECT_EQ(ReadBytesOf(At("KORU.DIF")), dif);
-    EXPECT_EQ(ReadBytesOf(At("DEVAZU.txt")), whole.substr(0, kLimit));
+// The catalogues, tree file and list that make a report of about
+// 80 * `lines` bytes of each kind.
+void LayReports(const std::string& disk, int lines) {
+  WriteBytes(disk + "/KORU.DIF", BigCatalogue("T", lines));
+  WriteBytes(disk + "/KORUTREE.DAT", fixture::TreeFile({{"ROOT", 0}}));
+  std::string list = std::string(25, '\xFF') + std::string(2, '\0') + "List";
+  list.resize(87, '\0');
+  for (int i = 0; i < lines; ++i) {
+    list += "C:\n\n\\MISSING\\\n" + std::to_string(i) + ".TXT\nunused\na file that went missing\n0123456789";
   }
+  WriteBytes(disk + "/LIST.CPL", list);
 }
 
-TEST_F(FaultsE2E, DiskFullWhileReportingTheDrive) {
-  for (const FullCase& c : kFullCases) {
-    SCOPED_TRACE(c.what);
-    WriteBytes(At("KORUTREE.DAT"), fixture::TreeFile({{"ROOT", 0}, {"ONE", 1}, {"TWO", 1}}));
-    MakeDirs(At("one"));
-    MakeDirs(At("two"));
-    const std::string one = BigCatalogue("One", c.records / 2);
-    const std::string two = BigCatalogue("Two", c.records / 2);
-    WriteBytes(At("one/koru.dif"), one);
-    WriteBytes(At("two/koru.dif"), two);
-    ASSERT_EQ(Run({"/T=C"}).status, 0);
-    const std::string whole = ReadBytesOf(At("DEVAZU_T.txt"));
-    ASSERT_GT(whole.size(), static_cast<std::size_t>(kLimit));
+TEST_F(FaultsE2E, ReportThatCannotBeWrittenLeavesTheLastOne) {
+  enum Fault { kDiskFull, kUnwritableFolder, kFolderOfThatName, kReadOnlyReport };
+  struct Case {
+    const char* what;
+    Fault fault;
+    int lines;
+    int failure;
+  };
+  const std::vector<Case> cases = {
+      {"disk full in the middle", kDiskFull, 1000, 61},
+      {"disk full at the last bytes", kDiskFull, 100, 61},
+      {"a folder the run may not write in", kUnwritableFolder, 10, 70},
+      {"a folder of the report's name", kFolderOfThatName, 10, 75},
+      {"a read-only report", kReadOnlyReport, 10, 70},
+  };
+  ::chmod(disk.c_str(), 0777);
+  for (const ReportKind& report : kReports) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(report.name) + ": " + c.what);
+      LayReports(disk, c.lines);
+      const std::string at = At(report.name);
+      RunResult first = Run(report.args);
+      ASSERT_EQ(first.status, 0) << first.err;
+      if (c.fault == kFolderOfThatName) {
+        std::remove(at.c_str());
+        MakeDirs(at);
+        WriteBytes(at + "/keep", "k");
+      }
+      const std::string before = ReadBytesOf(c.fault == kFolderOfThatName ? at + "/keep" : at);
+      if (c.fault == kDiskFull) {
+        ASSERT_GT(before.size(), static_cast<std::size_t>(kLimit));
+      }
+      if (c.fault == kReadOnlyReport) ::chmod(at.c_str(), 0444);
+      if (c.fault == kUnwritableFolder) ::chmod(disk.c_str(), 0555);
+      const std::vector<std::string> names = ListNames(disk);
 
-    RunResult r = Run({"/T=C"}, {kLimit, false});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, FatalDiagnostic(61, "C:\\DEVAZU_T.TXT") + "\n");
-    EXPECT_EQ(ListNames(temp), std::vector<std::string>{});
-    EXPECT_EQ(ReadBytesOf(At("one/koru.dif")), one);
-    EXPECT_EQ(ReadBytesOf(At("two/koru.dif")), two);
-    EXPECT_EQ(ReadBytesOf(At("DEVAZU_T.txt")), whole.substr(0, kLimit));
+      RunResult r = Run(report.args, {c.fault == kDiskFull ? kLimit : -1, c.fault == kUnwritableFolder});
+      ::chmod(disk.c_str(), 0777);
+      SKIP_UNLESS_RAN(r);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, first.out);
+      EXPECT_EQ(r.err, "DEVAZU: " + ShownPath(std::string("C:\\") + report.name) + SJ(" を書き込めません: ") + FailureText(c.failure) +
+                           SJ("（エラー ") + std::to_string(c.failure) + SJ("）。") + "\n");
+      EXPECT_EQ(ReadBytesOf(c.fault == kFolderOfThatName ? at + "/keep" : at), before);
+      EXPECT_EQ(ListNames(disk), names);
+      EXPECT_EQ(ListNames(temp), std::vector<std::string>{});
+      ::chmod(at.c_str(), 0644);
+      if (c.fault == kFolderOfThatName) {
+        std::remove((at + "/keep").c_str());
+        std::remove(at.c_str());
+      }
+    }
   }
 }
 
@@ -142,10 +170,27 @@ TEST_F(FaultsE2E, DiskFullWhileWritingTheTreeList) {
   RunResult r = Run({"/T=C"}, {kLimit, false});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, FatalDiagnostic(61, "T:\\TREEDATA.KVD") + "\n");
+  // Named by the tree list's own name, T:\TREEDATA-XXXXXX.KVD.
+  const std::string named = FatalDiagnostic(61, "T:\\TREEDATA-");
+  EXPECT_EQ(r.err.substr(0, named.size()), named);
+  EXPECT_EQ(r.err.size(), named.size() + 11) << r.err;
+  EXPECT_TRUE(r.err.ends_with(".KVD\n")) << r.err;
   EXPECT_EQ(ReadBytesOf(At("DEVAZU_T.txt")), "the report of the last run\r\n");
   EXPECT_EQ(ListNames(temp), std::vector<std::string>{});
 }
+
+// --- Disk full while the new catalogue is written: the fatal diagnostic,
+// KORU.DIF as it was, and the incomplete koru.tmp gone.
+
+struct FullCase {
+  const char* what;
+  int records;  // more than the write buffer holds, or fewer
+};
+
+const std::vector<FullCase> kFullCases = {
+    {"runs out in the middle of the run", 1000},
+    {"runs out when the last bytes are written at the end", 100},
+};
 
 TEST_F(FaultsE2E, DiskFullWhileMerging) {
   using merge_fixture::Catalogue;
@@ -165,7 +210,7 @@ TEST_F(FaultsE2E, DiskFullWhileMerging) {
     EXPECT_EQ(r.err, FatalDiagnostic(61, "C:\\KORU.TMP") + "\n");
     EXPECT_EQ(ReadBytesOf(At("KORU.DIF")), before);
     EXPECT_EQ(ReadBytesOf(At("DESCRIBED.IFF")), "head\r\nnew title\r\n");
-    EXPECT_FALSE(Exists(At("koru.tmp")));  // the unfinished copy goes
+    EXPECT_EQ(ListNames(disk), (std::vector<std::string>{"DESCRIBED.IFF", "KORU.DIF"}));
   }
 }
 
@@ -220,58 +265,21 @@ TEST_F(FaultsE2E, FolderNamedLikeTheList) {
   EXPECT_EQ(ListNames(disk), std::vector<std::string>{"LIST.CPL"});
 }
 
-// A report that cannot be created because a folder holds its name: the open
-// is a noted failure, the run goes to its end without a report and the
-// folder keeps what it holds.
-TEST_F(FaultsE2E, FolderNamedLikeTheReport) {
-  WriteBytes(At("KORU.DIF"), fixture::DifHeaderBytes("T") + fixture::DifRecordBytes("A", "B", "C", 0, 3));
-  MakeDirs(At("DEVAZU.txt"));
-  WriteBytes(At("DEVAZU.txt/keep"), "k");
-  RunResult r = Run({});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Directory:T\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(ReadBytesOf(At("DEVAZU.txt/keep")), "k");
-
-  WriteBytes(At("KORUTREE.DAT"), fixture::TreeFile({{"ROOT", 0}}));
-  MakeDirs(At("DEVAZU_T.txt"));
-  r = Run({"/T=C"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Directory>T\n");
-  EXPECT_EQ(ListNames(At("DEVAZU_T.txt")), std::vector<std::string>{});
-  EXPECT_EQ(ListNames(temp), std::vector<std::string>{});
-}
-
 // --- Permissions.
 
-// A report that is read-only (no write bit, whoever runs the program) is not
-// written over: write permission refused is failure 70, which ends the run.
-TEST_F(FaultsE2E, ReadOnlyReportIsKept) {
-  WriteBytes(At("KORU.DIF"), fixture::DifHeaderBytes("T"));
-  WriteBytes(At("DEVAZU.txt"), "the report of the last run\r\n");
-  ::chmod(At("DEVAZU.txt").c_str(), 0444);
-  RunResult r = Run({});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, FatalDiagnostic(70, "C:\\DEVAZU.TXT") + "\n");
-  EXPECT_EQ(ReadBytesOf(At("DEVAZU.txt")), "the report of the last run\r\n");
-  EXPECT_EQ(ReadBytesOf(At("KORU.DIF")), fixture::DifHeaderBytes("T"));
-}
-
-// A folder the program may not write in: the report cannot be created
-// (failure 70, the end of the run), and nothing else in it changes.
+// A folder the program may not write in: koru.tmp cannot be created
+// (failure 70, the end of the run), and nothing in the folder changes.
 TEST_F(FaultsE2E, ReadOnlyFolder) {
   const std::string dif = fixture::DifHeaderBytes("T") + fixture::DifRecordBytes("A", "", "t", 0, 3);
   WriteBytes(At("KORU.DIF"), dif);
   WriteBytes(At("A.IFF"), "head\r\ndescription\r\n");
   ::chmod(disk.c_str(), 0555);
-  const std::pair<std::vector<std::string>, const char*> runs[] = {{{}, "C:\\DEVAZU.TXT"},
-                                                                   {{"/IFF"}, "C:\\KORU.TMP"}};
-  for (const auto& [args, file] : runs) {
-    SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"/IFF"}}) {
+    SCOPED_TRACE(args[0]);
     RunResult r = Run(args, {-1, true});
     SKIP_UNLESS_RAN(r);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, FatalDiagnostic(70, file) + "\n");
+    EXPECT_EQ(r.err, FatalDiagnostic(70, "C:\\KORU.TMP") + "\n");
     EXPECT_EQ(ListNames(disk), (std::vector<std::string>{"A.IFF", "KORU.DIF"}));
     EXPECT_EQ(ReadBytesOf(At("KORU.DIF")), dif);
   }

@@ -48,7 +48,7 @@ TEST(MergeE2eTest, MergesAndReplacesKoruDif) {
   EXPECT_EQ(ListNames(dir.path()), (std::vector<std::string>{"KORU.DIF", "readme.iff", "説明書.iff"}));
 }
 
-TEST(MergeE2eTest, ReadOnlyKoruDifEndsWithTheDiagnostic) {
+TEST(MergeE2eTest, ReadOnlyKoruDifKeepsTheNewCatalogueInKoruTmp) {
   ScratchDir dir;
   const Rec a{"A", "", "t", 0, 3};
   WriteBytes(dir / "koru.dif", Catalogue({a}));
@@ -58,7 +58,9 @@ TEST(MergeE2eTest, ReadOnlyKoruDifEndsWithTheDiagnostic) {
   env["DEVAZU_DRIVE_C"] = dir.path();
   RunResult r = RunBinary({"/IFF"}, dir.path(), env);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, FatalDiagnostic(58, "C:\\KORU.DIF") + "\n");
+  EXPECT_EQ(r.err, SJ("DEVAZU: KORU.DIF は書き込み禁止なので置き換えられません。KORU.DIF は変更していません。"
+                      "新しい内容は koru.tmp に残してあります。") +
+                       "\n");
   EXPECT_EQ(ReadBytesOf(dir / "koru.dif"), Catalogue({a}));
   EXPECT_EQ(ReadBytesOf(dir / "koru.tmp"), Catalogue({Merged(a, "new")}));
 }

@@ -241,7 +241,9 @@ TEST(MergeTest, ReadOnlyKoruDifIsNotReplaced) {
   WriteBytes("A.IFF", "1\r\nnew\r\n");
   RunResult r = RunInProcess(platform, {"/IFF"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, FatalDiagnostic(58, ShownPath("KORU.DIF")) + "\n");
+  EXPECT_EQ(r.err, SJ("DEVAZU: KORU.DIF は書き込み禁止なので置き換えられません。KORU.DIF は変更していません。"
+                      "新しい内容は koru.tmp に残してあります。") +
+                       "\n");
   EXPECT_EQ(ReadBytesOf("koru.dif"), before);
   EXPECT_EQ(ReadBytesOf("koru.tmp"), Catalogue({Merged(a, "new")}));
 }
@@ -316,12 +318,13 @@ void CheckOutcome(const SafetyFixture& f, const RunResult& r, bool stopped) {
   ASSERT_TRUE(now == f.before || now == f.after) << "KORU.DIF is neither the old nor the new catalogue";
   EXPECT_EQ(ReadBytesOf("KEY.IFF"), f.description);
   // An unfinished koru.tmp never stays; a whole one only when it could not
-  // take KORU.DIF's place.
+  // take KORU.DIF's place, and the run says so.
   if (stopped) {
     EXPECT_FALSE(Exists("koru.tmp"));
   } else if (Exists("koru.tmp")) {
     EXPECT_EQ(now, f.before);
     EXPECT_TRUE(ReadBytesOf("koru.tmp") == f.after) << "an unfinished koru.tmp was left";
+    EXPECT_NE(r.err.find(SJ("新しい内容は koru.tmp に残してあります。")), std::string::npos) << r.err;
   }
   if (r.status == 1) {
     EXPECT_EQ(now, f.before);

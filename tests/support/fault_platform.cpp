@@ -58,9 +58,25 @@ int FaultPlatform::Rename(const std::string& from, const std::string& to) {
   if (int f = Step(Op::kRename)) return f;
   return real_.Rename(from, to);
 }
-int FaultPlatform::Replace(const std::string& from, const std::string& to) {
+int FaultPlatform::Replace(const std::string& from, const std::string& to, const dos::ReplaceOptions& options) {
   if (int f = Step(Op::kReplace)) return f;
-  return real_.Replace(from, to);
+  return real_.Replace(from, to, options);
+}
+int FaultPlatform::CreateTemporary(const std::string& near, dos::TempKind kind, std::string& path, int& handle) {
+  if (int f = Step(Op::kCreateTemporary)) return f;
+  return real_.CreateTemporary(near, kind, path, handle);
+}
+int FaultPlatform::Identify(const std::string& path, dos::FileIdentity& identity) {
+  if (int f = Step(Op::kIdentify)) return f;
+  return real_.Identify(path, identity);
+}
+int FaultPlatform::IdentifyOpen(int handle, dos::FileIdentity& identity) {
+  if (int f = Step(Op::kIdentify)) return f;
+  return real_.IdentifyOpen(handle, identity);
+}
+int FaultPlatform::LockFolder(const std::string& folder) {
+  if (int f = Step(Op::kLock)) return f;
+  return real_.LockFolder(folder);
 }
 void FaultPlatform::RegisterArea(std::uint16_t segment, std::uint16_t offset, std::uint8_t* memory,
                                  std::size_t size) {

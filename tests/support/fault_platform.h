@@ -11,7 +11,9 @@
 
 class FaultPlatform final : public dos::Platform {
  public:
-  enum class Op { kAny, kOpen, kRead, kWrite, kSync, kClose, kDelete, kRename, kReplace };
+  enum class Op {
+    kAny, kOpen, kRead, kWrite, kSync, kClose, kDelete, kRename, kReplace, kCreateTemporary, kIdentify, kLock
+  };
 
   FaultPlatform();   // installs itself as the platform in use
   ~FaultPlatform() override;  // puts back the platform it wrapped
@@ -37,7 +39,11 @@ class FaultPlatform final : public dos::Platform {
   void CloseAll() override;
   int Delete(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
-  int Replace(const std::string& from, const std::string& to) override;
+  int Replace(const std::string& from, const std::string& to, const dos::ReplaceOptions& options) override;
+  int CreateTemporary(const std::string& near, dos::TempKind kind, std::string& path, int& handle) override;
+  int Identify(const std::string& path, dos::FileIdentity& identity) override;
+  int IdentifyOpen(int handle, dos::FileIdentity& identity) override;
+  int LockFolder(const std::string& folder) override;
   void RegisterArea(std::uint16_t segment, std::uint16_t offset, std::uint8_t* memory,
                     std::size_t size) override;
   void GetTransferArea(std::uint16_t& segment, std::uint16_t& offset) override;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -228,22 +230,28 @@ TEST_F(DriveReportTest, KoruDifEndingBeforeItsKindByteIsFatal) {
   Tree({{"CUT", 1}, {"LATER", 1}});
   Dif(drive + "/cut", DifHeaderBytes("Cut") + "B\nTXT\ntitle\n12345678\x01");
   Dif(drive + "/later", DifHeaderBytes("Later"));
+  WriteBytes(drive + "/DEVAZU_T.txt", "an older report\r\n");
   RunResult r = Run("/T=C");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, FatalDiagnostic(62, "C:\\CUT\\KORU.DIF") + "\n");
   EXPECT_EQ(r.out, "Directory>Cut\n");
-  EXPECT_EQ(Report(), Lines({"Directory>Cut", "Filename    |File |Title", kFullRule}));
+  // The report of the last run stays whole; nothing of this one is left.
+  EXPECT_EQ(Report(), "an older report\r\n");
+  EXPECT_EQ(ListNames(drive), (std::vector<std::string>{"DEVAZU_T.txt", "KORUTREE.DAT", "cut", "later"}));
+  EXPECT_EQ(ListNames(temp), std::vector<std::string>{});
 }
 
 TEST_F(DriveReportTest, EmptyTreeListIsPastTheEnd) {
   Tree({});
   RunResult r = Run("/T=C");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, FatalDiagnostic(62, "T:\\TREEDATA.KVD") + "\n");
+  // The diagnostic names the tree list by the name it was made under.
+  EXPECT_EQ(r.err, FatalDiagnostic(62, ShownPath(TreeListPath)) + "\n");
+  EXPECT_EQ(TreeListPath.rfind("T:\\treedata-", 0), 0u) << TreeListPath;
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(Exists(drive + "/DEVAZU_T.txt"));
-  EXPECT_EQ(Report(), "");
-  EXPECT_FALSE(Exists(temp + "/treedata.kvd"));  // deleted at the fatal end too
+  EXPECT_FALSE(Exists(drive + "/DEVAZU_T.txt"));
+  EXPECT_EQ(ListNames(drive), std::vector<std::string>{"KORUTREE.DAT"});
+  EXPECT_EQ(ListNames(temp), std::vector<std::string>{});  // the tree list goes at a fatal end too
 }
 
 TEST_F(DriveReportTest, MissingTreeFileLeavesTheOldReport) {
@@ -256,13 +264,14 @@ TEST_F(DriveReportTest, MissingTreeFileLeavesTheOldReport) {
     EXPECT_EQ(r.out, "\x07" "C:\\" + SJ("KORUTREE.DAT がみつかりません") + "\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(Report(), "an older report\r\n");
-    EXPECT_FALSE(Exists(temp + "/treedata.kvd"));
+    // Another run's tree list, or anything at that name, is none of this run's.
+    EXPECT_EQ(ReadBytesOf(temp + "/treedata.kvd"), "C:\\OLD\\\r\n");
   }
 }
 
 TEST_F(DriveReportTest, TreeListGoesToTheTemporaryFolder) {
-  // With no folder record the run ends at the first read of the tree list,
-  // and the diagnostic names it; it is deleted at that end too.
+  // With no folder record the run ends at the first read; the removal of
+  // the tree list is made to fail, so that it is seen where it was written.
   Tree({});
   MakeDirs(temp + "/sub");
   struct Case {
@@ -281,9 +290,28 @@ TEST_F(DriveReportTest, TreeListGoesToTheTemporaryFolder) {
     SCOPED_TRACE(c.where);
     platform.env["TMP"] = c.tmp;
     platform.env["TEMP"] = c.temp;
+    platform.FailAt(FaultPlatform::Op::kDelete, platform.Count(FaultPlatform::Op::kDelete) + 1, 75);
     RunResult r = Run("/T=C");
-    EXPECT_EQ(r.err, FatalDiagnostic(62, ShownPath(c.treeList)) + "\n");
+    // A name of its own: the stem, a unique part, the extension; the
+    // diagnostic names it.
+    const std::string model = ShownPath(c.treeList);
+    const std::string shown = ShownPath(TreeListPath);
+    EXPECT_EQ(r.err, FatalDiagnostic(62, shown) + "\n");
+    EXPECT_EQ(shown.rfind(model.substr(0, model.size() - 4) + "-", 0), 0u) << shown;
     EXPECT_FALSE(Exists(c.where));
+    const std::string folder = c.where.substr(0, c.where.rfind('/'));
+    const std::string stem = c.where.substr(folder.size() + 1, c.where.size() - folder.size() - 5);
+    std::vector<std::string> made;
+    for (const std::string& name : ListNames(folder)) {
+      if (name.rfind(stem + "-", 0) == 0 && name.size() == stem.size() + 11 && name.ends_with(".kvd")) {
+        made.push_back(name);
+      }
+    }
+    ASSERT_EQ(made.size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(::stat((folder + "/" + made[0]).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::remove((folder + "/" + made[0]).c_str());
   }
 }
 
@@ -392,29 +420,31 @@ TEST_F(DriveReportTest, ReportThatCannotBeCreatedStillWalksTheDrive) {
   Dif(drive + "/doc", DifHeaderBytes("Doc") + DifRecordBytes("A", "", "t", 0, 3));
   MakeDirs(drive + "/DEVAZU_T.txt");  // a folder in the report's place
   RunResult r = Run("/T=C");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "DEVAZU: C:\\DEVAZU_T.TXT" + SJ(" を書き込めません: ") + FailureText(75) + SJ("（エラー 75）。") + "\n");
   EXPECT_EQ(r.out, "Directory>Root\nDirectory>Doc\n");
   EXPECT_EQ(ListNames(drive + "/DEVAZU_T.txt"), std::vector<std::string>{});
-  EXPECT_FALSE(Exists(temp + "/treedata.kvd"));
+  EXPECT_EQ(ListNames(drive), (std::vector<std::string>{"DEVAZU_T.txt", "KORUTREE.DAT", "doc", "koru.dif"}));
+  EXPECT_EQ(ListNames(temp), std::vector<std::string>{});
 }
 
-TEST_F(DriveReportTest, StopKeyKeepsTheReportAsFarAsWritten) {
+TEST_F(DriveReportTest, StopKeyKeepsTheLastReport) {
   Tree({{"A", 1}, {"B", 1}, {"C", 1}});
   for (const char* name : {"a", "b", "c"}) {
     Dif(drive + "/" + name, DifHeaderBytes(std::string("Folder ") + name) +
                                 DifRecordBytes("X", "", "t", 0, 3));
   }
-  // Opens: tree file twice, tree list twice, report, then two per folder;
-  // the key is pressed at the trial open of folder B.
-  platform.StopAt(FaultPlatform::Op::kOpen, 8);
+  WriteBytes(drive + "/DEVAZU_T.txt", "an older report\r\n");
+  // Opens: the tree file twice, the tree list, then two per folder; the key
+  // is pressed at the trial open of folder B.
+  platform.StopAt(FaultPlatform::Op::kOpen, 6);
   RunResult r = Run("/NT=C");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Directory>Folder a\n");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(Report(), Lines({"Directory>Folder a", "Filename    |Title", kShortRule, "X           |t",
-                             kShortRule, "File number:     1", ""}));
-  EXPECT_FALSE(Exists(temp + "/treedata.kvd"));
+  EXPECT_EQ(Report(), "an older report\r\n");
+  EXPECT_EQ(ListNames(drive), (std::vector<std::string>{"DEVAZU_T.txt", "KORUTREE.DAT", "a", "b", "c"}));
+  EXPECT_EQ(ListNames(temp), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -93,8 +93,14 @@ TEST_F(TreeListTest, WritesOnePathPerFolderRecord) {
     WriteBytes(temp + "/treedata.kvd", "AN OLDER TREE LIST, LONGER THAN ANY NEW ONE\r\n");
     ASSERT_TRUE(BuildTreeList());
     EXPECT_EQ(TargetDrive, "C:\\");
-    EXPECT_EQ(ReadBytesOf(temp + "/treedata.kvd"), c.list);
+    // Made under a name of its own; what had the plain name is not touched.
+    ASSERT_EQ(TreeListPath.rfind("T:\\treedata-", 0), 0u) << TreeListPath;
+    CloseAllFiles();
+    EXPECT_EQ(ReadBytesOf(temp + "/" + TreeListPath.substr(3)), c.list);
+    EXPECT_EQ(ReadBytesOf(temp + "/treedata.kvd"), "AN OLDER TREE LIST, LONGER THAN ANY NEW ONE\r\n");
     EXPECT_EQ(platform.console, "");
+    RemovePendingTemporaries();
+    EXPECT_EQ(ListNames(temp), std::vector<std::string>{"treedata.kvd"});
   }
 }
 
@@ -102,13 +108,14 @@ TEST_F(TreeListTest, MissingTreeFileRingsAndEnds) {
   WriteBytes(temp + "/treedata.kvd", "C:\\OLD\\\r\n");
   EXPECT_FALSE(BuildTreeList());
   EXPECT_EQ(platform.console, "\x07" "C:\\" + SJ("KORUTREE.DAT がみつかりません") + "\n");
-  EXPECT_FALSE(Exists(temp + "/treedata.kvd"));
+  EXPECT_EQ(ListNames(temp), std::vector<std::string>{"treedata.kvd"});  // none made, none touched
 }
 
 TEST_F(TreeListTest, TreeFileFoundInAnyLetterCase) {
   WriteBytes(drive + "/korutree.dat", TreeFile({{"DOC", 1}}));
   ASSERT_TRUE(BuildTreeList());
-  EXPECT_EQ(ReadBytesOf(temp + "/treedata.kvd"), "C:\\DOC\\\r\n");
+  CloseAllFiles();
+  EXPECT_EQ(ReadBytesOf(temp + "/" + TreeListPath.substr(3)), "C:\\DOC\\\r\n");
 }
 
 TEST_F(TreeListTest, TreeListThatCannotBeCreatedStopsTheRun) {

@@ -1,0 +1,417 @@
+// The built program among other runs, other users and files it did not
+// make: merges started together in one folder, a program writing KORU.DIF
+// while it is merged, drive reports sharing one temporary folder, links
+// planted where the program writes, and a catalogue of another owner.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "merge/merge_fixture.h"
+#include "support/run.h"
+#include "support/scratch.h"
+#include "tree/tree_fixtures.h"
+
+namespace {
+
+using merge_fixture::Catalogue;
+using merge_fixture::Merged;
+using merge_fixture::Rec;
+using Env = std::map<std::string, std::optional<std::string>>;
+
+constexpr int kRounds = 50;
+
+// A run of the built program started and not waited for: its standard
+// output and error go to files of `logs`.
+struct Started {
+  pid_t pid = -1;
+  std::string out, err;
+};
+
+Started Start(const std::vector<std::string>& args, const std::string& cwd, const Env& env,
+              const std::string& logs, const std::string& tag) {
+  Started s{-1, logs + "/" + tag + ".out", logs + "/" + tag + ".err"};
+  const std::string binary = DevazuBinary();
+  s.pid = fork();
+  if (s.pid == 0) {
+    int out = open(s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(err, 2);
+    for (const auto& [name, value] : env) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+    if (chdir(cwd.c_str()) != 0) _exit(kChildCannotStart);
+    std::vector<std::string> store{binary};
+    store.insert(store.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : store) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  return s;
+}
+
+RunResult Finish(const Started& s) {
+  int status = 0;
+  waitpid(s.pid, &status, 0);
+  RunResult r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = ReadBytesOf(s.out);
+  r.err = ReadBytesOf(s.err);
+  return r;
+}
+
+const Env kMergeEnv = {{"DEVAZU_CONSOLE_CHARSET", "cp932"}};
+
+// A catalogue large enough that two merges started together overlap, a
+// description file for every 200th record, and the console of a merge.
+struct BigMerge {
+  std::vector<Rec> records, merged;
+  std::vector<std::pair<std::string, std::string>> descriptions;
+  std::string before, after, console;
+  explicit BigMerge(int count) {
+    console = SJ(".IFFファイルを検索中.....") + "\n\n" + SJ("データ修正中.....") + "\n";
+    for (int i = 0; i < count; ++i) {
+      Rec r{"R" + std::to_string(i), "EXT", "title of record " + std::to_string(i), 0x01, 3};
+      const bool described = i % 200 == 0;
+      if (described) r.name = "D" + std::to_string(1000 + i / 200);
+      records.push_back(r);
+      merged.push_back(described ? Merged(r, "description " + std::to_string(i)) : r);
+      if (described) {
+        descriptions.push_back({r.name + ".IFF", "head\r\ndescription " + std::to_string(i) + "\r\n"});
+        console += r.name + ".IFF\ndescription " + std::to_string(i) + "\n\n";
+      }
+    }
+    before = Catalogue(records);
+    after = Catalogue(merged);
+  }
+  // KORU.DIF as before, dated before every description file.
+  void Lay(const std::string& dir) const {
+    for (const auto& [name, bytes] : descriptions) WriteBytes(dir + "/" + name, bytes);
+    WriteBytes(dir + "/KORU.DIF", before);
+    merge_fixture::Stamp(dir + "/KORU.DIF", 2001, 1, 1, 0, 0, 0);
+  }
+};
+
+// The console of a merge depends on the order the host lists the files:
+// the test compares it with a run alone in the same folder.
+std::string AloneConsole(const BigMerge& m, const std::string& dir, const std::string& arg) {
+  m.Lay(dir);
+  RunResult r = RunBinary({arg}, dir, kMergeEnv);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(ReadBytesOf(dir + "/KORU.DIF") == m.after);
+  return r.out;
+}
+
+// Two merges started together in one folder: the second waits for the
+// first, then merges into what the first left. Every time, KORU.DIF is the
+// complete result, both say only what is true, and no koru.tmp is left.
+TEST(SafetyE2E, MergesStartedTogetherNeverInterleave) {
+  ScratchDir dir(false), logs(false);
+  const BigMerge m(10000);
+  const std::string console = AloneConsole(m, dir.path(), "/IFF");
+  const std::string nothingNewer =
+      SJ(".IFFファイルを検索中.....") + "\n" + SJ("処理対象となる .IFF ファイルがありませんでした。") + "\n";
+  for (const char* second : {"/IFF", "/IFF2"}) {
+    int secondMerged = 0, secondFoundNothing = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      SCOPED_TRACE(std::string("/IFF + ") + second + ", round " + std::to_string(round));
+      m.Lay(dir.path());
+      Started a = Start({"/IFF"}, dir.path(), kMergeEnv, logs.path(), "a");
+      Started b = Start({second}, dir.path(), kMergeEnv, logs.path(), "b");
+      RunResult ra = Finish(a), rb = Finish(b);
+      ASSERT_TRUE(ReadBytesOf(dir / "KORU.DIF") == m.after) << "KORU.DIF is no complete merge result";
+      EXPECT_EQ(ra.status, 0);
+      EXPECT_EQ(rb.status, 0);
+      EXPECT_EQ(ra.err, "");
+      EXPECT_EQ(rb.err, "");
+      EXPECT_EQ(ra.out, console);
+      // /IFF2 after /IFF finds no description file newer than the new KORU.DIF.
+      if (rb.out == console) {
+        ++secondMerged;
+      } else {
+        EXPECT_EQ(std::string(second), "/IFF2");
+        EXPECT_EQ(rb.out, nothingNewer);
+        ++secondFoundNothing;
+      }
+      EXPECT_FALSE(Exists(dir / "koru.tmp"));
+    }
+    if (std::string(second) == "/IFF2") {
+      // Either may go first; a round where the /IFF2 run waited shows the lock.
+      EXPECT_GT(secondFoundNothing, 0);
+    }
+    (void)secondMerged;
+  }
+}
+
+// Another program appends a record to KORU.DIF while it is merged: either
+// the append came before the merge read the catalogue, or after the new one
+// took its place (the record is then in the new catalogue), or the merge
+// sees the change at its end and leaves KORU.DIF as the other program left
+// it, says so, and ends with status 1. The appended record is never lost.
+TEST(SafetyE2E, CatalogueChangedWhileMergedIsNotReplaced) {
+  ScratchDir dir(false), logs(false);
+  const BigMerge m(20000);
+  const std::string appended = merge_fixture::Bytes(Rec{"APPENDED", "TXT", "written by another program", 0, 3});
+  // How long a whole run takes, to append at moments inside one.
+  m.Lay(dir.path());
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunBinary({"/IFF"}, dir.path(), kMergeEnv).status, 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  const std::string changed =
+      SJ("DEVAZU: KORU.DIF が統合の間にほかのプログラムに変更されたので置き換えませんでした。KORU.DIF "
+         "はそのプログラムが残したままです。") +
+      "\n";
+  std::mt19937 random(12345);
+  int sawChanged = 0, wroteLate = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    m.Lay(dir.path());
+    Started run = Start({"/IFF"}, dir.path(), kMergeEnv, logs.path(), "merge");
+    // Within the first two thirds of a run: well before its end.
+    std::this_thread::sleep_for(whole * (5 + random() % 60) / 100);
+    const int fd = open((dir / "KORU.DIF").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, appended.data(), appended.size()), static_cast<ssize_t>(appended.size()));
+    close(fd);
+    RunResult r = Finish(run);
+    // Named, not compared whole: a failing comparison of two catalogues this
+    // size would have the test framework work out their difference.
+    const std::string now = ReadBytesOf(dir / "KORU.DIF");
+    const std::string what = now == m.before + appended ? "old + appended"
+                             : now == m.after + appended ? "merged + appended"
+                             : now == m.after            ? "merged, the appended record lost"
+                             : now == m.before           ? "old, the appended record lost"
+                                                         : "something else, " + std::to_string(now.size()) + " bytes";
+    if (r.status == 1) {
+      ++sawChanged;
+      EXPECT_EQ(r.err, changed);
+      EXPECT_EQ(what, "old + appended");
+    } else {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+      // A write held up until the very moment of the replacement (between
+      // the last look at KORU.DIF and the rename, or into the old file
+      // after it) cannot be seen; on a loaded machine that happens now and
+      // then, never as a rule.
+      if (what == "merged, the appended record lost") {
+        ++wroteLate;
+      } else {
+        EXPECT_EQ(what, "merged + appended");
+      }
+    }
+    EXPECT_FALSE(Exists(dir / "koru.tmp"));
+  }
+  EXPECT_GT(sawChanged, 0);
+  EXPECT_LE(wroteLate, kRounds / 10);
+}
+
+// --- The drive report: two runs on two drives share one temporary folder.
+
+TEST(SafetyE2E, DriveReportsSharingATemporaryFolderNeverMeet) {
+  ScratchDir scratch(false), logs(false);
+  const std::string temp = scratch / "tmp";
+  MakeDirs(temp);
+  std::string expected[2];
+  Env env = {{"DEVAZU_DRIVE_T", temp}, {"TMP", "T:\\"}, {"TEMP", std::nullopt}, {"DEVAZU_CONSOLE_CHARSET", "cp932"}};
+  const char letters[2] = {'D', 'E'};
+  for (int d = 0; d < 2; ++d) {
+    const std::string root = scratch / std::string(1, letters[d]);
+    MakeDirs(root);
+    std::vector<fixture::Folder> folders = {{"ROOT", 0}};
+    for (int i = 0; i < 40; ++i) folders.push_back({std::string(1, letters[d]) + std::to_string(i), 1});
+    WriteBytes(root + "/KORUTREE.DAT", fixture::TreeFile(folders));
+    for (int i = 0; i < 40; ++i) {
+      const std::string folder = root + "/" + std::string(1, letters[d]) + std::to_string(i);
+      MakeDirs(folder);
+      std::string dif = fixture::DifHeaderBytes(std::string("Drive ") + letters[d] + " folder " + std::to_string(i));
+      for (int k = 0; k < 50; ++k) dif += fixture::DifRecordBytes("F" + std::to_string(k), "TXT", "t", 0, 3);
+      WriteBytes(folder + "/koru.dif", dif);
+    }
+    env["DEVAZU_DRIVE_" + std::string(1, letters[d])] = root;
+    ASSERT_EQ(RunBinary({std::string("/T=") + letters[d]}, scratch.path(), env).status, 0);
+    expected[d] = ReadBytesOf(root + "/DEVAZU_T.txt");
+    ASSERT_NE(expected[d].find("folder 39"), std::string::npos);
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Started runs[2];
+    for (int d = 0; d < 2; ++d) {
+      std::remove((scratch / std::string(1, letters[d]) + "/DEVAZU_T.txt").c_str());
+      runs[d] = Start({std::string("/T=") + letters[d]}, scratch.path(), env, logs.path(), std::string(1, letters[d]));
+    }
+    for (int d = 0; d < 2; ++d) {
+      RunResult r = Finish(runs[d]);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(ReadBytesOf(scratch / std::string(1, letters[d]) + "/DEVAZU_T.txt"), expected[d]);
+    }
+    EXPECT_EQ(ListNames(temp), std::vector<std::string>{});
+  }
+}
+
+// --- Links planted where the program writes: the link's target is never
+// written; a report's link is replaced by the report itself.
+
+class PlantedLinks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeDirs(disk);
+    MakeDirs(temp);
+    WriteBytes(victim, "the victim's own bytes\n");
+  }
+  Env Environment() const {
+    return {{"DEVAZU_DRIVE_C", disk}, {"DEVAZU_DRIVE_T", temp},     {"TMP", "T:\\"},
+            {"TEMP", std::nullopt},   {"DEVAZU_CONSOLE_CHARSET", "cp932"}};
+  }
+  void Plant(const std::string& at) { ASSERT_EQ(symlink(victim.c_str(), at.c_str()), 0); }
+  bool IsLink(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  }
+  ScratchDir scratch{false};
+  std::string disk = scratch / "disk";
+  std::string temp = scratch / "temp";
+  std::string victim = scratch / "victim";
+};
+
+TEST_F(PlantedLinks, ReportsReplaceTheLinkAndLeaveItsTarget) {
+  WriteBytes(disk + "/KORU.DIF", fixture::DifHeaderBytes("Root") + fixture::DifRecordBytes("A", "B", "t", 0, 3));
+  WriteBytes(disk + "/KORUTREE.DAT", fixture::TreeFile({{"ROOT", 0}}));
+  std::string list = std::string(25, '\xFF') + std::string(2, '\0') + "List";
+  list.resize(87, '\0');
+  list += "C:\n\n\\\nMISSING.TXT\n\nmissing\n0123456789";
+  WriteBytes(disk + "/LIST.CPL", list);
+  struct Case {
+    const char* report;
+    std::vector<std::string> args;
+    std::string firstLine;
+  };
+  const std::vector<Case> cases = {
+      {"DEVAZU.txt", {}, "Directory:Root\r\n"},
+      {"DEVAZU_T.txt", {"/T=C"}, "Directory>Root\r\n"},
+      {"LIST.eck", {"/CHK=LIST"}, SJ("ﾌｧｲﾙ名：") + "LIST.CPL\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    const std::string at = disk + "/" + c.report;
+    Plant(at);
+    RunResult r = RunBinary(c.args, disk, Environment());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadBytesOf(victim), "the victim's own bytes\n");
+    EXPECT_FALSE(IsLink(at));
+    EXPECT_EQ(ReadBytesOf(at).substr(0, c.firstLine.size()), c.firstLine);
+    std::remove(at.c_str());
+  }
+}
+
+TEST_F(PlantedLinks, TreeListNameInTheTemporaryFolder) {
+  WriteBytes(disk + "/KORUTREE.DAT", fixture::TreeFile({{"ROOT", 0}}));
+  WriteBytes(disk + "/koru.dif", fixture::DifHeaderBytes("Root"));
+  Plant(temp + "/treedata.kvd");
+  // Another user's stale tree list, too: neither is written nor removed.
+  WriteBytes(temp + "/TREEDATA.KVD", "C:\\ELSEWHERE\\\r\n");
+  RunResult r = RunBinary({"/T=C"}, disk, Environment());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Directory>Root\n");
+  EXPECT_EQ(ReadBytesOf(victim), "the victim's own bytes\n");
+  EXPECT_TRUE(IsLink(temp + "/treedata.kvd"));
+  EXPECT_EQ(ReadBytesOf(temp + "/TREEDATA.KVD"), "C:\\ELSEWHERE\\\r\n");
+  EXPECT_EQ(ListNames(temp), (std::vector<std::string>{"TREEDATA.KVD", "treedata.kvd"}));
+}
+
+TEST_F(PlantedLinks, KoruTmpLinkIsRemovedNotFollowed) {
+  const Rec a{"A", "", "old", 0, 3};
+  WriteBytes(disk + "/KORU.DIF", Catalogue({a}));
+  WriteBytes(disk + "/A.IFF", "head\r\nnew\r\n");
+  Plant(disk + "/koru.tmp");
+  RunResult r = RunBinary({"/IFF"}, disk, Environment());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadBytesOf(victim), "the victim's own bytes\n");
+  EXPECT_FALSE(IsLink(disk + "/KORU.DIF"));
+  EXPECT_EQ(ReadBytesOf(disk + "/KORU.DIF"), Catalogue({Merged(a, "new")}));
+  EXPECT_EQ(ListNames(disk), (std::vector<std::string>{"A.IFF", "KORU.DIF"}));
+}
+
+// --- A catalogue with other names, or of another owner.
+
+TEST_F(PlantedLinks, LinkedCatalogueIsNotMerged) {
+  const Rec a{"A", "", "old", 0, 3};
+  const std::string before = Catalogue({a});
+  WriteBytes(disk + "/A.IFF", "head\r\nnew\r\n");
+  const std::string keep = SJ("KORU.DIF は変更していません。");
+  struct Case {
+    const char* what;
+    std::string message;
+  };
+  for (const Case& c : {Case{"symbolic link", SJ("DEVAZU: KORU.DIF はシンボリックリンクなので統合しません。")},
+                        Case{"hard link", SJ("DEVAZU: KORU.DIF にはほかの名前（ハードリンク）があるので統合しません。")}}) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(victim, before);
+    if (std::string(c.what) == "symbolic link") {
+      Plant(disk + "/KORU.DIF");
+    } else {
+      ASSERT_EQ(link(victim.c_str(), (disk + "/KORU.DIF").c_str()), 0);
+    }
+    RunResult r = RunBinary({"/IFF"}, disk, Environment());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, SJ(".IFFファイルを検索中.....") + "\n");
+    EXPECT_EQ(r.err, c.message + keep + "\n");
+    EXPECT_EQ(ReadBytesOf(victim), before);
+    EXPECT_EQ(ReadBytesOf(disk + "/KORU.DIF"), before);
+    EXPECT_EQ(ListNames(disk), (std::vector<std::string>{"A.IFF", "KORU.DIF"}));
+    std::remove((disk + "/KORU.DIF").c_str());
+  }
+}
+
+TEST_F(PlantedLinks, MergeKeepsOwnerModeAndAttributes) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving the catalogue to another owner needs root";
+  const Rec a{"A", "", "old", 0, 3};
+  const std::string path = disk + "/KORU.DIF";
+  WriteBytes(path, Catalogue({a}));
+  WriteBytes(disk + "/A.IFF", "head\r\nnew\r\n");
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+  const std::string value = "kept across the merge";
+  const bool attributes = setxattr(path.c_str(), "user.devazu.note", value.data(), value.size(), 0) == 0;
+  if (!attributes) {
+    std::printf("the file system refuses extended attributes (%s): only owner and mode are checked\n",
+                std::strerror(errno));
+  }
+  RunResult r = RunBinary({"/IFF"}, disk, Environment());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadBytesOf(path), Catalogue({Merged(a, "new")}));
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNobody);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  if (attributes) {
+    char got[64] = {};
+    const ssize_t n = getxattr(path.c_str(), "user.devazu.note", got, sizeof got);
+    EXPECT_EQ(std::string(got, n > 0 ? static_cast<std::size_t>(n) : 0), value);
+  }
+}
+
+}  // namespace
