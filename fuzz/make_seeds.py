@@ -248,6 +248,11 @@ FILE_BUFFERS = {
 
 TARGETS = {
     "dif_listing": DIF_LISTING,
+    "export": dict(DIF_LISTING, **{
+        "japanese": dif_header("写真の整理".encode("cp932")) +
+        dif_record("旅行記".encode("cp932"), b"TXT", "京都\t清水寺".encode("cp932"), 0x61, 3),
+        "not_converting": dif_header(b"\x85\x40") + dif_record(b"\x82", b"\x87\x90", b"<\"&\x00", 0xFF, 9),
+    }),
     "command_line": COMMAND_LINE,
     "text_helpers": TEXT_HELPERS,
     "dos_path": DOS_PATH,

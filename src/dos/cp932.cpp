@@ -2,7 +2,12 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
 #include <stdexcept>
 
 namespace dos {
@@ -99,6 +104,106 @@ std::string Cp932ToUtf8Lossy(const std::string& in) {
     left = rest - 1;
   }
   return out;
+}
+
+namespace {
+
+// A character's UTF-8 bytes as iconv gave them (at most 3: CP932 maps into
+// the Basic Multilingual Plane); size 0 when it did not convert.
+struct Utf8Char {
+  char bytes[3];
+  unsigned char size = 0;
+  // Converts back to the same bytes. CP932 gives some characters two codes
+  // (NEC and IBM extensions): only one of them comes back.
+  bool roundTrips = false;
+};
+
+// What iconv makes of every byte alone and, for a byte that is no character
+// alone (a lead byte), of every pair it begins. CP932 holds no state between
+// characters, so a text converts as its characters do one by one.
+class CharTable {
+ public:
+  CharTable() : pairs_(256 * 256) {
+    for (int b = 0; b < 256; ++b) {
+      const char one[1] = {static_cast<char>(b)};
+      if (Fill(one, 1, single_[b])) continue;
+      lead_[b] = true;
+      for (int t = 0; t < 256; ++t) {
+        const char two[2] = {static_cast<char>(b), static_cast<char>(t)};
+        Fill(two, 2, pairs_[b << 8 | t]);
+      }
+    }
+  }
+  const Utf8Char& Single(unsigned char b) const { return single_[b]; }
+  bool Lead(unsigned char b) const { return lead_[b]; }
+  const Utf8Char& Pair(unsigned char b, unsigned char t) const { return pairs_[b << 8 | t]; }
+
+ private:
+  static bool Fill(const char* in, std::size_t n, Utf8Char& c) {
+    std::string out;
+    if (ToUtf8().Run(in, n, out) != 0 || out.empty() || out.size() > sizeof c.bytes) return false;
+    std::memcpy(c.bytes, out.data(), out.size());
+    c.size = static_cast<unsigned char>(out.size());
+    std::string back;
+    c.roundTrips = ToCp932().Run(out.data(), out.size(), back) == 0 && back == std::string(in, n);
+    return true;
+  }
+  std::array<Utf8Char, 256> single_;
+  std::array<bool, 256> lead_{};
+  std::vector<Utf8Char> pairs_;
+};
+
+}  // namespace
+
+std::size_t PutCp932AsUtf8(std::string_view in, char* const out, bool& exact) {
+  static const CharTable table;
+  char* to = out;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(in.data());
+  const unsigned char* const end = p + in.size();
+  exact = true;
+  while (p < end) {
+    // ASCII eight bytes at a time.
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (word & 0x8080808080808080ull) break;
+      std::memcpy(to, p, 8);
+      to += 8;
+      p += 8;
+    }
+    if (p == end) break;
+    if (*p < 0x80) {
+      *to++ = static_cast<char>(*p++);
+      continue;
+    }
+    const Utf8Char* c = &table.Single(*p);
+    std::size_t used = 1;
+    if (table.Lead(*p) && p + 1 < end && table.Pair(p[0], p[1]).size != 0) {
+      c = &table.Pair(p[0], p[1]);
+      used = 2;
+    }
+    if (c->size == 0) {
+      std::memcpy(to, "\xEF\xBF\xBD", 3);
+      to += 3;
+      exact = false;
+    } else {
+      // Every entry holds at least 3 bytes of room.
+      std::memcpy(to, c->bytes, 3);
+      to += c->size;
+      exact = exact && c->roundTrips;
+    }
+    p += used;
+  }
+  return static_cast<std::size_t>(to - out);
+}
+
+bool AppendCp932AsUtf8(std::string_view in, std::string& out) {
+  const std::size_t start = out.size();
+  // A byte becomes at most 3 (a half-width kana, or U+FFFD).
+  out.resize(start + in.size() * 3 + 3);
+  bool exact;
+  out.resize(start + PutCp932AsUtf8(in, out.data() + start, exact));
+  return exact;
 }
 
 std::string Sjis(const char* utf8) {

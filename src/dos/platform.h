@@ -126,6 +126,11 @@ class Platform {
   // Writes out what waits for the console; the failure that kept any of the
   // run's console bytes from it (61, 57...), or 0.
   virtual int ConsoleFlush() = 0;
+  // Data bytes to standard output exactly as given, with no console charset
+  // conversion (the exports). Large writes: the caller buffers. A standard
+  // output that has gone away (a closed pipe) is a request to stop, as for
+  // the console.
+  virtual int OutputWrite(const char* data, std::size_t n) = 0;
   // The charset report files are written in.
   virtual Charset ReportCharset() = 0;
 

@@ -654,6 +654,25 @@ class PosixPlatform final : public Platform {
     return consoleFailure_;
   }
 
+  int OutputWrite(const char* data, std::size_t n) override {
+    KnowHost();
+    // Console lines written so far go first.
+    ConsoleFlush();
+    std::size_t done = 0;
+    while (done < n) {
+      ssize_t w = ::write(STDOUT_FILENO, data + done, n - done);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        if (errno != EPIPE) return WriteFailure(errno);
+        // Nobody reads any more: a request to stop, as for the console.
+        if (g_stopRequested == 0) g_stopRequested = SIGPIPE;
+        return kOk;
+      }
+      done += static_cast<std::size_t>(w);
+    }
+    return kOk;
+  }
+
   Charset ReportCharset() override {
     KnowHost();
     return reportCharset_;

@@ -6,6 +6,7 @@
 #include "check/check.h"
 #include "dif/listing.h"
 #include "dos/cp932.h"
+#include "export/export.h"
 #include "lib/s_en.h"
 #include "lib/s_str.h"
 #include "main/runtime.h"
@@ -50,6 +51,32 @@ void StopKeyCleanup() {
     RemovePendingTemporaries();
   } catch (const FatalFailure&) {
   }
+}
+
+// --export=FORMAT, then nothing (the current folder) or /T=d or /NT=d.
+int RunExport(const std::string& option, int argc, char** argv) {
+  const std::string value = option.substr(std::string("--export=").size());
+  const std::optional<ExportFormat> format = ExportFormatNamed(value);
+  if (!format) {
+    ErrorLine(dos::Sjis("DEVAZU: --export=") + value +
+              dos::Sjis(" の形式はありません。jsonl、csv、html のどれかを指定してください。"));
+    return 1;
+  }
+  const std::string line = BuildCommandLine(argc > 2 ? dos::CommandTail(argc - 1, argv + 1) : "");
+  bool whole;
+  if (line.empty()) {
+    whole = ExportFolder(*format);
+  } else {
+    const ModeChoice choice = ChooseMode(line);
+    if (choice.mode != Mode::kReportDrive || choice.targetDrive.empty()) {
+      ErrorLine(dos::Sjis("DEVAZU: --export に続けられるのは /T=ドライブ か /NT=ドライブ だけです。"));
+      return 1;
+    }
+    TargetDrive = choice.targetDrive;
+    whole = ExportDrive(*format);
+  }
+  CloseAllFiles();
+  return whole ? 0 : 1;
 }
 
 int EndFatally(const std::string& diagnostic) {
@@ -146,6 +173,8 @@ int RunProgram(int argc, char** argv) {
       ShowHelp();
     } else if (first == "--version") {
       ConsoleLine(kVersionLine);
+    } else if (argc >= 2 && StartsWith(argv[1], "--export=")) {
+      status = RunExport(argv[1], argc, argv);
     } else {
       RunMode(ChooseMode(BuildCommandLine(dos::CommandTail(argc, argv))));
     }

@@ -487,6 +487,11 @@ void RemovePendingTemporaries() {
   g_pendingTemporaries.clear();
 }
 
+void WriteOutput(const char* data, std::size_t n) {
+  Trap(dos::Host().OutputWrite(data, n));
+  CheckStopKey();
+}
+
 void ResetRun() {
   g_files.clear();
   g_pendingTemporaries.clear();

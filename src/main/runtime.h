@@ -137,5 +137,10 @@ void NotePendingTemporary(const std::string& path);
 void ForgetPendingTemporary(const std::string& path);
 void RemovePendingTemporaries();
 
+// Data bytes to standard output exactly as given (the exports; the caller
+// buffers them into large writes). A failure to write is fatal; a reader
+// gone away stops the run as the STOP key does.
+void WriteOutput(const char* data, std::size_t n);
+
 // Forgets the state of an earlier run in this process (tests run many).
 void ResetRun();

@@ -53,5 +53,12 @@ const std::vector<std::string>& HostHelpLines() {
 void ShowHelp() {
   ShowUsage();
   ConsoleLine("");
+  // The host's own options, in the usage screen's manner.
+  for (const char* line : {"   --export=jsonl [/T=drive]  KORU.DIF の全レコードを JSON Lines で標準出力へ書き出します",
+                           "   --export=csv [/T=drive]    同じものを CSV (UTF-8, RFC 4180) で書き出します",
+                           "   --export=html [/T=drive]   フォルダの木と検索のある HTML ページ1枚を書き出します",
+                           ""}) {
+    ConsoleLine(dos::Sjis(line));
+  }
   for (const std::string& line : HostHelpLines()) ConsoleLine(line);
 }

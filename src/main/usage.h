@@ -14,5 +14,5 @@ void ShowUsage();
 // exit statuses and the manual pages (ASCII).
 const std::vector<std::string>& HostHelpLines();
 
-// --help: the usage screen, an empty line and the host part.
+// --help: the usage screen, the host's own options and the host part.
 void ShowHelp();

@@ -5,9 +5,10 @@
   device, devazu.1, whose message table is Japanese, for a UTF-8 terminal
   (-k -Tutf8), as man shows it there;
 - man -l shows both (when man is installed);
-- every Japanese text of the program's sources (each string literal with a
-  byte outside ASCII: the messages and the pieces they are made of) is in
-  devazu.1, so that its table of messages keeps up with the program.
+- every Japanese text of the program's C++ sources (each string literal with
+  a byte outside ASCII: the messages and the pieces they are made of) is in
+  devazu.1, so that its table of messages keeps up with the program (the
+  HTML export's page is no message, and is left out).
 
 Usage: check_manuals.py SOURCE-FOLDER
 """
@@ -84,7 +85,9 @@ def main():
 
     text = page_text(section1)
     flat = re.sub(r"\s+", " ", text)
-    for path in sorted(glob.glob(os.path.join(source, "src", "**", "*.[ch]*"), recursive=True)):
+    sources = [p for p in glob.glob(os.path.join(source, "src", "**", "*"), recursive=True)
+               if p.endswith((".cpp", ".h"))]
+    for path in sorted(sources):
         for literal in literals(path):
             piece = re.sub(r"\s+", " ", literal).strip()
             if piece and piece not in flat:

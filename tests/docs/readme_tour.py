@@ -10,7 +10,8 @@ charsets behave as they do for the user. The tour's folder /tmp/tour is
 replaced by a scratch folder, and the program under test comes first on PATH.
 
 In the shown output a line "..." (indentation aside) stands for any number of
-lines. Bells and the terminal's CR are not compared.
+lines. Bells, colours and the terminal's CR are not compared. A step that
+pipes into a tool this machine lacks (jq) is left out, with a note.
 
 Usage: readme_tour.py README.md path/to/devazu
 """
@@ -28,6 +29,8 @@ import time
 TOUR_HEADING = "## A tour on the bundled example"
 TOUR_FOLDER = "/tmp/tour"
 TIMEOUT_SECONDS = 120
+# Tools some steps pipe into, which a machine may lack (.ci/run installs them).
+OPTIONAL_TOOLS = ("jq",)
 
 
 def tour_blocks(readme):
@@ -101,6 +104,13 @@ def main():
     with open(readme_path, encoding="utf-8") as f:
         setup, steps = tour_blocks(f.read())
 
+    # Steps that need a tool this machine lacks are left out, and said so.
+    for tool in OPTIONAL_TOOLS:
+        if shutil.which(tool) is None:
+            kept = [step for step in steps if not re.search(r"(^|\|)\s*%s\b" % tool, step[0])]
+            print("readme_tour: no %s here: %d command(s) left out" % (tool, len(steps) - len(kept)))
+            steps = kept
+
     scratch = tempfile.mkdtemp(prefix="devazu-tour-")
     try:
         marker = "@@tour-step@@"
@@ -120,6 +130,8 @@ def main():
 
         out = run_on_terminal(script, env, source)
         text = out.decode("utf-8", errors="replace").replace("\r", "").replace("\x07", "")
+        # Colours (jq's on a terminal) are no text.
+        text = re.sub(r"\x1b\[[0-9;]*m", "", text)
         text = text.replace(scratch, TOUR_FOLDER)
         parts = text.split(marker + "\n")
         if len(parts) != len(steps) + 1:

@@ -78,6 +78,11 @@ int FaultPlatform::LockFolder(const std::string& folder) {
   if (int f = Step(Op::kLock)) return f;
   return real_.LockFolder(folder);
 }
+int FaultPlatform::OutputWrite(const char* data, std::size_t n) {
+  if (int f = Step(Op::kOutput)) return f;
+  output.append(data, n);
+  return dos::kOk;
+}
 void FaultPlatform::RegisterArea(std::uint16_t segment, std::uint16_t offset, std::uint8_t* memory,
                                  std::size_t size) {
   ++areasRegistered;

@@ -12,7 +12,7 @@
 class FaultPlatform final : public dos::Platform {
  public:
   enum class Op {
-    kAny, kOpen, kRead, kWrite, kSync, kClose, kDelete, kRename, kReplace, kCreateTemporary, kIdentify, kLock
+    kAny, kOpen, kRead, kWrite, kSync, kClose, kDelete, kRename, kReplace, kCreateTemporary, kIdentify, kLock, kOutput
   };
 
   FaultPlatform();   // installs itself as the platform in use
@@ -26,6 +26,7 @@ class FaultPlatform final : public dos::Platform {
 
   std::string console;  // what went to standard output, as Shift-JIS bytes
   std::string errors;   // what went to standard error
+  std::string output;   // data bytes written to standard output (the exports)
   std::map<std::string, std::optional<std::string>> env;  // overrides the host's
   dos::Charset reportCharset = dos::Charset::kCp932;
   int consoleFailure = 0;  // what ConsoleFlush tells
@@ -53,6 +54,7 @@ class FaultPlatform final : public dos::Platform {
   void ConsoleWrite(const std::string& bytes) override { console += bytes; }
   void ErrorWrite(const std::string& bytes) override { errors += bytes; }
   int ConsoleFlush() override { return consoleFailure; }
+  int OutputWrite(const char* data, std::size_t n) override;
   dos::Charset ReportCharset() override { return reportCharset; }
   std::optional<std::string> GetEnv(const std::string& name) override;
   void Reset() override;

@@ -22,6 +22,7 @@ RunResult RunInProcess(FaultPlatform& platform, const std::vector<std::string>& 
   ResetRun();
   platform.console.clear();
   platform.errors.clear();
+  platform.output.clear();
   std::vector<std::string> store;
   store.push_back("devazu");
   store.insert(store.end(), args.begin(), args.end());
@@ -32,6 +33,7 @@ RunResult RunInProcess(FaultPlatform& platform, const std::vector<std::string>& 
   r.status = RunProgram(static_cast<int>(store.size()), argv.data());
   r.out = platform.console;
   r.err = platform.errors;
+  r.data = platform.output;
   return r;
 }
 

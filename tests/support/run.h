@@ -13,6 +13,7 @@ struct RunResult {
   int status = -1;
   std::string out;  // standard output
   std::string err;  // standard error
+  std::string data;  // in this process: the data bytes of an export on standard output
 };
 
 // One run of the program in this process with the given arguments, over

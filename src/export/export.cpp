@@ -1,0 +1,180 @@
+#include "export/export.h"
+
+#include <memory>
+#include <string>
+
+#include "dif/dif_file.h"
+#include "dos/cp932.h"
+#include "dos/platform.h"
+#include "export/row_writer.h"
+#include "lib/s_en.h"
+#include "lib/s_str.h"
+#include "main/runtime.h"
+#include "tree/tree_list.h"
+
+void ExportText::Set(std::string_view sjis) {
+  if (room_.size() < sjis.size() * 3) room_.resize(sjis.size() * 3);
+  length_ = dos::PutCp932AsUtf8(sjis, room_.data(), exact_);
+  hex_.clear();
+  if (!exact_) AppendHex(hex_, sjis);
+}
+
+void AppendHex(std::string& out, std::string_view bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  for (unsigned char b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+}
+
+std::optional<ExportFormat> ExportFormatNamed(const std::string& name) {
+  if (name == "jsonl") return ExportFormat::kJsonLines;
+  if (name == "csv") return ExportFormat::kCsv;
+  if (name == "html") return ExportFormat::kHtml;
+  return std::nullopt;
+}
+
+namespace {
+
+std::unique_ptr<RowWriter> MakeWriter(ExportFormat format) {
+  switch (format) {
+    case ExportFormat::kJsonLines: return MakeJsonLinesWriter();
+    case ExportFormat::kCsv: return MakeCsvWriter();
+    case ExportFormat::kHtml: return MakeHtmlWriter();
+  }
+  return nullptr;
+}
+
+// Whether the file opens; LastError keeps the failure of the open.
+bool Exists(const std::string& path) {
+  LastError = 0;
+  FileNumber probe = OpenFile(path, dos::OpenMode::kRead);
+  if (probe == 0) return false;
+  CloseFile(probe);
+  return true;
+}
+
+// One folder's catalogue, `dif` (opened as it is spelled), named in messages
+// as `shown`. False when it ends inside a record: its records up to there
+// are written and one line on standard error names it.
+bool ExportCatalogue(RowWriter& writer, ExportedFolder& folder, const std::string& dif,
+                     const std::string& shown) {
+  FileNumber file = OpenFile(dif, dos::OpenMode::kReadBinary);
+  folder.catalogued = true;
+  folder.title = FolderTitleText(ReadDifHeader(file));
+  folder.cutShort = false;
+  writer.BeginFolder(folder);
+  DifRecordView record;
+  for (;;) {
+    DifRead read;
+    try {
+      read = ReadDifRecord(file, record);
+    } catch (const FatalFailure& f) {
+      // A record whose flag or kind byte is not there.
+      if (f.number != dos::kPastEnd) throw;
+      read = DifRead::kCutShort;
+    }
+    // Bytes after the last record that hold no LF are no record: the
+    // reports pass them by, and so does the export.
+    if (read == DifRead::kEnd || read == DifRead::kTrailingBytes) break;
+    if (read == DifRead::kCutShort) {
+      folder.cutShort = true;
+      ErrorLine(dos::Sjis("DEVAZU: ") + shown + dos::Sjis(" はレコードの途中で終わっています。そこまでを書き出しました。"));
+      break;
+    }
+    writer.Record(record);
+    CheckStopKey();
+  }
+  CloseFile(file);
+  writer.EndFolder(folder);
+  return !folder.cutShort;
+}
+
+}  // namespace
+
+bool ExportFolder(ExportFormat format) {
+  if (!Exists("koru.dif")) {
+    const int failure = LastError;
+    ErrorLine(dos::Sjis("DEVAZU: KORU.DIF がみつかりません。"));
+    if (failure == dos::kAccess) ErrorLine(UnreadableLine("koru.dif"));
+    return false;
+  }
+  std::unique_ptr<RowWriter> writer = MakeWriter(format);
+  ExportedFolder folder;
+  // The folder as the user is shown it, from its drive's root.
+  folder.path = dos::Host().FullPath("koru.dif");
+  folder.path.resize(folder.path.size() - std::string("KORU.DIF").size());
+  if (folder.path.size() >= 2 && folder.path[1] == ':') folder.drive = folder.path.substr(0, 1);
+  const bool whole = ExportCatalogue(*writer, folder, "koru.dif", folder.path + "KORU.DIF");
+  writer->Finish();
+  return whole;
+}
+
+bool ExportDrive(ExportFormat format) {
+  const std::string drive = TargetDrive;
+  const std::string root = drive + ":\\";
+  // Told before the tree list is made, on standard error: standard output
+  // carries only data.
+  if (!Exists(root + "korutree.dat")) {
+    const int failure = LastError;
+    ErrorLine(dos::Sjis("DEVAZU: ") + root + dos::Sjis("KORUTREE.DAT がみつかりません"));
+    // Why: a drive not set up, or a tree file that may not be read.
+    const char letter = drive.size() == 1 ? drive[0] : 0;
+    const std::string problem = letter >= 'A' && letter <= 'Z' ? DriveProblemLine(letter) : std::string();
+    if (!problem.empty()) {
+      ErrorLine(problem);
+    } else if (failure == dos::kAccess) {
+      ErrorLine(UnreadableLine(root + "korutree.dat"));
+    }
+    return false;
+  }
+  TreeListPath = TempFolder + "treedata.kvd";
+  if (!BuildTreeList()) return false;
+  FileNumber list = OpenFile(TreeListPath, dos::OpenMode::kRead);
+  if (list == 0) throw ProgramFailure{TreeListFailureMessage(TreeListPath)};
+
+  std::unique_ptr<RowWriter> writer = MakeWriter(format);
+  bool whole = true;
+  while (!AtEnd(list)) {
+    ExportedFolder folder;
+    folder.drive = drive;
+    std::string text = ReadFolderText(list);
+    folder.path = NormalizeFolderName(text, 2);
+    // Only this drive's folders, as in the drive report: a tree name holding
+    // a comma, a quote or a line end has split its line into pieces that
+    // name no folder of this drive.
+    if (!FolderOnDrive(folder.path, TargetDrive)) {
+      ErrorLine(dos::Sjis("DEVAZU: ツリーファイルのフォルダ名 ") + folder.path +
+                dos::Sjis(" はこのドライブのフォルダではないので読みません。"));
+      continue;
+    }
+    // The folder's own name and level, as the tree file gives them.
+    std::string_view inner(folder.path);
+    inner.remove_prefix(TargetDrive.size());
+    if (!inner.empty() && inner.back() == '\\') inner.remove_suffix(1);
+    if (!inner.empty()) {
+      std::size_t nameStart = 0;
+      folder.level = 1;
+      for (std::size_t i = 0; i < inner.size(); ++i) {
+        // A 0x5C that is a second byte is part of its character.
+        if (IsLeadByte(static_cast<unsigned char>(inner[i]))) {
+          ++i;
+        } else if (inner[i] == '\\') {
+          ++folder.level;
+          nameStart = i + 1;
+        }
+      }
+      folder.name = std::string(inner.substr(nameStart));
+    }
+    if (Exists(folder.path + "koru.dif")) {
+      whole = ExportCatalogue(*writer, folder, folder.path + "koru.dif", folder.path + "KORU.DIF") && whole;
+    } else {
+      writer->BeginFolder(folder);
+      writer->EndFolder(folder);
+    }
+  }
+  writer->Finish();
+  CloseAllFiles();
+  DeleteFile(TreeListPath);
+  return whole;
+}

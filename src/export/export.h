@@ -1,0 +1,18 @@
+// The exports: every record of a catalogue, or of every catalogued folder of
+// a drive, written to standard output as data for the tools of today (JSON
+// Lines, CSV, or one HTML page to browse). Nothing is written on the drive.
+#pragma once
+
+#include <optional>
+#include <string>
+
+enum class ExportFormat { kJsonLines, kCsv, kHtml };
+
+// The format a --export= value names ("jsonl", "csv", "html").
+std::optional<ExportFormat> ExportFormatNamed(const std::string& name);
+
+// The current folder's KORU.DIF. False when something could not be exported
+// whole (told on standard error): the run's status is then 1.
+bool ExportFolder(ExportFormat format);
+// Every folder of TargetDrive's tree file, in its order.
+bool ExportDrive(ExportFormat format);

@@ -1,0 +1,50 @@
+// Standard output for the exports: data bytes gathered into large writes,
+// shaped as the output stream RapidJSON's writer takes.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "main/runtime.h"
+
+class OutputStream {
+ public:
+  using Ch = char;
+  static constexpr std::size_t kSize = 256 * 1024;
+
+  OutputStream() : buffer_(new char[kSize]) {}
+  OutputStream(const OutputStream&) = delete;
+  OutputStream& operator=(const OutputStream&) = delete;
+
+  void Put(char c) {
+    if (length_ == kSize) Drain();
+    buffer_[length_++] = c;
+  }
+  void Write(std::string_view bytes) {
+    if (kSize - length_ < bytes.size()) {
+      Drain();
+      if (bytes.size() >= kSize) {
+        WriteOutput(bytes.data(), bytes.size());
+        return;
+      }
+    }
+    std::memcpy(buffer_.get() + length_, bytes.data(), bytes.size());
+    length_ += bytes.size();
+  }
+  // The JSON writer calls this after every whole value; the bytes wait for
+  // the buffer to fill (or Drain) instead.
+  void Flush() {}
+  // Writes out what is gathered.
+  void Drain() {
+    if (length_ == 0) return;
+    const std::size_t n = length_;
+    length_ = 0;
+    WriteOutput(buffer_.get(), n);
+  }
+
+ private:
+  std::unique_ptr<char[]> buffer_;
+  std::size_t length_ = 0;
+};
