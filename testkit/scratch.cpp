@@ -69,4 +69,16 @@ std::vector<std::string> ListNames(const std::string& folder) {
   return names;
 }
 
+std::tm CalendarTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  t.tm_isdst = -1;
+  return t;
+}
+
 std::string SJ(const char* utf8) { return dos::Sjis(utf8); }

@@ -1,6 +1,7 @@
 // Scratch folders and byte files for tests, fuzzers and benchmarks.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,8 @@ bool Exists(const std::string& path);
 void MakeDirs(const std::string& path);
 // The names in a folder, sorted.
 std::vector<std::string> ListNames(const std::string& folder);
+// A calendar date and time as the fields of a std::tm (for mktime, which
+// takes it as local time, or timegm, as UTC).
+std::tm CalendarTime(int year, int month, int day, int hour, int minute, int second);
 // A string from UTF-8 program text as Shift-JIS bytes.
 std::string SJ(const char* utf8);

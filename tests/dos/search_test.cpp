@@ -112,13 +112,7 @@ class SearchTest : public ::testing::Test {
   }
 
   static std::time_t Utc(int year, int month, int day, int hour, int minute, int second) {
-    struct tm tm {};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
+    std::tm tm = CalendarTime(year, month, day, hour, minute, second);
     return timegm(&tm);
   }
 

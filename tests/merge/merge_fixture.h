@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testkit/dif_bytes.h"
+#include "testkit/scratch.h"
 
 namespace merge_fixture {
 
@@ -45,14 +46,7 @@ inline std::string Catalogue(const std::vector<Rec>& records, const std::string&
 
 // Sets a file's modification time to the given local time.
 inline void Stamp(const std::string& path, int year, int month, int day, int hour, int minute, int second) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  t.tm_isdst = -1;
+  std::tm t = CalendarTime(year, month, day, hour, minute, second);
   utimbuf times{};
   times.actime = times.modtime = std::mktime(&t);
   if (utime(path.c_str(), &times) != 0) throw std::runtime_error("utime failed: " + path);
