@@ -21,23 +21,22 @@ struct AsciiForm {
   bool plain;  // the byte itself
 };
 
-// What a character of one or two bytes from 0x80 up becomes. Size 0: not a
-// character of its own (a lead byte with a trail that makes none with it);
-// such a character, and one whose UTF-8 would need escaping, takes the slow
-// path.
+// What the character at a byte from 0x80 up becomes, by that byte and the
+// next: one of one byte or of two (a lead byte and its trail). A character
+// whose UTF-8 would hold a byte to escape takes the slow path.
 struct CharForm {
   char bytes[3];
-  unsigned char meta;  // bits 0-1 size, bit 2 exact, bit 3 slow
+  unsigned char meta;  // bits 0-1 UTF-8 size, bit 2 exact, bit 3 slow, bit 4 two bytes
 };
 static_assert(sizeof(CharForm) == 4);
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "CharForm is read as one little-endian word");
-constexpr unsigned char kExact = 4, kSlow = 8;
+constexpr unsigned char kExact = 4, kSlow = 8, kTwoBytes = 16;
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
 
 class Forms {
  public:
-  explicit Forms(TextEscape escape) : pairs_(256 * 256) {
+  explicit Forms(TextEscape escape) : pairs_(128 * 256) {
     for (int b = 0; b < 0x80; ++b) {
       const char c = static_cast<char>(b);
       std::string form;
@@ -54,54 +53,49 @@ class Forms {
       ascii_[b].size = static_cast<unsigned char>(form.size());
       ascii_[b].plain = form.size() == 1 && form[0] == c;
     }
-    // Every byte from 0x80 up alone, and every pair a byte that is no
-    // character alone begins, through the conversion itself.
+    // Every byte from 0x80 up alone and with every byte after it, through
+    // the conversion itself.
     for (int b = 0x80; b < 0x100; ++b) {
       const char one[1] = {static_cast<char>(b)};
-      Fill(std::string_view(one, 1), singles_[b - 0x80]);
-      const bool lead = !(singles_[b - 0x80].meta & kExact) &&
-                        std::memcmp(singles_[b - 0x80].bytes, kReplacement, 3) == 0;
-      if (!lead) continue;
+      CharForm& single = singles_[b - 0x80];
+      Fill(std::string_view(one, 1), single);
+      const bool lead = !(single.meta & kExact) && std::memcmp(single.bytes, kReplacement, 3) == 0;
       for (int t = 0; t < 0x100; ++t) {
+        CharForm& pair = pairs_[(b - 0x80) << 8 | t];
         const char two[2] = {static_cast<char>(b), static_cast<char>(t)};
-        // Made of the lead's U+FFFD and the trail's own form, the pair is
-        // no character: it stays size 0.
-        Fill(std::string_view(two, 2), pairs_[b << 8 | t]);
+        // A lead byte whose trail makes no character with it is its U+FFFD
+        // alone, as any other byte is its own character.
+        if (!lead || !Fill(std::string_view(two, 2), pair)) pair = single;
       }
     }
   }
 
-  const AsciiForm& Ascii(unsigned char b) const { return ascii_[b]; }
   const AsciiForm* AsciiTable() const { return ascii_; }
+  const AsciiForm& Ascii(unsigned char b) const { return ascii_[b]; }
   const CharForm* SingleTable() const { return singles_; }
   const CharForm* PairTable() const { return pairs_.data(); }
-  const CharForm& Single(unsigned char b) const { return singles_[b - 0x80]; }
-  const CharForm& Pair(unsigned char b, unsigned char t) const { return pairs_[b << 8 | t]; }
 
  private:
-  void Fill(std::string_view sjis, CharForm& form) const {
+  // False for bytes that make more than one character.
+  bool Fill(std::string_view sjis, CharForm& form) const {
     char utf8[16];
     bool exact;
     const std::size_t n = dos::PutCp932AsUtf8(sjis, utf8, exact);
+    if (n > 3) return false;
     form = CharForm{};
-    if (n > 3) return;  // two characters
     std::memcpy(form.bytes, utf8, n);
-    form.meta = static_cast<unsigned char>(n | (exact ? kExact : 0));
+    form.meta = static_cast<unsigned char>(n | (exact ? kExact : 0) | (sjis.size() == 2 ? kTwoBytes : 0));
     for (std::size_t i = 0; i < n; ++i) {
       const auto u = static_cast<unsigned char>(utf8[i]);
       if (u < 0x80 && !ascii_[u].plain) form.meta |= kSlow;
     }
+    return true;
   }
 
   AsciiForm ascii_[0x80];
   CharForm singles_[0x80];
-  std::vector<CharForm> pairs_;
+  std::vector<CharForm> pairs_;  // by (byte - 0x80) << 8 | next byte
 };
-
-const Forms& FormsFor(TextEscape escape) {
-  static const Forms json(TextEscape::kJson), csv(TextEscape::kCsv);
-  return escape == TextEscape::kJson ? json : csv;
-}
 
 // A character whose UTF-8 holds a byte to escape: converted alone, each of
 // its bytes then put in its form.
@@ -167,24 +161,34 @@ char* Put(const Forms& forms, std::string_view sjis, char* to, bool& exact) {
         break;
       }
 #endif
+      // Eight at a time.
+      while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+        const auto hasZero = [](std::uint64_t w) { return (w - kOnes) & ~w & kHigh; };
+        std::uint64_t special = (word & kHigh) | hasZero(word ^ (kOnes * '"'));
+        if constexpr (kEscape == TextEscape::kJson) {
+          // A byte below 0x20 has none of the bits 0xE0.
+          special |= hasZero(word & ~(kOnes * 0x1F)) | hasZero(word ^ (kOnes * '\\'));
+        }
+        if (special != 0) break;
+        std::memcpy(to, &word, 8);
+        p += 8;
+        to += 8;
+      }
       // The rest of the run a byte at a time.
       while (p < end && *p < 0x80 && ascii[*p].plain) *to++ = static_cast<char>(*p++);
       continue;
     }
     // A run of characters from 0x80 up.
     do {
-      const CharForm* form = &singles[b - 0x80];
-      std::size_t used = 1;
-      if (end - p >= 2) {
-        const CharForm* pair = &pairs[b << 8 | p[1]];
-        if (__builtin_expect((pair->meta & 3) != 0, 1)) {
-          form = pair;
-          used = 2;
-        }
-      }
+      const CharForm* form =
+          end - p >= 2 ? &pairs[(b - 0x80) << 8 | p[1]] : &singles[b - 0x80];
       std::uint32_t bytes;
       std::memcpy(&bytes, form, 4);
       const unsigned meta = bytes >> 24;
+      const std::size_t used = 1 + ((meta & kTwoBytes) != 0);
       if (__builtin_expect(meta & kSlow, 0)) {
         to = PutSlow(forms, std::string_view(reinterpret_cast<const char*>(p), used), to, allExact);
       } else {
@@ -203,10 +207,13 @@ char* Put(const Forms& forms, std::string_view sjis, char* to, bool& exact) {
 }  // namespace
 
 char* PutText(TextEscape escape, std::string_view sjis, char* to, bool& exact) {
-  static const Forms& json = FormsFor(TextEscape::kJson);
-  static const Forms& csv = FormsFor(TextEscape::kCsv);
-  return escape == TextEscape::kJson ? Put<TextEscape::kJson>(json, sjis, to, exact)
-                                     : Put<TextEscape::kCsv>(csv, sjis, to, exact);
+  // Each table made when first used.
+  if (escape == TextEscape::kJson) {
+    static const Forms json(TextEscape::kJson);
+    return Put<TextEscape::kJson>(json, sjis, to, exact);
+  }
+  static const Forms csv(TextEscape::kCsv);
+  return Put<TextEscape::kCsv>(csv, sjis, to, exact);
 }
 
 namespace {
