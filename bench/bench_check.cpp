@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -71,16 +70,21 @@ long ReportLines(const std::string& folder) {
 
 int main(int argc, char** argv) {
   const std::string devazu = DevazuPath(argc, argv);
-  const std::string baseline =
-      (std::filesystem::absolute(argv[0]).parent_path() / "open_baseline").string();
+  const std::string reference = SiblingProgram(argv[0], "ref_check");
 
-  Measure program[2], floor[2];
+  Measure program[2], ref[2];
+  bool same[2] = {};
   double bytes[2] = {};
   const long sizes[2] = {100000, 200000};
   for (int k = 0; k < 2; ++k) {
     Scenario s = Make(sizes[k]);
-    program[k] = RunMeasured({devazu, "/CHK=LIST"}, s.folder, {{"DEVAZU_DRIVE_A", s.folder}}, 5);
-    floor[k] = RunMeasured({baseline, s.names}, s.folder, {}, 5);
+    program[k].seconds = ref[k].seconds = 1e30;
+    const std::string refReport = s.folder + "/ref.eck";
+    for (int round = 0; round < 5; ++round) {
+      KeepBest(program[k], RunMeasured({devazu, "/CHK=LIST"}, s.folder, {{"DEVAZU_DRIVE_A", s.folder}}, 1));
+      KeepBest(ref[k], RunMeasured({reference, s.list, "LIST.CPL", s.folder, refReport}, s.folder, {}, 1));
+    }
+    same[k] = SameBytes(s.folder + "/LIST.eck", refReport);
     bytes[k] = TotalBytes({s.list});
     const long lines = ReportLines(s.folder);
     if (lines != 3 + 3 * (s.entries / 2)) {
@@ -90,8 +94,9 @@ int main(int argc, char** argv) {
     }
     RemoveTree(s.folder);
   }
-  PrintRow("check vs open baseline", "100000 entries, 50000 files", bytes[0], program[0], floor[0],
-           program[1].seconds / program[0].seconds);
-  PrintRow("check vs open baseline", "200000 entries, 100000 files", bytes[1], program[1], floor[1], 0);
+  PrintRow("check", "100000 entries, 50000 files", bytes[0], program[0], ref[0],
+           program[1].seconds / program[0].seconds, same[0] ? "same bytes" : "OUTPUTS DIFFER");
+  PrintRow("check", "200000 entries, 100000 files", bytes[1], program[1], ref[1], 0,
+           same[1] ? "same bytes" : "OUTPUTS DIFFER");
   return 0;
 }

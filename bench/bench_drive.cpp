@@ -81,29 +81,39 @@ Drive MakeDrive(const std::string& base, int topLevel) {
 
 Measure RunReport(const std::string& devazu, const std::string& base, const Drive& drive) {
   return RunMeasured({devazu, "/T=C"}, base,
-                     {{"DEVAZU_DRIVE_C", drive.root}, {"DEVAZU_DRIVE_T", base + "/tmp"}, {"TMP", "T:\\"}});
+                     {{"DEVAZU_DRIVE_C", drive.root}, {"DEVAZU_DRIVE_T", base + "/tmp"}, {"TMP", "T:\\"}}, 1);
 }
 
 }  // namespace
 
-// The root alone shows the memory the run needs apart from the folder-listing
-// cache, which grows with the folders; then 5 and 10 folders in the root.
+// The root alone shows the memory the run needs apart from the folders; then
+// 5 and 10 folders in the root. The reference (ref_drive) writes the same
+// report beside the drive, and the two take turns.
 int main(int argc, char** argv) {
   const std::string devazu = DevazuPath(argc, argv);
+  const std::string reference = SiblingProgram(argv[0], "ref_drive");
   Measure first;
   bool ok = true;
   for (int topLevel : {0, 5, 10}) {
     const std::string base = MakeScratch("drive");
     Drive drive = MakeDrive(base, topLevel);
-    Measure program = RunReport(devazu, base, drive);
-    Measure cat = CatBaseline(drive.difs, base + "/cat.out");
+    const std::string refReport = base + "/ref_T.txt";
+    Measure program, ref;
+    program.seconds = ref.seconds = 1e30;
+    for (int round = 0; round < 3; ++round) {
+      std::remove((drive.root + "/DEVAZU_T.txt").c_str());
+      std::remove(refReport.c_str());
+      KeepBest(program, RunReport(devazu, base, drive));
+      KeepBest(ref, RunMeasured({reference, drive.root, refReport}, base, {}, 1));
+    }
+    const bool same = SameBytes(drive.root + "/DEVAZU_T.txt", refReport);
     ok = ok && program.status == 0;
     double ratio = 0;
     if (topLevel == 5) first = program;
     if (topLevel == 10) ratio = program.seconds / first.seconds;
     PrintRow("drive report /T=",
              std::to_string(drive.folders) + " folders x " + std::to_string(kRecords) + " records",
-             TotalBytes(drive.difs), program, cat, ratio);
+             TotalBytes(drive.difs), program, ref, ratio, same ? "same bytes" : "OUTPUTS DIFFER");
     RemoveTree(base);
   }
   return ok ? 0 : 1;

@@ -55,26 +55,37 @@ std::string MakeDif(std::size_t records) {
 
 int main(int argc, char** argv) {
   const std::string devazu = DevazuPath(argc, argv);
+  const std::string reference = SiblingProgram(argv[0], "ref_listing");
   double firstSeconds = 0;
   for (std::size_t records : {std::size_t{1000000}, std::size_t{2000000}}) {
+    // The program and the reference each in a folder of their own, over the
+    // same bytes.
     const std::string dir = MakeScratch("listing");
+    const std::string refDir = MakeScratch("listing-ref");
     const std::string dif = dir + "/KORU.DIF";
-    WriteFileBytes(dif, MakeDif(records));
-    // Best of several runs, each writing its output anew (a file emptied by
-    // its next writer costs the file system more than a new one).
-    Measure program, cat;
-    program.seconds = cat.seconds = 1e30;
+    {
+      const std::string bytes = MakeDif(records);
+      WriteFileBytes(dif, bytes);
+      WriteFileBytes(refDir + "/KORU.DIF", bytes);
+    }
+    // Best of several runs taking turns, each writing its output anew (a
+    // file emptied by its next writer costs the file system more than a
+    // new one).
+    Measure program, ref;
+    program.seconds = ref.seconds = 1e30;
     for (int round = 0; round < 5; ++round) {
       std::remove((dir + "/DEVAZU.txt").c_str());
-      std::remove((dir + "/cat.out").c_str());
+      std::remove((refDir + "/DEVAZU.txt").c_str());
       KeepBest(program, RunMeasured({devazu}, dir, {{"DEVAZU_CONSOLE_CHARSET", "cp932"}}, 1));
-      KeepBest(cat, CatBaseline({dif}, dir + "/cat.out", 1));
+      KeepBest(ref, RunMeasured({reference}, refDir, {}, 1));
     }
+    const bool same = SameBytes(dir + "/DEVAZU.txt", refDir + "/DEVAZU.txt");
     const double ratio = firstSeconds > 0 ? program.seconds / firstSeconds : 0;
     if (firstSeconds == 0) firstSeconds = program.seconds;
     PrintRow("listing", "KORU.DIF, " + std::to_string(records / 1000) + "k records", TotalBytes({dif}),
-             program, cat, ratio);
+             program, ref, ratio, same ? "same bytes" : "OUTPUTS DIFFER");
     RemoveTree(dir);
+    RemoveTree(refDir);
   }
   return 0;
 }

@@ -1,8 +1,10 @@
 // The description merge over a large catalogue: KORU.DIF of 100,000 records
 // and 500 description files whose names contain record names (each
-// describing two records), against cat of the same files; then the same with
-// twice the records, to see that time grows with the catalogue alone and
-// memory not at all.
+// describing two records), against the reference merge (ref_merge: the
+// unavoidable I/O and one hash look-up per record) in a copy of the same
+// folder, the two taking turns; then twice the records. Then names longer
+// than 8 bytes against 500 and against 16,000 description files, to see
+// that the matching costs no more per record with many files.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,23 +13,21 @@
 
 namespace {
 
-constexpr int kDescriptions = 500;
-
-std::string RecordName(int i) {
-  char name[16];
-  std::snprintf(name, sizeof name, "R%06d", i);
+std::string RecordName(int i, bool longNames) {
+  char name[32];
+  std::snprintf(name, sizeof name, longNames ? "RECORD_%07d" : "R%06d", i);
   return name;
 }
 
 // Lays out the folder; returns the files the merge reads.
-std::vector<std::string> Generate(const std::string& folder, int records) {
+std::vector<std::string> Generate(const std::string& folder, int records, int descriptions, bool longNames) {
   const int distinct = records / 2;  // every name is used by two records
   std::string dif;
   dif.reserve(static_cast<std::size_t>(records) * 48 + 107);
   dif.append(25, '\x11').append("\x01\x02").append("BENCH FOLDER");
   dif.resize(107, '\0');
   for (int i = 0; i < records; ++i) {
-    dif += RecordName(i % distinct);
+    dif += RecordName(i % distinct, longNames);
     dif += "\nTXT\ntitle of record ";
     dif += std::to_string(i);
     dif += '\n';
@@ -39,38 +39,74 @@ std::vector<std::string> Generate(const std::string& folder, int records) {
   }
   std::vector<std::string> files{folder + "/KORU.DIF"};
   WriteFileBytes(files[0], dif);
-  const int step = distinct / kDescriptions;
-  for (int j = 0; j < kDescriptions; ++j) {
-    const std::string path = folder + "/" + RecordName(j * step) + ".IFF";
+  const int step = distinct / descriptions;
+  for (int j = 0; j < descriptions; ++j) {
+    const std::string path = folder + "/" + RecordName(j * step, longNames) + ".IFF";
     WriteFileBytes(path, "head line\r\ndescription number " + std::to_string(j) + "\r\n");
     files.push_back(path);
   }
   return files;
 }
 
+struct Run {
+  Measure merge, ref;
+  double bytes = 0;
+  bool same = false;
+};
+
+Run Measured(const std::string& devazu, const std::string& reference, int records, int descriptions,
+             bool longNames) {
+  const std::string folder = MakeScratch("merge");
+  const std::string refFolder = MakeScratch("merge-ref");
+  const std::vector<std::string> files = Generate(folder, records, descriptions, longNames);
+  Generate(refFolder, records, descriptions, longNames);
+  Run run;
+  run.bytes = TotalBytes(files);
+  run.merge.seconds = run.ref.seconds = 1e30;
+  for (int round = 0; round < 5; ++round) {
+    KeepBest(run.ref, RunMeasured({reference}, refFolder, {}, 1));
+    KeepBest(run.merge, RunMeasured({devazu, "/IFF"}, folder, {}, 1));
+  }
+  run.same = SameBytes(folder + "/KORU.DIF", refFolder + "/KORU.DIF");
+  RemoveTree(folder);
+  RemoveTree(refFolder);
+  return run;
+}
+
+std::string Note(const Run& run) { return run.same ? "same bytes" : "OUTPUTS DIFFER"; }
+
+// The time cat takes to read the description files that the larger set has
+// beyond the smaller one.
+double ExtraReading(int records, int fewer, int more) {
+  const std::string folder = MakeScratch("merge-cat");
+  const std::vector<std::string> small = Generate(folder, records, fewer, true);
+  RemoveTree(folder);
+  const std::string again = MakeScratch("merge-cat");
+  std::vector<std::string> files = Generate(again, records, more, true);
+  files.erase(files.begin());  // the catalogue is read in both
+  files.resize(files.size() - (small.size() - 1));
+  Measure cat = CatBaseline(files, again + "/cat.out", 5);
+  RemoveTree(again);
+  return cat.seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string devazu = DevazuPath(argc, argv);
-  double firstSeconds = 0;
-  for (int records : {100000, 200000}) {
-    const std::string folder = MakeScratch("merge");
-    const std::vector<std::string> files = Generate(folder, records);
-    const double bytes = TotalBytes(files);
-    // Best of several rounds, the two taking turns; cat writes a new file
-    // each time, as the merge does (a file emptied by its next writer costs
-    // the file system more than a new one).
-    Measure baseline, merge;
-    baseline.seconds = merge.seconds = 1e30;
-    for (int round = 0; round < 5; ++round) {
-      std::remove((folder + "/cat.out").c_str());
-      KeepBest(baseline, CatBaseline(files, folder + "/cat.out", 1));
-      KeepBest(merge, RunMeasured({devazu, "/IFF"}, folder, {}, 1));
-    }
-    const double ratio = firstSeconds > 0 ? merge.seconds / firstSeconds : 0;
-    if (firstSeconds == 0) firstSeconds = merge.seconds;
-    PrintRow("merge /IFF", std::to_string(records) + " records, 500 .IFF", bytes, merge, baseline, ratio);
-    RemoveTree(folder);
-  }
+  const std::string reference = SiblingProgram(argv[0], "ref_merge");
+  const Run one = Measured(devazu, reference, 100000, 500, false);
+  PrintRow("merge /IFF", "100000 records, 500 .IFF", one.bytes, one.merge, one.ref, 0, Note(one));
+  const Run two = Measured(devazu, reference, 200000, 500, false);
+  PrintRow("merge /IFF", "200000 records, 500 .IFF", two.bytes, two.merge, two.ref,
+           two.merge.seconds / one.merge.seconds, Note(two));
+  const Run few = Measured(devazu, reference, 200000, 500, true);
+  PrintRow("merge /IFF, long names", "200000 records, 500 .IFF", few.bytes, few.merge, few.ref, 0, Note(few));
+  const Run many = Measured(devazu, reference, 200000, 16000, true);
+  const double extra = ExtraReading(200000, 500, 16000);
+  char note[128];
+  std::snprintf(note, sizeof note, "%s; x 500 .IFF %.2f, limit %.2f", Note(many).c_str(),
+                many.merge.seconds / few.merge.seconds, (2 * few.merge.seconds + extra) / few.merge.seconds);
+  PrintRow("merge /IFF, long names", "200000 records, 16000 .IFF", many.bytes, many.merge, many.ref, 0, note);
   return 0;
 }

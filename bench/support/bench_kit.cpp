@@ -7,31 +7,72 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
-Measure RunMeasured(const std::vector<std::string>& argv, const std::string& cwd,
-                    const std::map<std::string, std::string>& env, int repeat,
-                    const std::string& stdoutFile) {
-  Measure best;
-  best.seconds = 1e30;
-  for (int i = 0; i < repeat; ++i) {
+namespace {
+
+// The children are started by a small process forked before the benchmark
+// builds its inputs: a child forked from the benchmark itself would count
+// the benchmark's pages in its peak memory (the peak survives the exec).
+struct Launcher {
+  int toLauncher = -1, fromLauncher = -1;
+};
+
+void SendText(int fd, const std::string& s) {
+  const std::uint32_t n = static_cast<std::uint32_t>(s.size());
+  if (write(fd, &n, sizeof n) != sizeof n || write(fd, s.data(), n) != static_cast<ssize_t>(n)) _exit(3);
+}
+
+bool ReadFull(int fd, void* to, std::size_t n) {
+  char* p = static_cast<char*>(to);
+  while (n > 0) {
+    const ssize_t r = read(fd, p, n);
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+bool ReceiveText(int fd, std::string& s) {
+  std::uint32_t n = 0;
+  if (!ReadFull(fd, &n, sizeof n)) return false;
+  s.resize(n);
+  return ReadFull(fd, s.data(), n);
+}
+
+// One run in the launcher: a request is cwd, stdout file, the number of
+// environment entries and of arguments, then each; the answer is seconds,
+// peak KiB and status.
+void Serve(int in, int out) {
+  for (;;) {
+    std::string cwd, stdoutFile, count;
+    if (!ReceiveText(in, cwd) || !ReceiveText(in, stdoutFile)) _exit(0);
+    std::vector<std::string> env, argv;
+    ReceiveText(in, count);
+    env.resize(std::stoul(count));
+    for (auto& e : env) ReceiveText(in, e);
+    ReceiveText(in, count);
+    argv.resize(std::stoul(count));
+    for (auto& a : argv) ReceiveText(in, a);
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-      int out = stdoutFile.empty() ? open("/dev/null", O_WRONLY)
-                                   : open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int o = stdoutFile.empty() ? open("/dev/null", O_WRONLY)
+                                 : open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int null = open("/dev/null", O_WRONLY);
-      dup2(out, 1);
+      dup2(o, 1);
       dup2(null, 2);
       if (chdir(cwd.c_str()) != 0) _exit(126);
-      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+      for (std::size_t k = 0; k + 1 < env.size(); k += 2) setenv(env[k].c_str(), env[k + 1].c_str(), 1);
       std::vector<char*> args;
-      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      for (auto& a : argv) args.push_back(a.data());
       args.push_back(nullptr);
       execvp(args[0], args.data());
       _exit(127);
@@ -39,11 +80,59 @@ Measure RunMeasured(const std::vector<std::string>& argv, const std::string& cwd
     int status = 0;
     struct rusage ru {};
     wait4(pid, &status, 0, &ru);
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long answer[2] = {static_cast<long>(ru.ru_maxrss), WIFEXITED(status) ? WEXITSTATUS(status) : 128};
+    if (write(out, &seconds, sizeof seconds) != sizeof seconds || write(out, answer, sizeof answer) != sizeof answer) {
+      _exit(3);
+    }
+  }
+}
+
+Launcher StartLauncher() {
+  int down[2], up[2];
+  if (pipe(down) != 0 || pipe(up) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    close(down[1]);
+    close(up[0]);
+    Serve(down[0], up[1]);
+  }
+  close(down[0]);
+  close(up[1]);
+  return Launcher{down[1], up[0]};
+}
+
+// Started before main, while the benchmark is still small.
+const Launcher g_launcher = StartLauncher();
+
+}  // namespace
+
+Measure RunMeasured(const std::vector<std::string>& argv, const std::string& cwd,
+                    const std::map<std::string, std::string>& env, int repeat,
+                    const std::string& stdoutFile) {
+  Measure best;
+  best.seconds = 1e30;
+  for (int i = 0; i < repeat; ++i) {
+    const int to = g_launcher.toLauncher;
+    SendText(to, cwd);
+    SendText(to, stdoutFile);
+    SendText(to, std::to_string(env.size() * 2));
+    for (const auto& [k, v] : env) {
+      SendText(to, k);
+      SendText(to, v);
+    }
+    SendText(to, std::to_string(argv.size()));
+    for (const auto& a : argv) SendText(to, a);
+    double s = 0;
+    long answer[2] = {};
+    if (!ReadFull(g_launcher.fromLauncher, &s, sizeof s) || !ReadFull(g_launcher.fromLauncher, answer, sizeof answer)) {
+      throw std::runtime_error("the launcher is gone");
+    }
     if (s < best.seconds) best.seconds = s;
-    double mib = ru.ru_maxrss / 1024.0;
+    const double mib = static_cast<double>(answer[0]) / 1024.0;
     if (mib > best.peakMiB) best.peakMiB = mib;
-    best.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    best.status = static_cast<int>(answer[1]);
   }
   return best;
 }
@@ -95,19 +184,36 @@ double TotalBytes(const std::vector<std::string>& files) {
 }
 
 void PrintRow(const std::string& scenario, const std::string& input, double bytes,
-              const Measure& program, const Measure& baseline, double doublingRatio) {
+              const Measure& program, const Measure& baseline, double doublingRatio,
+              const std::string& note) {
   static bool headed = false;
   if (!headed && !std::getenv("DEVAZU_BENCH_NO_HEADER")) {
-    std::printf("%-28s %-34s %9s %9s %8s %9s %9s\n", "scenario", "input", "time s", "MB/s", "x cat",
-                "peak MiB", "x at 2x");
+    std::printf("%-26s %-36s %8s %8s %6s %7s %8s %8s %7s  %s\n", "scenario", "input", "devazu s", "ref s",
+                "x ref", "MB/s", "MiB", "ref MiB", "x at 2x", "output");
     headed = true;
   }
   char ratio[32] = "-";
   if (doublingRatio > 0) std::snprintf(ratio, sizeof ratio, "%.2f", doublingRatio);
-  std::printf("%-28s %-34s %9.3f %9.1f %8.2f %9.1f %9s%s\n", scenario.c_str(), input.c_str(),
-              program.seconds, bytes / 1e6 / program.seconds, program.seconds / baseline.seconds,
-              program.peakMiB, ratio, program.status == 0 ? "" : "  (exit status not 0)");
+  std::printf("%-26s %-36s %8.3f %8.3f %6.2f %7.1f %8.1f %8.1f %7s  %s%s\n", scenario.c_str(), input.c_str(),
+              program.seconds, baseline.seconds, program.seconds / baseline.seconds,
+              bytes / 1e6 / program.seconds, program.peakMiB, baseline.peakMiB, ratio, note.c_str(),
+              program.status == 0 ? "" : "  (exit status not 0)");
   std::fflush(stdout);
+}
+
+std::string SiblingProgram(const char* argv0, const std::string& name) {
+  return (std::filesystem::absolute(argv0).parent_path() / name).string();
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool SameBytes(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_size == sb.st_size && FileBytes(a) == FileBytes(b);
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {

@@ -39,10 +39,20 @@ void RemoveTree(const std::string& path);
 double TotalBytes(const std::vector<std::string>& files);
 
 // One row of the table: scenario, input description, bytes read, the
-// program's measure, the baseline's, and the time ratio when the input
-// doubles (0 when not measured). Prints the table header first time.
+// program's measure, the reference's (a program of the same kind written
+// only to be fast, or a plain baseline), the time ratio when the input
+// doubles (0 when not measured) and a note (whether the outputs were the
+// same bytes). Prints the table header first time.
 void PrintRow(const std::string& scenario, const std::string& input, double bytes,
-              const Measure& program, const Measure& baseline, double doublingRatio);
+              const Measure& program, const Measure& baseline, double doublingRatio,
+              const std::string& note = "");
+
+// A program built beside the running benchmark (the reference programs).
+std::string SiblingProgram(const char* argv0, const std::string& name);
+// True when the two files hold the same bytes.
+bool SameBytes(const std::string& a, const std::string& b);
+// The bytes of a file.
+std::string FileBytes(const std::string& path);
 
 // Writes bytes to a file (fast, for generators).
 void WriteFileBytes(const std::string& path, const std::string& bytes);

@@ -122,8 +122,9 @@ void CheckCatalogue() {
     const std::string path = WithoutLeadingBlanks(texts[0] + texts[2] + texts[3]);
     ConsoleLine(path);
 
+    // Only whether the file is there counts: it is looked for, not opened.
     LastError = 0;
-    FileNumber listed = OpenFile(path, dos::OpenMode::kRead);
+    LocateFile(path);
     if (LastError == dos::kFileNotFound || LastError == dos::kPathNotFound) {
       ConsoleLine(kMissing);
       ConsoleLine(std::string());
@@ -134,7 +135,6 @@ void CheckCatalogue() {
     } else if (LastError == dos::kNotReady) {
       unchecked.Note(path);
     }
-    if (listed != 0) CloseFile(listed);
 
     if (AtEnd(list)) break;
   }

@@ -86,6 +86,16 @@ class Platform {
   virtual int Sync(int handle) = 0;
   virtual int Close(int handle) = 0;
   virtual void CloseAll() = 0;
+  // Whether a read open of `path` would find a file there, without opening
+  // it: failures 52, 53, 71 and 76 as Open reports them, else kOk (or 75 for
+  // a folder) for a name that is there, which Open may still refuse. This
+  // one asks Open; a host that knows its folders answers from them.
+  virtual int Locate(const std::string& path) {
+    int handle = 0;
+    const int rc = Open(path, OpenMode::kRead, handle);
+    if (rc == kOk) Close(handle);
+    return rc;
+  }
   virtual int Delete(const std::string& path) = 0;
   // Renames; an existing `to` is failure 58.
   virtual int Rename(const std::string& from, const std::string& to) = 0;

@@ -19,7 +19,10 @@
 #include <cstring>
 #include <chrono>
 #include <ctime>
+#include <bit>
+#include <list>
 #include <map>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -289,6 +292,11 @@ class PosixPlatform final : public Platform {
     for (int fd : locks_) ::close(fd);
     locks_.clear();
     listings_.clear();
+    listingUse_.clear();
+    listingBytes_ = 0;
+    memoStart_.clear();
+    memoComponents_.clear();
+    memoFolders_.clear();
     searches_.clear();
     hostKnown_ = false;
     g_stopRequested = 0;
@@ -305,20 +313,25 @@ class PosixPlatform final : public Platform {
     int rc = ResolveTarget(path, writing, t);
     if (rc != kOk) return rc;
     if (t.isFolder) return kAccess;
-    int fd;
+    int fd = -1;
     if (mode == OpenMode::kCreateNew) {
       if (t.exists) return kFileExists;
       int err = CreateExclusive(t.folder, t.name, 0666, fd);
       Forget(t.folder);
       if (err != 0) return WriteFailure(err);
       handle = nextHandle_++;
-      files_[handle] = fd;
+      files_[handle] = OpenHostFile{fd};
       return kOk;
     }
     struct stat st {};
     // Only regular files are files: a folder, a pipe or a device named like
-    // one cannot be used that way (and a pipe would never end).
-    if (t.exists && stat(t.HostPath().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return kAccess;
+    // one cannot be used that way (and a pipe would never end). An entry the
+    // listing already knows as a regular file is not asked again before it
+    // is opened.
+    if (t.exists && (writing || !t.isRegular) && stat(t.HostPath().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      return kAccess;
+    }
+    OpenHostFile file;
     if (writing) {
       if (t.exists && S_ISREG(st.st_mode) && !HasWriteBit(st)) return kWriteProtected;
       fd = ::open(t.HostPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -332,24 +345,45 @@ class PosixPlatform final : public Platform {
         ::close(fd);
         return kAccess;
       }
+      // The size it has now: a read that reaches it has seen the end, and
+      // need not ask once more to be told so.
+      file.size = static_cast<std::uint64_t>(st.st_size);
     }
+    file.fd = fd;
     handle = nextHandle_++;
-    files_[handle] = fd;
+    files_[handle] = file;
     return kOk;
+  }
+
+  // A name found in its folder's listing is there; only a symbolic link (or
+  // an entry of unknown kind) is asked of the host, since one that leads
+  // nowhere is missing.
+  int Locate(const std::string& path) override {
+    Target t;
+    const int rc = ResolveTarget(path, false, t);
+    if (rc != kOk) return rc;
+    if (t.isFolder) return kAccess;
+    if (!t.exists) return kFileNotFound;
+    if (t.isRegular) return kOk;
+    struct stat st {};
+    if (stat(t.HostPath().c_str(), &st) != 0) return ReadFailure(errno);
+    return S_ISREG(st.st_mode) ? kOk : kAccess;
   }
 
   int Read(int handle, char* buffer, std::size_t n, std::size_t& got) override {
     got = 0;
     auto it = files_.find(handle);
     if (it == files_.end()) return kBadName;
-    while (got < n) {
-      ssize_t r = ::read(it->second, buffer + got, n - got);
+    OpenHostFile& f = it->second;
+    while (got < n && f.position < f.size) {
+      ssize_t r = ::read(f.fd, buffer + got, n - got);
       if (r < 0) {
         if (errno == EINTR) continue;
         return errno == EISDIR ? kAccess : kDeviceIo;
       }
       if (r == 0) break;
       got += static_cast<std::size_t>(r);
+      f.position += static_cast<std::uint64_t>(r);
     }
     return kOk;
   }
@@ -359,7 +393,7 @@ class PosixPlatform final : public Platform {
     if (it == files_.end()) return kBadName;
     std::size_t done = 0;
     while (done < n) {
-      ssize_t w = ::write(it->second, data + done, n - done);
+      ssize_t w = ::write(it->second.fd, data + done, n - done);
       if (w < 0) {
         if (errno == EINTR) continue;
         return WriteFailure(errno);
@@ -372,21 +406,21 @@ class PosixPlatform final : public Platform {
   int Sync(int handle) override {
     auto it = files_.find(handle);
     if (it == files_.end()) return kBadName;
-    if (::fsync(it->second) != 0 && errno != EINVAL && errno != EROFS) return WriteFailure(errno);
+    if (::fsync(it->second.fd) != 0 && errno != EINVAL && errno != EROFS) return WriteFailure(errno);
     return kOk;
   }
 
   int Close(int handle) override {
     auto it = files_.find(handle);
     if (it == files_.end()) return kBadName;
-    int fd = it->second;
+    int fd = it->second.fd;
     files_.erase(it);
     if (::close(fd) != 0 && errno != EINTR) return WriteFailure(errno);
     return kOk;
   }
 
   void CloseAll() override {
-    for (auto& [handle, fd] : files_) ::close(fd);
+    for (auto& [handle, file] : files_) ::close(file.fd);
     files_.clear();
   }
 
@@ -523,7 +557,7 @@ class PosixPlatform final : public Platform {
       Forget(t.folder);
       if (err != 0) return WriteFailure(err);
       handle = nextHandle_++;
-      files_[handle] = fd;
+      files_[handle] = OpenHostFile{fd};
       path = folder + name;
       return kOk;
     }
@@ -545,7 +579,7 @@ class PosixPlatform final : public Platform {
     auto it = files_.find(handle);
     if (it == files_.end()) return kBadName;
     struct stat st {};
-    if (::fstat(it->second, &st) != 0) return ReadFailure(errno);
+    if (::fstat(it->second.fd, &st) != 0) return ReadFailure(errno);
     identity = IdentityOf(st);
     return kOk;
   }
@@ -608,14 +642,15 @@ class PosixPlatform final : public Platform {
     Search s;
     s.folder = folder;
     Listing& listing = ListingOf(folder);
+    std::string name, ext;
     for (std::size_t i = 0; i < listing.entries.size(); ++i) {
-      const Entry& e = listing.entries[i];
-      if (e.host.empty() || e.host[0] == '.') continue;
-      std::string name, ext;
-      SplitAtLastDot(e.found, name, ext);
+      const std::string_view host = listing.Host(listing.entries[i]);
+      if (host.empty() || host[0] == '.') continue;
+      const std::string found = FoundName(host);
+      SplitAtLastDot(found, name, ext);
       if (!MatchPart(patName, name) || !MatchPart(patExt, ext)) continue;
-      s.names.push_back(e.host);
-      s.found.push_back(e.found);
+      s.names.emplace_back(host);
+      s.found.push_back(found);
       if (!wildcards) break;
     }
     s.attributes = attributes;
@@ -758,18 +793,28 @@ class PosixPlatform final : public Platform {
   static constexpr std::uint16_t kDefaultAreaSegment = 0x0060;
   static constexpr std::uint16_t kDefaultAreaOffset = 0x0080;
 
+  // A folder's entries as the host listed them. A folder of a hundred
+  // thousand names is held in a few megabytes: the names one after another
+  // in one text, and one hash table over them.
   struct Entry {
-    std::string host;   // the host's name
-    std::string found;  // the name as the directory search shows it
+    std::uint32_t at = 0;       // the host's name: `length` bytes of `names` from `at`
+    std::uint16_t length = 0;   // (a host name has at most 255 bytes)
     signed char isFolder = -1;  // learnt at the first path through it; -1 unknown
+    bool isRegular = false;     // the listing said it is a regular file
   };
+  // An entry index + 1 in the hash table of a listing; 0: an empty slot.
+  using Slot = std::uint32_t;
   struct Listing {
     bool listable = false;
+    std::string names;
     std::vector<Entry> entries;  // in the order the host returned them
     // Only a folder of many entries is indexed; a small one is searched
-    // through, which keeps the cache small when a run passes many folders.
-    bool indexed = false;
-    std::unordered_map<std::string, std::size_t> exact, sjisFolded, utf8Folded;
+    // through. The table is keyed by the name with every ASCII letter
+    // folded: names equal by any of the four rules are equal so.
+    std::vector<Slot> slots;  // empty, or a power of two long
+    std::size_t bytes = 0;    // what the listing holds, for the cache's bound
+    std::list<std::string>::iterator use;  // its place in the order of use
+    std::string_view Host(const Entry& e) const { return std::string_view(names).substr(e.at, e.length); }
   };
   static constexpr std::size_t kIndexedListing = 16;
   struct Target {
@@ -777,6 +822,7 @@ class PosixPlatform final : public Platform {
     std::string name;    // host name of the last component (matched or new)
     bool exists = false;
     bool isFolder = false;  // the path names a folder itself ("X:", "..")
+    bool isRegular = false; // the listing saw the entry as a regular file
     std::string HostPath() const { return isFolder ? folder : JoinHost(folder, name); }
   };
   struct Search {
@@ -929,9 +975,37 @@ class PosixPlatform final : public Platform {
     } else {
       root = "/";
     }
-    if (!p.fromRoot && drive == currentDrive_) names = cwdNames_;
+    const bool fromCwd = !p.fromRoot && drive == currentDrive_;
+    if (fromCwd) names = cwdNames_;
     folder = root;
     for (const std::string& n : names) folder = JoinHost(folder, n);
+    // A path of plain names goes on from where the last one went the same
+    // way: the folders of a drive are resolved once, not once per path.
+    bool plain = true;
+    for (std::size_t i = 0; i < count && plain; ++i) {
+      const std::string& c = p.components[i];
+      plain = !c.empty() && c != "." && c != "..";
+    }
+    if (plain) {
+      if (memoStart_ != folder) {
+        memoStart_ = folder;
+        memoComponents_.clear();
+        memoFolders_.clear();
+      }
+      std::size_t same = 0;
+      while (same < count && same < memoComponents_.size() && memoComponents_[same] == p.components[same]) ++same;
+      memoComponents_.resize(same);
+      memoFolders_.resize(same);
+      if (same > 0) folder = memoFolders_[same - 1];
+      for (std::size_t i = same; i < count; ++i) {
+        std::string host;
+        if (!FindFolder(folder, p.components[i], host)) return kPathNotFound;
+        folder = JoinHost(folder, host);
+        memoComponents_.push_back(p.components[i]);
+        memoFolders_.push_back(folder);
+      }
+      return kOk;
+    }
     for (std::size_t i = 0; i < count; ++i) {
       const std::string& c = p.components[i];
       if (c == ".") continue;
@@ -963,7 +1037,7 @@ class PosixPlatform final : public Platform {
     if (rc != kOk) return rc;
     const std::string& last = p.components.back();
     if (last.empty()) return creating ? kBadName : kFileNotFound;
-    t.exists = FindName(t.folder, last, t.name);
+    t.exists = FindName(t.folder, last, t.name, &t.isRegular);
     if (!t.exists) {
       std::string utf8;
       t.name = Cp932ToUtf8(last, utf8) ? utf8 : last;
@@ -973,42 +1047,79 @@ class PosixPlatform final : public Platform {
 
   // --- names --------------------------------------------------------
 
-  Listing& ListingOf(const std::string& folder) {
-    auto it = listings_.find(folder);
-    if (it != listings_.end()) return it->second;
-    Listing& l = listings_[folder];
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return l;
-    l.listable = true;
-    while (struct dirent* d = readdir(dir)) {
-      std::string name = d->d_name;
-      if (name == "." || name == "..") continue;
-      Entry e;
-      e.host = name;
-      // A symbolic link, or a file system that does not tell, is asked later.
-      if (d->d_type == DT_DIR) e.isFolder = 1;
-      else if (d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) e.isFolder = 0;
-      e.found = FoundName(name);
-      l.entries.push_back(std::move(e));
+  // The cache of folder listings holds at most kListingBytes, the
+  // kKeptListings folders used last always kept whatever their size; the
+  // folders used longest ago go first. A run that passes a whole drive keeps
+  // the folders it is in and near, and a catalogue of many names in one
+  // folder lists it once.
+  static constexpr std::size_t kListingBytes = 4 << 20;
+  static constexpr std::size_t kKeptListings = 8;
+
+  static std::uint64_t FoldedHash(std::string_view name) {
+    std::uint64_t h = 1469598103934665603ULL;  // FNV-1a, then mixed so the low bits hold all
+    for (unsigned char c : name) {
+      if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 0x20);
+      h = (h ^ c) * 1099511628211ULL;
     }
-    closedir(dir);
-    if (l.entries.size() > kIndexedListing) {
-      l.indexed = true;
-      for (std::size_t i = 0; i < l.entries.size(); ++i) {
-        const std::string& name = l.entries[i].host;
-        l.exact.emplace(name, i);
-        Keep(l, l.sjisFolded, FoldSjis(name), i);
-        Keep(l, l.utf8Folded, FoldAscii(name), i);
-      }
-    }
-    return l;
+    return h ^ (h >> 29) ^ (h >> 41);
   }
 
-  // Among entries equal but for case, the first in byte order wins.
-  static void Keep(Listing& l, std::unordered_map<std::string, std::size_t>& map, std::string key,
-                   std::size_t index) {
-    auto [it, inserted] = map.emplace(std::move(key), index);
-    if (!inserted && l.entries[index].host < l.entries[it->second].host) it->second = index;
+  Listing& ListingOf(const std::string& folder) {
+    auto it = listings_.find(folder);
+    if (it != listings_.end()) {
+      if (it->second.use != listingUse_.begin()) listingUse_.splice(listingUse_.begin(), listingUse_, it->second.use);
+      return it->second;
+    }
+    Listing& l = listings_[folder];
+    listingUse_.push_front(folder);
+    l.use = listingUse_.begin();
+    // The folder is read with getdents64 straight into a buffer on the
+    // stack: opendir would ask for the folder's status first.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      l.listable = true;
+      alignas(8) char buffer[32 * 1024];
+      for (;;) {
+        const ssize_t got = getdents64(dir, buffer, sizeof buffer);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+          const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+          at += d->d_reclen;
+          const char* name = d->d_name;
+          if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+          Entry e;
+          e.at = static_cast<std::uint32_t>(l.names.size());
+          e.length = static_cast<std::uint16_t>(std::strlen(name));
+          l.names.append(name, e.length);
+          // A symbolic link, or a file system that does not tell, is asked later.
+          if (d->d_type == DT_DIR) e.isFolder = 1;
+          else if (d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) e.isFolder = 0;
+          e.isRegular = d->d_type == DT_REG;
+          l.entries.push_back(e);
+        }
+      }
+      ::close(dir);
+    }
+    l.names.shrink_to_fit();
+    l.entries.shrink_to_fit();
+    if (l.entries.size() > kIndexedListing) {
+      l.slots.assign(std::bit_ceil(l.entries.size() + l.entries.size() / 2), Slot{});
+      const std::size_t mask = l.slots.size() - 1;
+      for (std::size_t i = 0; i < l.entries.size(); ++i) {
+        std::size_t s = FoldedHash(l.Host(l.entries[i])) & mask;
+        while (l.slots[s] != 0) s = (s + 1) & mask;
+        l.slots[s] = static_cast<Slot>(i + 1);
+      }
+    }
+    l.bytes = folder.size() * 2 + l.names.capacity() + l.entries.capacity() * sizeof(Entry) +
+              l.slots.capacity() * sizeof(Slot) + 128;
+    listingBytes_ += l.bytes;
+    // The new listing stands first in the order of use and is never one
+    // let go.
+    while (listingBytes_ > kListingBytes && listingUse_.size() > kKeptListings) {
+      LetGo(std::string(listingUse_.back()));
+    }
+    return l;
   }
 
   static bool IsHostFolder(const std::string& path) {
@@ -1023,16 +1134,18 @@ class PosixPlatform final : public Platform {
     if (!l.listable) return FindName(folder, component, host) && IsHostFolder(JoinHost(folder, host));
     Entry* e = FindEntry(l, component);
     if (!e) return false;
-    if (e->isFolder < 0) e->isFolder = IsHostFolder(JoinHost(folder, e->host)) ? 1 : 0;
-    host = e->host;
+    host = l.Host(*e);
+    if (e->isFolder < 0) e->isFolder = IsHostFolder(JoinHost(folder, host)) ? 1 : 0;
     return e->isFolder == 1;
   }
 
-  bool FindName(const std::string& folder, const std::string& component, std::string& host) {
+  bool FindName(const std::string& folder, const std::string& component, std::string& host,
+                bool* regular = nullptr) {
     Listing& l = ListingOf(folder);
     if (l.listable) {
       const Entry* e = FindEntry(l, component);
-      if (e) host = e->host;
+      if (e) host = l.Host(*e);
+      if (e && regular) *regular = e->isRegular;
       return e != nullptr;
     }
     // A folder that cannot be listed can still be passed through by exact name.
@@ -1054,18 +1167,25 @@ class PosixPlatform final : public Platform {
   // turn, or nullptr.
   static Entry* FindEntry(Listing& l, const std::string& component) {
     enum Rule { kExact, kSjisFolded, kUtf8Folded };
+    // Among the entries equal by the rule, the first in byte order.
     auto hit = [&](Rule rule, const std::string& key) -> Entry* {
-      if (l.indexed) {
-        const auto& map = rule == kExact ? l.exact : rule == kSjisFolded ? l.sjisFolded : l.utf8Folded;
-        auto it = map.find(key);
-        return it == map.end() ? nullptr : &l.entries[it->second];
-      }
+      auto same = [&](std::string_view host) {
+        return rule == kExact ? host == key
+               : rule == kSjisFolded ? FoldSjis(std::string(host)) == key
+                                     : FoldAscii(std::string(host)) == key;
+      };
       Entry* best = nullptr;
-      for (Entry& e : l.entries) {
-        bool same = rule == kExact ? e.host == key
-                    : rule == kSjisFolded ? FoldSjis(e.host) == key
-                                          : FoldAscii(e.host) == key;
-        if (same && (!best || e.host < best->host)) best = &e;
+      auto consider = [&](Entry& e) {
+        const std::string_view host = l.Host(e);
+        if (host.size() == key.size() && same(host) && (!best || host < l.Host(*best))) best = &e;
+      };
+      if (l.slots.empty()) {
+        for (Entry& e : l.entries) consider(e);
+        return best;
+      }
+      const std::size_t mask = l.slots.size() - 1;
+      for (std::size_t s = FoldedHash(key) & mask; l.slots[s] != 0; s = (s + 1) & mask) {
+        consider(l.entries[l.slots[s] - 1]);
       }
       return best;
     };
@@ -1077,7 +1197,33 @@ class PosixPlatform final : public Platform {
     return hit(kUtf8Folded, FoldAscii(utf8));
   }
 
-  void Forget(const std::string& folder) { listings_.erase(folder); }
+  // The name a directory search shows for a host name.
+  static std::string FoundName(std::string_view host) {
+    bool ascii = true;
+    for (unsigned char c : host) ascii = ascii && c < 0x80;
+    std::string name(host);
+    if (ascii) return FoldSjis(name);
+    std::string sjis, back;
+    if (Utf8ToCp932(name, sjis) && Cp932ToUtf8(sjis, back) && back == name) return FoldSjis(sjis);
+    return FoldSjis(name);
+  }
+
+  // A folder whose entries changed: its listing goes, and the paths
+  // resolved through it may now lead elsewhere.
+  void Forget(const std::string& folder) {
+    memoStart_.clear();
+    memoComponents_.clear();
+    memoFolders_.clear();
+    LetGo(folder);
+  }
+
+  void LetGo(const std::string& folder) {
+    auto it = listings_.find(folder);
+    if (it == listings_.end()) return;
+    listingBytes_ -= it->second.bytes;
+    listingUse_.erase(it->second.use);
+    listings_.erase(it);
+  }
 
   // The console cannot take more: gone away (a closed pipe) is a request to
   // stop; anything else is told at the end of the run.
@@ -1090,17 +1236,20 @@ class PosixPlatform final : public Platform {
     }
   }
 
-  // A host name as the directory search shows it.
-  static std::string FoundName(const std::string& host) {
-    std::string sjis, back;
-    if (Utf8ToCp932(host, sjis) && Cp932ToUtf8(sjis, back) && back == host) return FoldSjis(sjis);
-    return FoldSjis(host);
-  }
-
-  std::map<int, int> files_;
+  struct OpenHostFile {
+    int fd = -1;
+    std::uint64_t size = UINT64_MAX;  // reading: the size at the open
+    std::uint64_t position = 0;       // reading: the bytes read so far
+  };
+  std::map<int, OpenHostFile> files_;
   std::vector<int> locks_;  // folder locks held for the run
   int nextHandle_ = 1;
   std::unordered_map<std::string, Listing> listings_;
+  std::list<std::string> listingUse_;  // the folders listed, the one used last first
+  // The folders the components of the last plain path led to from memoStart_.
+  std::string memoStart_;
+  std::vector<std::string> memoComponents_, memoFolders_;
+  std::size_t listingBytes_ = 0;
   std::map<std::uint32_t, Search> searches_;
   std::uint32_t lastSearchId_ = 0;
   std::unordered_map<std::uint32_t, Area> areas_;

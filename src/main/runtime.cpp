@@ -152,6 +152,11 @@ FileNumber OpenFile(const std::string& path, dos::OpenMode mode) {
   return Enter(std::move(f));
 }
 
+void LocateFile(const std::string& path) {
+  Trap(dos::Host().Locate(path));
+  CheckStopKey();
+}
+
 void CloseFile(FileNumber& number) {
   FileNumber n = number;
   number = 0;

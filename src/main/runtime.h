@@ -49,6 +49,9 @@ void CheckStopKey();
 using FileNumber = int;
 
 FileNumber OpenFile(const std::string& path, dos::OpenMode mode);
+// Notes in LastError what opening `path` to read would fail with when the
+// file is missing or its drive not ready, without opening it.
+void LocateFile(const std::string& path);
 void CloseFile(FileNumber& file);
 void CloseAllFiles();
 

@@ -1,70 +1,80 @@
 #include "merge/name_index.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
+#include <string_view>
 
 #include "lib/s_str.h"
 
 namespace {
 
-std::uint64_t Pack(const char* bytes, std::size_t length) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, bytes, length);
-  return word;
+std::string_view SuffixBytes(const NameIndex& index, const NameIndex::Suffix& s) {
+  return std::string_view(index.text).substr(s.at, index.ends[s.owner] - s.at);
 }
 
-std::size_t SlotOf(std::uint64_t bytes, std::size_t length, std::size_t mask) {
-  // The finaliser of splitmix64: every bit of the run reaches the low bits.
-  std::uint64_t h = bytes ^ (static_cast<std::uint64_t>(length) << 59);
-  h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  h = (h ^ (h >> 27)) * 0x94D049BB133111EBULL;
-  return static_cast<std::size_t>(h ^ (h >> 31)) & mask;
-}
-
-// The slot holding the run, or the empty slot where it would go.
-std::size_t Probe(const std::vector<NameIndex::Slot>& slots, std::uint64_t bytes, std::size_t length) {
-  const std::size_t mask = slots.size() - 1;
-  std::size_t s = SlotOf(bytes, length, mask);
-  while (slots[s].length != 0 && (slots[s].bytes != bytes || slots[s].length != length)) s = (s + 1) & mask;
-  return s;
-}
-
-void Grow(NameIndex& index) {
-  std::vector<NameIndex::Slot> old(std::max<std::size_t>(64, index.slots.size() * 2));
-  old.swap(index.slots);
-  for (const NameIndex::Slot& slot : old) {
-    if (slot.length != 0) index.slots[Probe(index.slots, slot.bytes, slot.length)] = slot;
+// Byte order of two short texts, compared in place (names are a few dozen
+// bytes at most: a library call per comparison would cost more than the
+// comparison): below 0 when a comes first, 0 when equal.
+int CompareShort(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
   }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-void Add(NameIndex& index, const char* run, std::size_t length, std::int32_t candidate) {
-  if ((index.used + 1) * 2 > index.slots.size()) Grow(index);
-  const std::uint64_t bytes = Pack(run, length);
-  NameIndex::Slot& slot = index.slots[Probe(index.slots, bytes, length)];
-  if (slot.length == 0) {
-    slot = {bytes, static_cast<std::uint32_t>(length), candidate, static_cast<std::uint32_t>(index.holders.size())};
-    index.holders.push_back({candidate});
-    ++index.used;
-  } else if (index.holders[slot.holders].back() != candidate) {
-    index.holders[slot.holders].push_back(candidate);
+// The least owner among suffixes [from, to).
+std::uint32_t LeastOwner(const NameIndex& index, std::size_t from, std::size_t to) {
+  constexpr std::size_t B = NameIndex::kBlock;
+  std::uint32_t least = UINT32_MAX;
+  const std::size_t firstWhole = (from + B - 1) / B, lastWhole = to / B;  // blocks [firstWhole, lastWhole)
+  if (firstWhole >= lastWhole) {
+    for (std::size_t i = from; i < to; ++i) least = std::min(least, index.suffixes[i].owner);
+    return least;
   }
+  for (std::size_t i = from; i < firstWhole * B; ++i) least = std::min(least, index.suffixes[i].owner);
+  for (std::size_t i = lastWhole * B; i < to; ++i) least = std::min(least, index.suffixes[i].owner);
+  const std::size_t blocks = lastWhole - firstWhole;
+  const std::size_t k = static_cast<std::size_t>(std::bit_width(blocks)) - 1;
+  const std::vector<std::uint32_t>& level = index.minima[k];
+  return std::min({least, level[firstWhole], level[lastWhole - (std::size_t{1} << k)]});
 }
 
 }  // namespace
 
 void BuildNameIndex(const std::vector<std::string>& names, int count, NameIndex& index) {
   index = NameIndex();
-  Grow(index);
-  index.upperNames.assign(1, std::string());
+  index.ends.assign(1, 0);
   const int last = std::min<int>(count, static_cast<int>(names.size()) - 1);
+  std::string upper;
   for (int i = 1; i <= last; ++i) {
-    std::string upper = names[i];
+    upper = names[i];
     UpperCaseText(upper);
-    for (std::size_t start = 0; start < upper.size(); ++start) {
-      const std::size_t longest = std::min(NameIndex::kRunLength, upper.size() - start);
-      for (std::size_t len = 1; len <= longest; ++len) Add(index, upper.data() + start, len, i);
+    const std::uint32_t start = static_cast<std::uint32_t>(index.text.size());
+    index.text += upper;
+    index.ends.push_back(static_cast<std::uint32_t>(index.text.size()));
+    for (std::uint32_t at = start; at < index.text.size(); ++at) {
+      index.suffixes.push_back({at, static_cast<std::uint32_t>(i)});
     }
-    index.upperNames.push_back(std::move(upper));
+  }
+  std::sort(index.suffixes.begin(), index.suffixes.end(),
+            [&index](const NameIndex::Suffix& a, const NameIndex::Suffix& b) {
+              return CompareShort(SuffixBytes(index, a), SuffixBytes(index, b)) < 0;
+            });
+  constexpr std::size_t B = NameIndex::kBlock;
+  const std::size_t blocks = index.suffixes.size() / B;
+  if (blocks == 0) return;
+  std::vector<std::uint32_t> level(blocks, UINT32_MAX);
+  for (std::size_t i = 0; i < blocks * B; ++i) {
+    level[i / B] = std::min(level[i / B], index.suffixes[i].owner);
+  }
+  index.minima.push_back(std::move(level));
+  for (std::size_t span = 2; span <= blocks; span *= 2) {
+    const std::vector<std::uint32_t>& below = index.minima.back();
+    std::vector<std::uint32_t> next(blocks - span + 1);
+    for (std::size_t b = 0; b < next.size(); ++b) next[b] = std::min(below[b], below[b + span / 2]);
+    index.minima.push_back(std::move(next));
   }
 }
 
@@ -72,13 +82,15 @@ int FindCandidate(const NameIndex& index, const std::string& key) {
   if (key.empty()) return -1;
   std::string upperKey = key;
   UpperCaseText(upperKey);
-  const std::size_t run = std::min(upperKey.size(), NameIndex::kRunLength);
-  const NameIndex::Slot& slot = index.slots[Probe(index.slots, Pack(upperKey.data(), run), run)];
-  if (slot.length == 0) return -1;
-  if (upperKey.size() <= NameIndex::kRunLength) return slot.first;
-  // A longer key: among the names holding its first bytes.
-  for (std::int32_t i : index.holders[slot.holders]) {
-    if (index.upperNames[i].find(upperKey) != std::string::npos) return i;
-  }
-  return -1;
+  const std::string_view k = upperKey;
+  const auto begin = index.suffixes.begin(), end = index.suffixes.end();
+  // The suffixes that begin with the key stand together from the first
+  // that is not less than it.
+  const auto from = std::partition_point(
+      begin, end, [&](const NameIndex::Suffix& s) { return CompareShort(SuffixBytes(index, s), k) < 0; });
+  const auto to = std::partition_point(from, end, [&](const NameIndex::Suffix& s) {
+    return CompareShort(SuffixBytes(index, s).substr(0, k.size()), k) == 0;
+  });
+  if (from == to) return -1;
+  return static_cast<int>(LeastOwner(index, static_cast<std::size_t>(from - begin), static_cast<std::size_t>(to - begin)));
 }

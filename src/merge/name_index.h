@@ -2,7 +2,10 @@
 // the first candidate in list order whose name contains it, letter case
 // ignored by the helper library's rules. It answers as the list lookup
 // (FindInList with ignore case, whole text off) would, without walking the
-// whole list for every record.
+// whole list for every record: the suffixes of all upper-cased names stand
+// sorted, so the names containing a key are the owners of one run of
+// suffixes (found by binary search), and the first of them is the least
+// owner in that run (a range-minimum table over blocks of suffixes).
 #pragma once
 
 #include <cstdint>
@@ -10,21 +13,17 @@
 #include <vector>
 
 struct NameIndex {
-  // Byte runs of up to kRunLength bytes are held packed in one word.
-  static constexpr std::size_t kRunLength = 8;
-  struct Slot {
-    std::uint64_t bytes = 0;   // the run, zero-padded
-    std::uint32_t length = 0;  // 0: an empty slot
-    std::int32_t first = 0;    // the first candidate holding the run
-    std::uint32_t holders = 0; // its place in `holders`
+  std::string text;                  // the upper-cased names one after another
+  std::vector<std::uint32_t> ends;   // [i] = where name i ends in `text`; [0] unused
+  struct Suffix {
+    std::uint32_t at;     // where the suffix begins in `text`
+    std::uint32_t owner;  // the name it belongs to
   };
-  std::vector<std::string> upperNames;  // [i] = candidate i upper-cased; [0] unused
-  // Every run of every upper-cased name, open addressing, a power of two long.
-  std::vector<Slot> slots;
-  std::size_t used = 0;
-  // Per run, all candidates holding it in increasing order (for keys longer
-  // than a run, which are looked for among the holders of their first bytes).
-  std::vector<std::vector<std::int32_t>> holders;
+  std::vector<Suffix> suffixes;  // sorted by their bytes
+  // The least owner of each block of kBlock suffixes, then of each run of
+  // 2^k blocks from block b at minima[k][b].
+  static constexpr std::size_t kBlock = 32;
+  std::vector<std::vector<std::uint32_t>> minima;
 };
 
 // Indexes names(1) to names(count).

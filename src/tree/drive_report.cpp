@@ -15,8 +15,7 @@ constexpr std::size_t kTitleCut = 60;
 
 // One folder's section: heading, column header, a line per listed record,
 // the record count and an empty line. The heading also goes to the console.
-void WriteSection(FileNumber report, const std::string& folder, bool shortVariant) {
-  FileNumber dif = OpenFile(folder + "koru.dif", dos::OpenMode::kReadBinary);
+void WriteSection(FileNumber report, FileNumber dif, bool shortVariant) {
   WorkTitle = FolderTitleText(ReadDifHeader(dif));
 
   WriteReportLine(report, "Directory>" + WorkTitle.substr(0, kHeadingCut));
@@ -65,9 +64,9 @@ void ReportDrive(std::int16_t shortVariant) {
       ErrorLine(dos::Sjis("DEVAZU: ツリーファイルのフォルダ名 ") + folder + notOnDrive);
       continue;
     }
-    FileNumber probe = OpenFile(folder + "koru.dif", dos::OpenMode::kRead);
-    CloseFile(probe);
-    if (LastError == 0) WriteSection(report, folder, shortVariant != 0);
+    // A folder without a catalogue that can be opened is passed over.
+    FileNumber dif = OpenFile(folder + "koru.dif", dos::OpenMode::kReadBinary);
+    if (dif != 0) WriteSection(report, dif, shortVariant != 0);
   } while (!AtEnd(list));
 
   CommitReport(report);

@@ -1,5 +1,6 @@
 // Name resolution of the POSIX platform, in a small folder (searched through)
 // and in a large one (indexed): the same rules must hold in both.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,68 @@ TEST_P(NameLookupTest, RulesInTurn) {
   for (const Case& c : cases) EXPECT_EQ(Open(c.path), c.opens) << c.path;
 }
 
+// Locate answers from the listings what a read open would say of a file
+// that is missing or of a drive that is not ready; whatever is there is not
+// missing, whether or not it could be read.
+TEST_P(NameLookupTest, LocateAgreesWithOpenOnWhatIsMissing) {
+  WriteBytes(scratch / "locked.txt", "");
+  chmod((scratch / "locked.txt").c_str(), 0);
+  if (symlink("doc.txt", (scratch / "tofile").c_str()) != 0) FAIL() << "symlink";
+  dos::Host().Reset();
+  auto missing = [](int rc) { return rc == dos::kFileNotFound || rc == dos::kPathNotFound || rc == dos::kNotReady ||
+                                     rc == dos::kBadName ? rc : 0; };
+  for (const char* path : {"X:\\doc.txt", "X:\\DOC.TXT", "X:\\none.txt", "X:\\sub", "X:\\SUB\\F.TXT",
+                           "X:\\SUB\\G.TXT", "X:\\dangling", "X:\\tofile", "X:\\LINK", "X:\\LINK\\f.txt",
+                           "X:\\DOC.TXT\\f.txt", "X:\\NONE\\f.txt", "X:\\locked.txt", "Q:\\a.txt", "X:\\",
+                           "X:\\..", ""}) {
+    int handle = 0;
+    const int opened = dos::Host().Open(path, dos::OpenMode::kRead, handle);
+    if (opened == dos::kOk) dos::Host().Close(handle);
+    EXPECT_EQ(missing(dos::Host().Locate(path)), missing(opened)) << path;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(SmallAndLargeFolders, NameLookupTest, ::testing::Values(0, 40));
 
+// The cache of folder listings is bounded: two folders of many long names
+// fill it, and the small folders listed after them push the one used
+// longest ago out (the eight used last are always kept). A folder listed
+// again after that answers as it did, and sees what changed in it
+// meanwhile.
+TEST(NameLookupCacheTest, FoldersPushedOutAreListedAnew) {
+  ScratchDir scratch{false};
+  setenv("DEVAZU_DRIVE_X", scratch.path().c_str(), 1);
+  const std::string filler(245, 'f');
+  for (const char* folder : {"a", "b", "c", "d", "e", "f", "g", "h", "i"}) {
+    MakeDirs(scratch / folder);
+    const int fillers = folder[0] <= 'b' ? 9000 : 0;
+    for (int i = 0; i < fillers; ++i) WriteBytes(scratch / (std::string(folder) + "/" + filler + std::to_string(i)), "");
+    WriteBytes(scratch / (std::string(folder) + "/mark.txt"), folder);
+  }
+  dos::Host().Reset();
+  auto opens = [](const std::string& path) {
+    int handle = 0;
+    const int rc = dos::Host().Open(path, dos::OpenMode::kRead, handle);
+    if (rc != dos::kOk) return "failure " + std::to_string(rc);
+    char buf[16];
+    std::size_t got = 0;
+    dos::Host().Read(handle, buf, sizeof buf, got);
+    dos::Host().Close(handle);
+    return std::string(buf, got);
+  };
+  EXPECT_EQ(opens("X:\\A\\MARK.TXT"), "a");
+  EXPECT_EQ(opens("X:\\A\\NEW.TXT"), "failure 53");
+  WriteBytes(scratch / "a/new.txt", "new");  // behind the program's back
+  for (const char* folder : {"B", "C", "D", "E", "F", "G", "H", "I"}) {
+    std::string lower(1, static_cast<char>(folder[0] + 0x20));
+    EXPECT_EQ(opens(std::string("X:\\") + folder + "\\MARK.TXT"), lower);
+  }
+  EXPECT_EQ(opens("X:\\A\\MARK.TXT"), "a");
+  EXPECT_EQ(opens("X:\\A\\NEW.TXT"), "new");  // listed anew
+  EXPECT_EQ(opens("X:\\A\\" + filler + "8999"), "");
+  dos::Host().Reset();
+  unsetenv("DEVAZU_DRIVE_X");
+}
+
 }  // namespace
+

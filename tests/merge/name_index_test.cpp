@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -78,6 +79,34 @@ TEST(NameIndexTest, AgreesWithTheListLookup) {
       ASSERT_EQ(FindCandidate(index, key), FindInList(names, key, 1, static_cast<int16_t>(count), 1, 0))
           << "key " << key;
     }
+  }
+}
+
+// Many names sharing a long start, as a folder of numbered description
+// files has: the run of suffixes a key finds spans many blocks of the
+// minimum table, and the first name in list order must still win wherever
+// it stands in the run.
+TEST(NameIndexTest, ManyNamesWithALongCommonStart) {
+  std::vector<std::string> names(1);
+  std::mt19937 random(13);
+  for (int i = 0; i < 3000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "record_%07u.iff", static_cast<unsigned>(random() % 5000));
+    names.push_back(name);
+  }
+  NameIndex index;
+  const int count = static_cast<int>(names.size()) - 1;
+  BuildNameIndex(names, count, index);
+  const std::vector<std::string> keys = {"RECORD_", "record_0001", "ORD_00042", "7.IFF", "RECORD_0004999",
+                                         "RECORD_00050000", "D_000", "0", "F", "RECORD_0001234.IFFX"};
+  for (const std::string& key : keys) {
+    EXPECT_EQ(FindCandidate(index, key), FindInList(names, key, 1, static_cast<int16_t>(count), 1, 0)) << key;
+  }
+  for (int k = 0; k < 300; ++k) {
+    const std::string& name = names[1 + random() % count];
+    const std::size_t start = random() % name.size();
+    const std::string key = name.substr(start, 1 + random() % (name.size() - start));
+    ASSERT_EQ(FindCandidate(index, key), FindInList(names, key, 1, static_cast<int16_t>(count), 1, 0)) << key;
   }
 }
 

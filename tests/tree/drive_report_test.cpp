@@ -435,9 +435,9 @@ TEST_F(DriveReportTest, StopKeyKeepsTheLastReport) {
                                 DifRecordBytes("X", "", "t", 0, 3));
   }
   WriteBytes(drive + "/DEVAZU_T.txt", "an older report\r\n");
-  // Opens: the tree file twice, the tree list, then two per folder; the key
-  // is pressed at the trial open of folder B.
-  platform.StopAt(FaultPlatform::Op::kOpen, 6);
+  // Opens: the tree file twice, the tree list, then one per folder; the key
+  // is pressed at the open of folder B's catalogue.
+  platform.StopAt(FaultPlatform::Op::kOpen, 5);
   RunResult r = Run("/NT=C");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Directory>Folder a\n");
