@@ -1,6 +1,7 @@
 // The one-pass texts of the exports against the way they are made apart:
 // converted by PutCp932AsUtf8, then escaped by RapidJSON's writer or with
-// their double quotes doubled.
+// their double quotes doubled; and the JSON Lines writer's records against
+// RapidJSON's writer.
 #include "export/text_put.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,10 @@
 #include <vector>
 
 #include "dos/cp932.h"
+#include "export/json_fields.h"
+#include "export/row_writer.h"
+#include "main/runtime.h"
+#include "support/fault_platform.h"
 
 namespace {
 
@@ -100,6 +105,89 @@ TEST(TextPutTest, HexAndDecimal) {
   const std::string bytes("\x00\x10\xab\xff", 4);
   EXPECT_EQ(std::string(out, PutHex(bytes, out)), "0010abff");
   for (int v : {0, 9, 10, 99, 100, 255}) EXPECT_EQ(std::string(out, PutDecimal(static_cast<std::uint8_t>(v), out)), std::to_string(v));
+}
+
+}  // namespace
+
+namespace {
+
+// A record line as RapidJSON's writer makes it, member by member.
+std::string RapidJsonLine(const ExportedFolder& folder, const DifRecordView& r) {
+  rapidjson::StringBuffer buffer;
+  ExportText name, extension, title;
+  name.Set(r.EntryName);
+  extension.Set(r.EntryExtension);
+  title.Set(r.EntryTitle);
+  const std::string line = "{" + FolderMembers(folder);
+  JsonWriter record(buffer);
+  record.StartObject();
+  JsonText(record, "name", "name_hex", name);
+  JsonText(record, "ext", "ext_hex", extension);
+  JsonText(record, "title", "title_hex", title);
+  char column[5];
+  PutAttributeColumn(r.FlagByte, column);
+  JsonString(record, "attributes", std::string_view(column, 5));
+  record.Key("flag");
+  record.Uint(r.FlagByte);
+  record.Key("kind");
+  record.Uint(r.KindByte);
+  std::string info;
+  AppendHex(info, r.InfoBytes);
+  JsonString(record, "info", info);
+  if (r.HasTailByte) {
+    record.Key("tail");
+    record.Uint(r.TailByte);
+  }
+  if (r.HasMarkByte) {
+    record.Key("mark");
+    record.Uint(r.MarkByte);
+  }
+  record.EndObject();
+  return line + "," + std::string(buffer.GetString() + 1, buffer.GetSize() - 1) + "\n";
+}
+
+TEST(JsonLinesWriterTest, RecordsAsRapidJsonWritesThem) {
+  ResetRun();
+  FaultPlatform platform;
+  ExportedFolder folder;
+  folder.drive = "D";
+  folder.path = "D:\\\x95\x5c\\";  // a 0x5C trail byte
+  folder.catalogued = true;
+  folder.title = "\"t\"\t\x82";
+  const std::string longTitle = std::string(300000, '\t') + "\x82\xa0";
+  struct Case {
+    std::string name, ext, title;
+    std::uint8_t flag, kind;
+    bool tail, mark;
+  } cases[] = {
+      {"A", "TXT", "plain", 0x01, 3, true, true},
+      {"", "", "", 0xFF, 0, false, false},
+      {"\x82", "\"\\", std::string("\x00\x1f\x7f\t", 4), 0x6C, 255, true, false},
+      {"N\x87\x40", "\xff", "0123456789abcdef\x82\xa0\"0123456789abcdef", 0x20, 100, true, true},
+      {"L", "E", longTitle, 0x40, 9, true, true},  // longer than the output buffer
+  };
+  std::string expected;
+  auto writer = MakeJsonLinesWriter();
+  writer->BeginFolder(folder);
+  for (const Case& c : cases) {
+    DifRecordView r;
+    r.EntryName = c.name;
+    r.EntryExtension = c.ext;
+    r.EntryTitle = c.title;
+    r.InfoBytes = std::string_view("\x00\x10\xab\xff\x01\x02\x03\x04", 8);
+    r.FlagByte = c.flag;
+    r.KindByte = c.kind;
+    r.HasTailByte = c.tail;
+    r.TailByte = 7;
+    r.HasMarkByte = c.mark;
+    r.MarkByte = 200;
+    writer->Record(r);
+    expected += RapidJsonLine(folder, r);
+  }
+  writer->EndFolder(folder);
+  writer->Finish();
+  EXPECT_EQ(platform.output, expected);
+  ResetRun();
 }
 
 }  // namespace
