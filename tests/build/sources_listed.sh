@@ -8,9 +8,11 @@ status=0
 while IFS= read -r file; do
   name=${file%.cpp}
   case $file in
-    fuzz/*|bench/*.cpp) name=$(basename "$name") ;;  # fuzz targets and benchmarks by name
+    fuzz/fuzz_support.cpp | bench/support/*) ;;
+    fuzz/* | bench/*) name=$(basename "$name") ;;  # fuzz targets and benchmarks by name
   esac
-  if ! grep -qE "(^|[ /(])${name}(\.cpp)?([ )]|\$)" CMakeLists.txt; then
+  # A line of a source list names one file (or one target) and nothing else.
+  if ! grep -qE "^ *(add_(library|executable)\([A-Za-z_]+ (STATIC )?)?(\\\$\{CMAKE_SOURCE_DIR\}/)?${name}(\.cpp)?\)? *\$" CMakeLists.txt; then
     echo "not in CMakeLists.txt: $file"; status=1
   fi
 done < <(find src tests testkit fuzz bench -name '*.cpp' | sort)
