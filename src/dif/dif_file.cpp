@@ -1,6 +1,8 @@
 #include "dif/dif_file.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 
@@ -54,12 +56,12 @@ bool LocateRecord(std::string_view ahead, const char* (&lf)[3]) {
   return static_cast<std::size_t>(end - lf[2] - 1) >= kFixedBytes;
 }
 
-// A record that lies whole in the bytes read ahead, taken in one step.
+// The record at the start of `ahead` when it lies whole there: its length,
+// else 0.
 template <class Record>
-bool TakeBufferedRecord(FileNumber file, Record& r) {
-  const std::string_view ahead = BufferedBytes(file);
+std::size_t TakeRecord(std::string_view ahead, Record& r) {
   const char* lf[3];
-  if (ahead.empty() || !LocateRecord(ahead, lf)) return false;
+  if (ahead.empty() || !LocateRecord(ahead, lf)) return 0;
   const char* p = ahead.data();
   r.EntryName = std::string_view(p, lf[0]);
   r.EntryExtension = std::string_view(lf[0] + 1, lf[1]);
@@ -67,6 +69,14 @@ bool TakeBufferedRecord(FileNumber file, Record& r) {
   TakeFixedBytes(lf[2] + 1, kFixedBytes, r);
   const std::size_t length = lf[2] + 1 + kFixedBytes - p;
   if constexpr (std::is_same_v<Record, DifRecordView>) r.Bytes = std::string_view(p, length);
+  return length;
+}
+
+// A record that lies whole in the bytes read ahead, taken in one step.
+template <class Record>
+bool TakeBufferedRecord(FileNumber file, Record& r) {
+  const std::size_t length = TakeRecord(BufferedBytes(file), r);
+  if (length == 0) return false;
   SkipBytes(file, length);
   return true;
 }
@@ -91,6 +101,48 @@ DifRead ReadRecordByBytes(FileNumber file, DifRecord& r) {
   }
   TakeFixedBytes(fixed.data(), fixed.size(), r);
   return DifRead::kRecord;
+}
+
+// Reads a text up to its LF, keeping at most kKeptTextBytes of it in `out`
+// (without the tabs that begin a character when `withoutTabs`); `length`
+// gets the number of its bytes and `whole` whether every byte meant to be
+// kept was. False when the file ends first (`sawAny`: after some bytes).
+bool ReadKeptText(FileNumber file, std::string& out, bool withoutTabs, std::uint64_t& length, bool& whole,
+                  bool* sawAny = nullptr) {
+  out.clear();
+  length = 0;
+  whole = true;
+  if (sawAny) *sawAny = false;
+  bool inCharacter = false;  // the next byte is the second of a character
+  for (;;) {
+    const std::string_view ahead = BufferedBytes(file);
+    if (ahead.empty()) return false;
+    if (sawAny) *sawAny = true;
+    const char* p = ahead.data();
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', ahead.size()));
+    const std::size_t n = lf ? static_cast<std::size_t>(lf - p) : ahead.size();
+    std::size_t k = 0;
+    if (!withoutTabs) {
+      k = std::min(n, kKeptTextBytes - out.size());
+      out.append(p, k);
+    } else {
+      for (; k < n && out.size() < kKeptTextBytes; ++k) {
+        const auto c = static_cast<unsigned char>(p[k]);
+        if (inCharacter) {
+          inCharacter = false;
+        } else if (c == '\t') {
+          continue;
+        } else {
+          inCharacter = IsLeadByte(c);
+        }
+        out += static_cast<char>(c);
+      }
+    }
+    if (k < n) whole = false;
+    length += n;
+    SkipBytes(file, lf ? n + 1 : n);
+    if (lf) return true;
+  }
 }
 
 template <class Record>
@@ -133,6 +185,48 @@ DifRead ReadDifRecord(FileNumber file, DifRecordView& r) {
   return read;
 }
 
+std::size_t TakeDifRecord(std::string_view bytes, DifRecordView& r) {
+  r.Cut = false;
+  return TakeRecord(bytes, r);
+}
+
+DifRead ReadDifRecordKept(FileNumber file, DifRecordView& r, bool titleWithoutTabs) {
+  r.Cut = false;
+  if (TakeBufferedRecord(file, r)) return DifRead::kRecord;
+  r.Bytes = {};
+  r.Offset = FilePosition(file);
+  DifRecord& c = r.crossing;
+  bool sawAny = false, name = true, extension = true, title = true;
+  if (!ReadKeptText(file, c.EntryName, false, r.NameLength, name, &sawAny)) {
+    // Bytes after the last record without an LF are no record.
+    return sawAny ? DifRead::kTrailingBytes : DifRead::kEnd;
+  }
+  if (!ReadKeptText(file, c.EntryExtension, false, r.ExtensionLength, extension) ||
+      !ReadKeptText(file, c.EntryTitle, titleWithoutTabs, r.TitleLength, title)) {
+    return DifRead::kCutShort;
+  }
+  r.Cut = !name || !extension || !title;
+  static std::string fixed;
+  ReadBytes(file, kFixedBytes, fixed);
+  if (fixed.size() < 10) {
+    // A flag or kind byte that is not there: input past the end.
+    TrapOnFile(file, dos::kPastEnd);  // not absorbed: the run ends here
+    return DifRead::kCutShort;
+  }
+  TakeFixedBytes(fixed.data(), fixed.size(), c);
+  r.EntryName = c.EntryName;
+  r.EntryExtension = c.EntryExtension;
+  r.EntryTitle = c.EntryTitle;
+  r.InfoBytes = c.InfoBytes;
+  r.FlagByte = c.FlagByte;
+  r.KindByte = c.KindByte;
+  r.TailByte = c.TailByte;
+  r.MarkByte = c.MarkByte;
+  r.HasTailByte = c.HasTailByte;
+  r.HasMarkByte = c.HasMarkByte;
+  return DifRead::kRecord;
+}
+
 void WriteDifHeader(FileNumber file, const DifHeader& h) {
   WriteText(file, h.HeaderBlock + h.HeaderWord + h.FolderTitle);
 }
@@ -166,6 +260,51 @@ void WriteDifRecord(FileNumber file, const DifRecordView& r) {
   } else {
     WriteRecord(file, r);
   }
+}
+
+namespace {
+
+// Copies the next n bytes of `from` to `to`; a file that ends first (it
+// changed since it was read) is input past the end.
+void CopyFileBytes(FileNumber from, std::uint64_t n, FileNumber to) {
+  while (n > 0) {
+    const std::string_view ahead = BufferedBytes(from);
+    if (ahead.empty()) {
+      if (LastError == 0) TrapOnFile(from, dos::kPastEnd);
+      return;
+    }
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, ahead.size()));
+    WriteText(to, ahead.substr(0, take));
+    SkipBytes(from, take);
+    n -= take;
+  }
+}
+
+}  // namespace
+
+void WriteDifRecord(FileNumber file, const DifRecordView& r, FileNumber from) {
+  if (!r.Cut) {
+    WriteDifRecord(file, r);
+    return;
+  }
+  const std::uint64_t after = FilePosition(from);
+  SeekFile(from, r.Offset);
+  CopyFileBytes(from, r.NameLength + 1 + r.ExtensionLength + 1, file);
+  const bool titleAsRead = r.EntryTitle.data() == r.crossing.EntryTitle.data() &&
+                           r.EntryTitle.size() == r.crossing.EntryTitle.size();
+  if (titleAsRead) {
+    CopyFileBytes(from, r.TitleLength, file);
+  } else {
+    WriteText(file, r.EntryTitle);
+  }
+  static std::string fixed;
+  fixed.assign(1, '\n').append(r.InfoBytes);
+  fixed += static_cast<char>(r.FlagByte);
+  fixed += static_cast<char>(r.KindByte);
+  if (r.HasTailByte) fixed += static_cast<char>(r.TailByte);
+  if (r.HasMarkByte) fixed += static_cast<char>(r.MarkByte);
+  WriteText(file, fixed);
+  SeekFile(from, after);
 }
 
 std::string AttributeColumn(std::uint8_t flag) {

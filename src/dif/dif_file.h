@@ -48,7 +48,17 @@ struct DifRecordView {
   // A record that runs past the bytes read ahead is read into here, and the
   // texts view this copy.
   DifRecord crossing;
+  // Read by ReadDifRecordKept: true when a text of the record is kept only
+  // in part; then the record's place in its file and its texts' whole
+  // lengths follow.
+  bool Cut = false;
+  std::uint64_t Offset = 0;
+  std::uint64_t NameLength = 0, ExtensionLength = 0, TitleLength = 0;
 };
+
+// What ReadDifRecordKept keeps of each text of a record that runs past the
+// bytes read ahead.
+constexpr std::size_t kKeptTextBytes = 64 * 1024;
 
 // What ReadDifRecord found.
 enum class DifRead {
@@ -66,9 +76,21 @@ DifRead ReadDifRecord(FileNumber file, DifRecord& record);
 // The same, without copying the texts of a record that lies whole in the
 // bytes read ahead.
 DifRead ReadDifRecord(FileNumber file, DifRecordView& record);
+// The same in bounded memory, whatever a text's length: of a record that
+// runs past the bytes read ahead, at most kKeptTextBytes of each text are
+// kept, and of the title with `titleWithoutTabs` only the characters that
+// are no tab (as the listing shows it).
+DifRead ReadDifRecordKept(FileNumber file, DifRecordView& record, bool titleWithoutTabs);
+// The record at the start of `bytes` (read ahead of a file, not consumed)
+// when it lies whole there: its length, else 0.
+std::size_t TakeDifRecord(std::string_view bytes, DifRecordView& record);
 void WriteDifHeader(FileNumber file, const DifHeader& header);
 void WriteDifRecord(FileNumber file, const DifRecord& record);
 void WriteDifRecord(FileNumber file, const DifRecordView& record);
+// Writes a record read by ReadDifRecordKept from `from` (without tabs left
+// out): the texts of a cut one, its name and extension as read and its
+// title unless given anew, are read there again and copied through.
+void WriteDifRecord(FileNumber file, const DifRecordView& record, FileNumber from);
 
 // The five-character attribute column of a flag byte: W or D, D, H, O, I.
 std::string AttributeColumn(std::uint8_t flagByte);

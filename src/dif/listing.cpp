@@ -38,7 +38,7 @@ void ListFolder(std::int16_t omitAttributes) {
   char line[kTableLineRoom];
   // A file that ends inside a record's extension or title ends the records
   // there, as at a clean end.
-  while (ReadDifRecord(dif, record) == DifRead::kRecord) {
+  while (ReadDifRecordKept(dif, record, true) == DifRead::kRecord) {
     if (record.KindByte != 3 && record.KindByte != 4) continue;
     // The line shows the title without its tab characters.
     const std::size_t length = PutTableLine(line, record, omit, omit ? 66 : 60, Tabs::kRemoved);

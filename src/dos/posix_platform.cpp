@@ -403,6 +403,14 @@ class PosixPlatform final : public Platform {
     return kOk;
   }
 
+  int Seek(int handle, std::uint64_t offset) override {
+    auto it = files_.find(handle);
+    if (it == files_.end()) return kBadName;
+    if (::lseek(it->second.fd, static_cast<off_t>(offset), SEEK_SET) < 0) return kDeviceIo;
+    it->second.position = offset;
+    return kOk;
+  }
+
   int Sync(int handle) override {
     auto it = files_.find(handle);
     if (it == files_.end()) return kBadName;

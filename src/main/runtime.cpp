@@ -30,6 +30,7 @@ struct File {
   std::size_t pos = 0;       // reading: next byte in buffer
   std::size_t len = 0;       // reading: bytes in buffer
   bool ended = false;        // reading: the platform came back short
+  std::uint64_t filled = 0;  // reading: where the byte after the buffer lies in the file
   // Writing reports: the charset, asked of the platform at the first line.
   std::optional<dos::Charset> reportCharset;
   // A report: its place, the temporary file it is written to, and the first
@@ -99,6 +100,7 @@ bool Fill(File& f) {
     return false;
   }
   f.len = got;
+  f.filled += got;
   if (got < kBufferSize) f.ended = true;
   return got > 0;
 }
@@ -217,6 +219,25 @@ std::string_view BufferedBytes(FileNumber number) {
 
 void SkipBytes(FileNumber number, std::size_t n) {
   if (File* f = Usable(number)) f->pos += std::min(n, f->len - f->pos);
+  CheckStopKey();
+}
+
+std::uint64_t FilePosition(FileNumber number) {
+  const File* f = Lookup(number);
+  return f ? f->filled - (f->len - f->pos) : 0;
+}
+
+void SeekFile(FileNumber number, std::uint64_t offset) {
+  File* f = Usable(number);
+  if (!f) return;
+  const std::uint64_t start = f->filled - f->len;
+  if (offset >= start && offset <= f->filled) {
+    f->pos = static_cast<std::size_t>(offset - start);  // still in the read-ahead
+  } else if (Trap(dos::Host().Seek(f->handle, offset), f->path)) {
+    f->pos = f->len = 0;
+    f->filled = offset;
+    f->ended = false;
+  }
   CheckStopKey();
 }
 

@@ -69,6 +69,10 @@ bool ReadUntil(FileNumber file, char delimiter, std::string& out, bool* sawAny =
 std::string_view BufferedBytes(FileNumber file);
 // Consumes the first n of the bytes BufferedBytes gave.
 void SkipBytes(FileNumber file, std::size_t n);
+// Where the next byte read from a file lies in it, and a move there: reading
+// goes on from byte `offset`.
+std::uint64_t FilePosition(FileNumber file);
+void SeekFile(FileNumber file, std::uint64_t offset);
 // The next byte without consuming it; false at the end.
 bool PeekByte(FileNumber file, char& byte);
 // True when no byte is left to read.

@@ -129,7 +129,7 @@ void MergeDescriptions(std::int16_t newerOnly) {
   DifRecordView record;
   std::string name;
   for (;;) {
-    const DifRead read = ReadDifRecord(in, record);
+    const DifRead read = ReadDifRecordKept(in, record, false);
     if (LastError != 0) KeepCatalogue("KORU.DIF を読めません。");
     if (read == DifRead::kEnd) break;
     if (read == DifRead::kCutShort) KeepCatalogue("KORU.DIF がレコードの途中で終わっています。");
@@ -141,7 +141,10 @@ void MergeDescriptions(std::int16_t newerOnly) {
     }
 
     // Only records of kind 3 or 4 take a description.
-    const bool described = record.KindByte == 3 || record.KindByte == 4;
+    // A name kept only in part is longer than any candidate's name, so none
+    // contains it.
+    const bool described = (record.KindByte == 3 || record.KindByte == 4) &&
+                           !(record.Cut && record.NameLength > record.EntryName.size());
     if (described) name.assign(record.EntryName);
     const int i = described ? FindCandidate(index, name) : -1;
     if (i >= 0) {
@@ -161,7 +164,7 @@ void MergeDescriptions(std::int16_t newerOnly) {
         ErrorLine("DEVAZU: " + NameList[i] + notReadable + name);
       }
     }
-    WriteDifRecord(out, record);
+    WriteDifRecord(out, record, in);
     if (LastError != 0) KeepCatalogue("koru.tmp に書き込めません。");
   }
 
