@@ -168,3 +168,48 @@ std::size_t PutTableLine(char* line, const DifRecordView& record, bool omitAttri
   return fixed + (tabs == Tabs::kRemoved ? PutTitleCutWithoutTabs(title, record.EntryTitle, titleWidth)
                                          : PutTitleCut(title, record.EntryTitle, titleWidth));
 }
+
+namespace {
+
+constexpr std::size_t kStopPollBytes = 64 * 1024;
+
+}  // namespace
+
+long PutTableLines(FileNumber dif, FileNumber report, bool omit, std::size_t titleWidth, Tabs tabs) {
+  long count = 0;
+  DifRecordView record;
+  char line[kTableLineRoom];
+  for (;;) {
+    // The records that lie whole in the bytes read ahead, in one loop over
+    // up to 64 KiB of them; the STOP key is looked at once they are consumed.
+    const std::string_view ahead = BufferedBytes(dif);
+    std::size_t used = 0;
+    while (used < kStopPollBytes) {
+      const std::size_t n = TakeDifRecord(ahead.substr(used), record);
+      if (n == 0) break;
+      used += n;
+      if (record.KindByte != 3 && record.KindByte != 4) continue;
+      if (char* at = ReportLineRoom(report, kTableLineRoom + 2)) {
+        const std::size_t length = PutTableLine(at, record, omit, titleWidth, tabs);
+        at[length] = '\r';
+        at[length + 1] = '\n';
+        ReportLinePut(report, length + 2);
+      } else {
+        const std::size_t length = PutTableLine(line, record, omit, titleWidth, tabs);
+        WriteReportLine(report, std::string_view(line, length));
+      }
+      ++count;
+    }
+    if (used > 0) {
+      SkipBytes(dif, used);
+      continue;
+    }
+    // A record that runs past the bytes read ahead, or the end.
+    if (ReadDifRecordKept(dif, record, tabs == Tabs::kRemoved) != DifRead::kRecord) break;
+    if (record.KindByte != 3 && record.KindByte != 4) continue;
+    const std::size_t length = PutTableLine(line, record, omit, titleWidth, tabs);
+    WriteReportLine(report, std::string_view(line, length));
+    ++count;
+  }
+  return count;
+}

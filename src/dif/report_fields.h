@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <string>
+
+#include "main/runtime.h"
 #include <string_view>
 
 struct DifRecordView;
@@ -42,6 +44,12 @@ enum class Tabs { kKept, kRemoved };
 constexpr std::size_t kTableLineRoom = 19 + 66;  // for both reports' widths
 std::size_t PutTableLine(char* line, const DifRecordView& record, bool omitAttributes,
                          std::size_t titleWidth, Tabs tabs);
+
+// The table lines of the records of kind 3 and 4 from `dif` on to the end
+// of its records (a file that ends inside a record's extension or title ends
+// them there, as at a clean end), in bounded memory whatever a text's
+// length; gives their number.
+long PutTableLines(FileNumber dif, FileNumber report, bool omitAttributes, std::size_t titleWidth, Tabs tabs);
 
 // "File number: " and the count field.
 std::string FooterLine(long count);

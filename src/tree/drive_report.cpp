@@ -24,17 +24,7 @@ void WriteSection(FileNumber report, FileNumber dif, bool shortVariant) {
   ConsoleLine("Directory>" + WorkTitle);
 
   // The true number of listed records, however many there are.
-  long count = 0;
-  DifRecordView record;
-  char line[kTableLineRoom];
-  // A file cut short inside a record's extension or title ends the section
-  // as a clean end does.
-  while (ReadDifRecord(dif, record) == DifRead::kRecord) {
-    if (record.KindByte != 3 && record.KindByte != 4) continue;
-    const std::size_t length = PutTableLine(line, record, shortVariant, kTitleCut, Tabs::kKept);
-    WriteReportLine(report, std::string_view(line, length));
-    ++count;
-  }
+  const long count = PutTableLines(dif, report, shortVariant, kTitleCut, Tabs::kKept);
   WriteReportLine(report, TableRule(shortVariant));
   WriteReportLine(report, FooterLine(count));
   WriteReportLine(report, "");
