@@ -869,9 +869,13 @@ class PosixPlatform final : public Platform {
     auto it = searches_.find(id);
     if (it == searches_.end()) return true;
     Search& s = it->second;
+    // Asked relative to the folder while it is still open.
+    const int at = OpenFolderOf(s.folder);
     for (; pos < s.names.size(); ++pos) {
       struct stat st {};
-      if (stat(JoinHost(s.folder, s.names[pos]).c_str(), &st) != 0) continue;  // gone meanwhile
+      const int asked = at >= 0 ? ::fstatat(at, s.names[pos].c_str(), &st, 0)
+                                : stat(JoinHost(s.folder, s.names[pos]).c_str(), &st);
+      if (asked != 0) continue;  // gone meanwhile
       bool dir = S_ISDIR(st.st_mode);
       if (dir && !(s.attributes & 0x10)) continue;
       if (!dir && !S_ISREG(st.st_mode)) continue;  // pipes, sockets, devices: no DOS files
