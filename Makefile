@@ -1,27 +1,36 @@
-# Front door: `make` builds build/devazu, `make test` builds and runs every
-# test (also under AddressSanitizer and UndefinedBehaviorSanitizer),
+# Front door: `make` builds build/devazu (and the tests when GoogleTest is
+# installed), `make install` installs an optimised, stripped program and its
+# manual pages, `make uninstall` removes them again, `make test` builds and
+# runs every test (also under AddressSanitizer and UndefinedBehaviorSanitizer),
 # `make demo` runs the program on the bundled example.
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 FUZZ_SECONDS ?= 30
+# The build folders, and options given to every configuration.
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+RELEASE_BUILD ?= build-release
+CMAKE_FLAGS ?=
 
-.PHONY: all build test unit-test asan-test demo bench fuzz install clean
+.PHONY: all build test demo bench fuzz install uninstall clean
 
 all: build
 
 build:
-	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	$(CMAKE) --build build -j $(JOBS)
+	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -UDEVAZU_TESTS $(CMAKE_FLAGS) >/dev/null
+	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
-test: build
-	cd build && ctest --output-on-failure -j $(JOBS)
-	$(CMAKE) -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDEVAZU_SANITIZE=ON >/dev/null
-	$(CMAKE) --build build-asan -j $(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+test:
+	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEVAZU_TESTS=ON $(CMAKE_FLAGS) >/dev/null
+	$(CMAKE) --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(CMAKE) -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDEVAZU_SANITIZE=ON -DDEVAZU_TESTS=ON $(CMAKE_FLAGS) >/dev/null
+	$(CMAKE) --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 demo: build
-	bash examples/demo.sh build/devazu
+	bash examples/demo.sh $(BUILD)/devazu
 
 bench:
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDEVAZU_BENCH=ON -DDEVAZU_TESTS=OFF >/dev/null
@@ -31,8 +40,20 @@ bench:
 fuzz:
 	bash fuzz/run.sh $(FUZZ_SECONDS)
 
-install: build
-	$(CMAKE) --install build --prefix $(PREFIX)
+# The installed program is a Release build of its own, stripped; the install
+# notes what it put where in $(RELEASE_BUILD)/, which is what `make
+# uninstall` removes.
+install:
+	$(CMAKE) -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DDEVAZU_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	$(CMAKE) --build $(RELEASE_BUILD) -j $(JOBS) --target devazu
+	$(CMAKE) --install $(RELEASE_BUILD) --prefix $(PREFIX) --strip
 
+uninstall:
+	$(CMAKE) -DBUILD_DIR=$(abspath $(RELEASE_BUILD)) -P cmake/uninstall.cmake
+
+# The release build stays while it holds the record of an install.
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-fuzz
+	@if [ -f $(RELEASE_BUILD)/install_manifest.txt ]; then \
+	  echo "keeping $(RELEASE_BUILD)/: it records the install that make uninstall removes"; \
+	else rm -rf $(RELEASE_BUILD); fi

@@ -29,7 +29,7 @@ export DEVAZU_DRIVE_D="$scratch/drive_d" DEVAZU_DRIVE_T="$scratch/tmp" TMP='T:\'
 if [ "$(locale charmap 2>/dev/null)" = "UTF-8" ]; then
   export DEVAZU_CONSOLE_CHARSET=utf-8
   say() { printf '%s\n' "$*"; }
-  show() { iconv -f CP932 -t UTF-8 "$1" | tr -d '\r'; }
+  show() { iconv -c -f CP932 -t UTF-8 "$1" | tr -d '\r'; }
 else
   export DEVAZU_CONSOLE_CHARSET=cp932
   say() { printf '%s\n' "$*" | iconv -f UTF-8 -t CP932 2>/dev/null || printf '%s\n' "$*"; }

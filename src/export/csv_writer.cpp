@@ -1,10 +1,11 @@
 // CSV as RFC 4180 has it: a header row, CR LF line ends, every text field in
-// double quotes with its own double quotes doubled. UTF-8.
-#include <charconv>
+// double quotes with its own double quotes doubled. UTF-8. A record's
+// columns are put straight into the output (export/text_put.h).
 #include <cstring>
 
 #include "export/output_stream.h"
 #include "export/row_writer.h"
+#include "export/text_put.h"
 
 namespace {
 
@@ -32,31 +33,38 @@ class CsvWriter final : public RowWriter {
   }
 
   void Record(const DifRecordView& r) override {
-    name_.Set(r.EntryName);
-    extension_.Set(r.EntryExtension);
-    title_.Set(r.EntryTitle);
-    row_ = folderColumns_;
-    TextColumns(row_, name_);
-    row_ += ',';
-    TextColumns(row_, extension_);
-    row_ += ',';
-    TextColumns(row_, title_);
-    row_ += ",\"";
-    char column[5];
-    PutAttributeColumn(r.FlagByte, column);
-    row_.append(column, 5);
-    row_ += "\",";
-    Number(r.FlagByte);
-    row_ += ',';
-    Number(r.KindByte);
-    row_ += ',';
-    AppendHex(row_, r.InfoBytes);
-    row_ += ',';
-    if (r.HasTailByte) Number(r.TailByte);
-    row_ += ',';
-    if (r.HasMarkByte) Number(r.MarkByte);
-    row_ += "\r\n";
-    out_.Write(row_);
+    // The numbers, the hex and the separators take less than 256 bytes.
+    const std::size_t room = folderColumns_.size() + 256 + TextRoom(r.EntryName.size()) +
+                             TextRoom(r.EntryExtension.size()) + TextRoom(r.EntryTitle.size()) +
+                             2 * (r.EntryName.size() + r.EntryExtension.size() + r.EntryTitle.size() +
+                                  r.InfoBytes.size());
+    const bool inPlace = room <= OutputStream::kSize;
+    if (!inPlace && long_.size() < room) long_.resize(room);
+    char* const start = inPlace ? out_.Room(room) : long_.data();
+    char* to = PutBytes(folderColumns_, start);
+    to = Text(r.EntryName, to);
+    *to++ = ',';
+    to = Text(r.EntryExtension, to);
+    *to++ = ',';
+    to = Text(r.EntryTitle, to);
+    to = PutBytes(",\"", to);
+    PutAttributeColumn(r.FlagByte, to);
+    to = PutBytes("\",", to + 5);
+    to = PutDecimal(r.FlagByte, to);
+    *to++ = ',';
+    to = PutDecimal(r.KindByte, to);
+    *to++ = ',';
+    to = PutHex(r.InfoBytes, to);
+    *to++ = ',';
+    if (r.HasTailByte) to = PutDecimal(r.TailByte, to);
+    *to++ = ',';
+    if (r.HasMarkByte) to = PutDecimal(r.MarkByte, to);
+    to = PutBytes("\r\n", to);
+    if (inPlace) {
+      out_.Commit(to);
+    } else {
+      out_.Write(std::string_view(start, static_cast<std::size_t>(to - start)));
+    }
   }
 
   void Finish() override { out_.Drain(); }
@@ -78,16 +86,19 @@ class CsvWriter final : public RowWriter {
     out += ',';
     out += text.hex();
   }
-  void Number(unsigned value) {
-    char digits[4];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    row_.append(digits, end);
+  // A record's text put straight into the output: quoted, converted and
+  // its quotes doubled in one pass, then its hex column.
+  static char* Text(std::string_view sjis, char* to) {
+    bool exact;
+    *to++ = '"';
+    to = PutText(TextEscape::kCsv, sjis, to, exact);
+    to = PutBytes("\",", to);
+    return exact ? to : PutHex(sjis, to);
   }
 
   OutputStream out_;
   std::string folderColumns_;
-  ExportText name_, extension_, title_;
-  std::string row_;
+  std::string long_;  // a record too long for the output buffer's room
 };
 
 }  // namespace

@@ -54,12 +54,10 @@ bool Exists(const std::string& path) {
   return true;
 }
 
-// One folder's catalogue, `dif` (opened as it is spelled), named in messages
+// One folder's catalogue, open as `file` (closed here), named in messages
 // as `shown`. False when it ends inside a record: its records up to there
 // are written and one line on standard error names it.
-bool ExportCatalogue(RowWriter& writer, ExportedFolder& folder, const std::string& dif,
-                     const std::string& shown) {
-  FileNumber file = OpenFile(dif, dos::OpenMode::kReadBinary);
+bool ExportCatalogue(RowWriter& writer, ExportedFolder& folder, FileNumber file, const std::string& shown) {
   folder.catalogued = true;
   folder.title = FolderTitleText(ReadDifHeader(file));
   folder.cutShort = false;
@@ -105,7 +103,8 @@ bool ExportFolder(ExportFormat format) {
   folder.path = dos::Host().FullPath("koru.dif");
   folder.path.resize(folder.path.size() - std::string("KORU.DIF").size());
   if (folder.path.size() >= 2 && folder.path[1] == ':') folder.drive = folder.path.substr(0, 1);
-  const bool whole = ExportCatalogue(*writer, folder, "koru.dif", folder.path + "KORU.DIF");
+  const bool whole = ExportCatalogue(*writer, folder, OpenFile("koru.dif", dos::OpenMode::kReadBinary),
+                                     folder.path + "KORU.DIF");
   writer->Finish();
   return whole;
 }
@@ -166,8 +165,10 @@ bool ExportDrive(ExportFormat format) {
       }
       folder.name = std::string(inner.substr(nameStart));
     }
-    if (Exists(folder.path + "koru.dif")) {
-      whole = ExportCatalogue(*writer, folder, folder.path + "koru.dif", folder.path + "KORU.DIF") && whole;
+    // A folder without a catalogue that can be opened has no records, as in
+    // the drive report.
+    if (FileNumber dif = OpenFile(folder.path + "koru.dif", dos::OpenMode::kReadBinary); dif != 0) {
+      whole = ExportCatalogue(*writer, folder, dif, folder.path + "KORU.DIF") && whole;
     } else {
       writer->BeginFolder(folder);
       writer->EndFolder(folder);

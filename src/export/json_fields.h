@@ -1,5 +1,5 @@
-// The members a record and its folder have in the JSON exports, written with
-// RapidJSON's writer.
+// The members a folder has in the JSON exports, written with RapidJSON's
+// writer.
 #pragma once
 
 // RapidJSON's SSE2 string scan is left off: in 1.1 it lets control
@@ -40,42 +40,3 @@ inline std::string FolderMembers(const ExportedFolder& folder) {
   json.EndObject();
   return std::string(buffer.GetString() + 1, buffer.GetSize() - 2);
 }
-
-// A record's own members as one object: name, ext, title (each with its hex
-// where needed), attributes, flag, kind, info, and tail and mark when the
-// record has them.
-class RecordFields {
- public:
-  void Write(JsonWriter& json, const DifRecordView& r) {
-    name_.Set(r.EntryName);
-    extension_.Set(r.EntryExtension);
-    title_.Set(r.EntryTitle);
-    json.StartObject();
-    JsonText(json, "name", "name_hex", name_);
-    JsonText(json, "ext", "ext_hex", extension_);
-    JsonText(json, "title", "title_hex", title_);
-    char column[5];
-    PutAttributeColumn(r.FlagByte, column);
-    JsonString(json, "attributes", std::string_view(column, 5));
-    json.Key("flag");
-    json.Uint(r.FlagByte);
-    json.Key("kind");
-    json.Uint(r.KindByte);
-    info_.clear();
-    AppendHex(info_, r.InfoBytes);
-    JsonString(json, "info", info_);
-    if (r.HasTailByte) {
-      json.Key("tail");
-      json.Uint(r.TailByte);
-    }
-    if (r.HasMarkByte) {
-      json.Key("mark");
-      json.Uint(r.MarkByte);
-    }
-    json.EndObject();
-  }
-
- private:
-  ExportText name_, extension_, title_;
-  std::string info_;
-};

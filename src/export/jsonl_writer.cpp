@@ -1,9 +1,12 @@
-// JSON Lines: one object per record, written by RapidJSON's writer. The
-// folder's members are the same in each of its records, so they are written
-// once per folder and copied in front of each record's own.
+// JSON Lines: one object per record. The folder's members are the same in
+// each of its records: RapidJSON's writer writes them once per folder, and
+// they are copied in front of each record's own. A record's members are put
+// straight into the output, its texts converted and escaped in one pass
+// (export/text_put.h) as RapidJSON's writer escapes them.
 #include "export/json_fields.h"
 #include "export/output_stream.h"
 #include "export/row_writer.h"
+#include "export/text_put.h"
 
 namespace {
 
@@ -15,25 +18,58 @@ class JsonLinesWriter final : public RowWriter {
   }
 
   void Record(const DifRecordView& r) override {
-    row_.Clear();
-    json_.Reset(row_);
-    fields_.Write(json_, r);
-    // {, the folder's members, a comma, and the record's members with their }.
-    out_.Put('{');
-    out_.Write(folderMembers_);
-    out_.Put(',');
-    out_.Write(std::string_view(row_.GetString() + 1, row_.GetSize() - 1));
-    out_.Put('\n');
+    // The keys, the numbers and the hex take less than 256 bytes.
+    const std::size_t room = folderMembers_.size() + 256 + TextRoom(r.EntryName.size()) +
+                             TextRoom(r.EntryExtension.size()) + TextRoom(r.EntryTitle.size()) +
+                             2 * (r.EntryName.size() + r.EntryExtension.size() + r.EntryTitle.size() +
+                                  r.InfoBytes.size());
+    const bool inPlace = room <= OutputStream::kSize;
+    if (!inPlace && long_.size() < room) long_.resize(room);
+    char* const start = inPlace ? out_.Room(room) : long_.data();
+    char* to = start;
+    *to++ = '{';
+    to = PutBytes(folderMembers_, to);
+    to = Text(",\"name\":\"", ",\"name_hex\":\"", r.EntryName, to);
+    to = Text(",\"ext\":\"", ",\"ext_hex\":\"", r.EntryExtension, to);
+    to = Text(",\"title\":\"", ",\"title_hex\":\"", r.EntryTitle, to);
+    to = PutBytes(",\"attributes\":\"", to);
+    PutAttributeColumn(r.FlagByte, to);
+    to = PutBytes("\",\"flag\":", to + 5);
+    to = PutDecimal(r.FlagByte, to);
+    to = PutBytes(",\"kind\":", to);
+    to = PutDecimal(r.KindByte, to);
+    to = PutBytes(",\"info\":\"", to);
+    to = PutHex(r.InfoBytes, to);
+    *to++ = '"';
+    if (r.HasTailByte) to = PutDecimal(r.TailByte, PutBytes(",\"tail\":", to));
+    if (r.HasMarkByte) to = PutDecimal(r.MarkByte, PutBytes(",\"mark\":", to));
+    to = PutBytes("}\n", to);
+    if (inPlace) {
+      out_.Commit(to);
+    } else {
+      out_.Write(std::string_view(start, static_cast<std::size_t>(to - start)));
+    }
   }
 
   void Finish() override { out_.Drain(); }
 
  private:
+  // The member, and its hex member when the text does not convert exactly.
+  template <std::size_t N, std::size_t M>
+  static char* Text(const char (&key)[N], const char (&hexKey)[M], std::string_view sjis, char* to) {
+    bool exact;
+    to = PutText(TextEscape::kJson, sjis, PutBytes(key, to), exact);
+    *to++ = '"';
+    if (!exact) {
+      to = PutHex(sjis, PutBytes(hexKey, to));
+      *to++ = '"';
+    }
+    return to;
+  }
+
   OutputStream out_;
-  rapidjson::StringBuffer row_;
-  rapidjson::Writer<rapidjson::StringBuffer> json_;
-  RecordFields fields_;
   std::string folderMembers_;
+  std::string long_;  // a record too long for the output buffer's room
 };
 
 }  // namespace

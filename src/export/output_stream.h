@@ -33,6 +33,13 @@ class OutputStream {
     std::memcpy(buffer_.get() + length_, bytes.data(), bytes.size());
     length_ += bytes.size();
   }
+  // Room for `n` bytes (at most kSize) after what is gathered; Commit(end)
+  // then keeps what was put there up to `end`.
+  char* Room(std::size_t n) {
+    if (kSize - length_ < n) Drain();
+    return buffer_.get() + length_;
+  }
+  void Commit(const char* end) { length_ = static_cast<std::size_t>(end - buffer_.get()); }
   // The JSON writer calls this after every whole value; the bytes wait for
   // the buffer to fill (or Drain) instead.
   void Flush() {}

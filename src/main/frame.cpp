@@ -170,15 +170,7 @@ int RunProgram(int argc, char** argv) {
     TempFolder = ChooseTempFolder(host.GetEnv("TMP"), host.GetEnv("TEMP"), host.HostTempFolder());
     std::string first = argc == 2 ? argv[1] : "";
     if (first == "--help") {
-      ShowUsage();
-      ConsoleLine("");
-      for (const char* line : {"   --export=jsonl [/T=drive]  KORU.DIF の全レコードを JSON Lines で標準出力へ書き出します",
-                               "   --export=csv [/T=drive]    同じものを CSV (UTF-8, RFC 4180) で書き出します",
-                               "   --export=html [/T=drive]   フォルダの木と検索のある HTML ページ1枚を書き出します",
-                               ""}) {
-        ConsoleLine(dos::Sjis(line));
-      }
-      ConsoleLine(dos::Sjis("詳しくは man devazu を見てください。"));
+      ShowHelp();
     } else if (first == "--version") {
       ConsoleLine(kVersionLine);
     } else if (argc >= 2 && StartsWith(argv[1], "--export=")) {

@@ -27,3 +27,38 @@ const std::vector<std::string>& UsageLines() {
 void ShowUsage() {
   for (const std::string& line : UsageLines()) ConsoleLine(line);
 }
+
+const std::vector<std::string>& HostHelpLines() {
+  // Plain ASCII, so that it reads the same through a pipe (Shift-JIS) as on
+  // a terminal (UTF-8).
+  static const std::vector<std::string> lines = {
+      "On this host:",
+      "  DEVAZU_DRIVE_D=/srv/disks/d  drive D: is that folder (any letter A to Z);",
+      "                               a drive without a variable is not ready",
+      "  TMP, else TEMP               the temporary folder, a DOS path (T:\\ on a",
+      "                               mapped drive); neither: $TMPDIR, else /tmp",
+      "  DEVAZU_CONSOLE_CHARSET       utf-8 or cp932 for standard output and error;",
+      "                               unset: UTF-8 on a UTF-8 terminal, else the",
+      "                               Shift-JIS bytes (as through a pipe)",
+      "  DEVAZU_REPORT_CHARSET        cp932 (default) or utf-8 for DEVAZU.txt,",
+      "                               DEVAZU_T.txt and .eck reports",
+      "Exit status: 0 normal end, the not-found messages included; 1 failure, told",
+      "in one line on standard error; SIGINT, SIGTERM, SIGHUP and SIGPIPE end the",
+      "run by that signal.",
+      "Messages and modes: man devazu; the files, byte by byte: man 5 devazu",
+  };
+  return lines;
+}
+
+void ShowHelp() {
+  ShowUsage();
+  ConsoleLine("");
+  // The host's own options, in the usage screen's manner.
+  for (const char* line : {"   --export=jsonl [/T=drive]  KORU.DIF の全レコードを JSON Lines で標準出力へ書き出します",
+                           "   --export=csv [/T=drive]    同じものを CSV (UTF-8, RFC 4180) で書き出します",
+                           "   --export=html [/T=drive]   フォルダの木と検索のある HTML ページ1枚を書き出します",
+                           ""}) {
+    ConsoleLine(dos::Sjis(line));
+  }
+  for (const std::string& line : HostHelpLines()) ConsoleLine(line);
+}

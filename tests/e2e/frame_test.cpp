@@ -2,6 +2,8 @@
 // flags, exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/run.h"
 #include "support/scratch.h"
 
@@ -45,7 +47,20 @@ TEST(Usage, HelpAndVersion) {
   ScratchDir dir;
   RunResult help = RunBinary({"--help"}, dir.path(), kCp932);
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.substr(0, UsageBytes().size()), UsageBytes());
+  ASSERT_EQ(help.out.substr(0, UsageBytes().size() + 1), UsageBytes() + "\n");
+  EXPECT_NE(help.out.find("   --export=jsonl [/T=drive]  KORU.DIF "), std::string::npos);
+  // The host part, last, is ASCII, so it reads the same through a pipe as
+  // on a terminal, and it names what a user sets first.
+  const std::size_t hostAt = help.out.find("\nOn this host:\n");
+  ASSERT_NE(hostAt, std::string::npos);
+  const std::string host = help.out.substr(hostAt + 1);
+  EXPECT_TRUE(std::all_of(host.begin(), host.end(), [](char c) { return c == '\n' || (c >= ' ' && c <= '~'); }));
+  for (const char* topic : {"DEVAZU_DRIVE_", "TMP, else TEMP", "$TMPDIR, else /tmp", "DEVAZU_CONSOLE_CHARSET",
+                            "DEVAZU_REPORT_CHARSET", "Exit status: 0", "1 failure", "SIGPIPE", "man devazu"}) {
+    EXPECT_NE(host.find(topic), std::string::npos) << topic;
+  }
+  EXPECT_TRUE(host.ends_with("man 5 devazu\n"));
+  EXPECT_EQ(help.err, "");
   RunResult version = RunBinary({"--version"}, dir.path(), kCp932);
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "DEVAZU 1.21\n");

@@ -1,0 +1,193 @@
+// The one-pass texts of the exports against the way they are made apart:
+// converted by PutCp932AsUtf8, then escaped by RapidJSON's writer or with
+// their double quotes doubled; and the JSON Lines writer's records against
+// RapidJSON's writer.
+#include "export/text_put.h"
+
+#include <gtest/gtest.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <string>
+#include <vector>
+
+#include "dos/cp932.h"
+#include "export/json_fields.h"
+#include "export/row_writer.h"
+#include "main/runtime.h"
+#include "support/fault_platform.h"
+
+namespace {
+
+struct Made {
+  std::string bytes;
+  bool exact;
+};
+
+Made Apart(TextEscape escape, const std::string& sjis) {
+  std::string utf8(sjis.size() * 3 + 3, '\0');
+  bool exact;
+  utf8.resize(dos::PutCp932AsUtf8(sjis, utf8.data(), exact));
+  if (escape == TextEscape::kJson) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> json(buffer);
+    json.String(utf8.data(), static_cast<rapidjson::SizeType>(utf8.size()));
+    return {std::string(buffer.GetString() + 1, buffer.GetSize() - 2), exact};
+  }
+  std::string quoted;
+  for (char c : utf8) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return {quoted, exact};
+}
+
+Made OnePass(TextEscape escape, const std::string& sjis) {
+  // Guard bytes after the room show a write past it.
+  std::vector<char> room(TextRoom(sjis.size()) + 16, '\x5A');
+  bool exact = false;
+  char* end = PutText(escape, sjis, room.data(), exact);
+  for (std::size_t i = TextRoom(sjis.size()); i < room.size(); ++i) EXPECT_EQ(room[i], '\x5A');
+  return {std::string(room.data(), end), exact};
+}
+
+void ExpectSame(const std::string& sjis) {
+  for (TextEscape escape : {TextEscape::kJson, TextEscape::kCsv}) {
+    const Made apart = Apart(escape, sjis), onePass = OnePass(escape, sjis);
+    ASSERT_EQ(onePass.bytes, apart.bytes) << "escape " << static_cast<int>(escape) << " of " << ::testing::PrintToString(sjis);
+    ASSERT_EQ(onePass.exact, apart.exact) << ::testing::PrintToString(sjis);
+  }
+}
+
+TEST(TextPutTest, TrickyTexts) {
+  const std::string cases[] = {
+      "",
+      "plain ascii",
+      "a \"quoted\" word and a back\\slash",
+      std::string("\x00\x01\x1F\x7F\t\n\r\b\f", 9),
+      "\x82\xa0\x82\xa2",                 // kana
+      "\x82",                             // a lone lead byte at the end
+      "\x82\"",                           // a lead byte before a quote
+      "\x82\\ and \x81\x5f",              // before a backslash; a 0x5C trail
+      "\x81\x5c\x81\x5c",                 // pairs with a 0x5C trail byte
+      "\xb1\xb2\xb3",                     // half-width kana
+      "\x80\xa0\xfd\xfe\xff",             // bytes that are no character
+      "\x87\x40\xed\x40\xfa\x40",         // NEC and IBM codes (one of two codes)
+      "\x85\x40\xeb\x40",                 // unassigned pairs
+      "The title of record 1 in folder 1\t\x82\xa0",
+      "0123456789abcdef\"0123456789abcdef\\0123456789abcdef\t",
+      "\x8e\xca\x90\x5e\x8b\x9e\x93\x73 1998 \t\x97\xb7\x8d\x73\x82\xcc\x8b\x4c\x98\x5e\x81\x40",
+      "0123456789abcde\x82\xa0 0123456789abcde\x82",
+  };
+  for (const std::string& text : cases) ExpectSame(text);
+}
+
+TEST(TextPutTest, EveryByteAndEveryPair) {
+  for (int b = 0; b < 256; ++b) {
+    ExpectSame(std::string(1, static_cast<char>(b)));
+    for (int t = 0; t < 256; ++t) {
+      const std::string pair = {static_cast<char>(b), static_cast<char>(t)};
+      ExpectSame(pair);
+    }
+  }
+}
+
+// Each awkward byte at every place of a text longer than the 16 bytes taken
+// at a time, amid plain bytes and amid kanji.
+TEST(TextPutTest, AwkwardBytesAtEveryPlace) {
+  const std::string awkward[] = {"\"", "\\", std::string(1, '\0'), "\x1f", "\x7f", "\t", "\x82", "\x82\xa0", "\xff"};
+  for (const std::string& around : {std::string(40, 'x'), std::string("\x8e\xca\x90\x5e").append(36, 'y')}) {
+    for (const std::string& a : awkward) {
+      for (std::size_t at = 0; at <= around.size(); ++at) ExpectSame(around.substr(0, at) + a + around.substr(at));
+    }
+  }
+}
+
+TEST(TextPutTest, HexAndDecimal) {
+  char out[64];
+  const std::string bytes("\x00\x10\xab\xff", 4);
+  EXPECT_EQ(std::string(out, PutHex(bytes, out)), "0010abff");
+  for (int v : {0, 9, 10, 99, 100, 255}) EXPECT_EQ(std::string(out, PutDecimal(static_cast<std::uint8_t>(v), out)), std::to_string(v));
+}
+
+}  // namespace
+
+namespace {
+
+// A record line as RapidJSON's writer makes it, member by member.
+std::string RapidJsonLine(const ExportedFolder& folder, const DifRecordView& r) {
+  rapidjson::StringBuffer buffer;
+  ExportText name, extension, title;
+  name.Set(r.EntryName);
+  extension.Set(r.EntryExtension);
+  title.Set(r.EntryTitle);
+  const std::string line = "{" + FolderMembers(folder);
+  JsonWriter record(buffer);
+  record.StartObject();
+  JsonText(record, "name", "name_hex", name);
+  JsonText(record, "ext", "ext_hex", extension);
+  JsonText(record, "title", "title_hex", title);
+  char column[5];
+  PutAttributeColumn(r.FlagByte, column);
+  JsonString(record, "attributes", std::string_view(column, 5));
+  record.Key("flag");
+  record.Uint(r.FlagByte);
+  record.Key("kind");
+  record.Uint(r.KindByte);
+  std::string info;
+  AppendHex(info, r.InfoBytes);
+  JsonString(record, "info", info);
+  if (r.HasTailByte) {
+    record.Key("tail");
+    record.Uint(r.TailByte);
+  }
+  if (r.HasMarkByte) {
+    record.Key("mark");
+    record.Uint(r.MarkByte);
+  }
+  record.EndObject();
+  return line + "," + std::string(buffer.GetString() + 1, buffer.GetSize() - 1) + "\n";
+}
+
+TEST(JsonLinesWriterTest, RecordsAsRapidJsonWritesThem) {
+  ResetRun();
+  FaultPlatform platform;
+  ExportedFolder folder;
+  folder.drive = "D";
+  folder.path = "D:\\\x95\x5c\\";  // a 0x5C trail byte
+  folder.catalogued = true;
+  folder.title = "\"t\"\t\x82";
+  const std::string longTitle = std::string(300000, '\t') + "\x82\xa0";
+  struct Case {
+    std::string name, ext, title;
+    std::uint8_t flag, kind;
+    bool tail, mark;
+  } cases[] = {
+      {"A", "TXT", "plain", 0x01, 3, true, true},
+      {"", "", "", 0xFF, 0, false, false},
+      {"\x82", "\"\\", std::string("\x00\x1f\x7f\t", 4), 0x6C, 255, true, false},
+      {"N\x87\x40", "\xff", "0123456789abcdef\x82\xa0\"0123456789abcdef", 0x20, 100, true, true},
+      {"L", "E", longTitle, 0x40, 9, true, true},  // longer than the output buffer
+  };
+  std::string expected;
+  auto writer = MakeJsonLinesWriter();
+  writer->BeginFolder(folder);
+  for (const Case& c : cases) {
+    DifRecordView r;
+    r.EntryName = c.name;
+    r.EntryExtension = c.ext;
+    r.EntryTitle = c.title;
+    r.InfoBytes = std::string_view("\x00\x10\xab\xff\x01\x02\x03\x04", 8);
+    r.FlagByte = c.flag;
+    r.KindByte = c.kind;
+    r.HasTailByte = c.tail;
+    r.TailByte = 7;
+    r.HasMarkByte = c.mark;
+    r.MarkByte = 200;
+    writer->Record(r);
+    expected += RapidJsonLine(folder, r);
+  }
+  writer->EndFolder(folder);
+  writer->Finish();
+  EXPECT_EQ(platform.output, expected);
+  ResetRun();
+}
+
+}  // namespace
