@@ -87,5 +87,36 @@ int main(int argc, char** argv) {
     RemoveScratchFolder(dir);
     RemoveScratchFolder(refDir);
   }
+  {
+    // One record whose title is 200 MB without an LF of its own: the memory
+    // stays that of any listing.
+    const std::string dir = MakeScratch("listing-long");
+    const std::string refDir = MakeScratch("listing-long-ref");
+    const std::string dif = dir + "/KORU.DIF";
+    {
+      std::string bytes = MakeDif(1);
+      bytes += "LONG\nTXT\n";
+      const std::size_t start = bytes.size();
+      bytes.reserve(start + 200000000 + 100);
+      for (std::size_t i = 0; bytes.size() - start < 200000000; ++i) bytes += kWords[i % 10];
+      bytes += '\n';
+      bytes.append("\x00\x10\x27\x00\x5a\x1c\x21\x00\x01\x03\x00\x00", 12);
+      WriteBytes(dif, bytes);
+      WriteBytes(refDir + "/KORU.DIF", bytes);
+    }
+    Measure program, ref;
+    program.seconds = ref.seconds = 1e30;
+    for (int round = 0; round < 3; ++round) {
+      std::remove((dir + "/DEVAZU.txt").c_str());
+      std::remove((refDir + "/DEVAZU.txt").c_str());
+      KeepBest(program, RunMeasured({devazu}, dir, {{"DEVAZU_CONSOLE_CHARSET", "cp932"}}, 1));
+      KeepBest(ref, RunMeasured({reference}, refDir, {}, 1));
+    }
+    const bool same = SameBytes(dir + "/DEVAZU.txt", refDir + "/DEVAZU.txt");
+    PrintRow("listing, 200 MB title", "one title without an LF of its own", TotalBytes({dif}), program, ref, 0,
+             same ? "same bytes" : "OUTPUTS DIFFER");
+    RemoveScratchFolder(dir);
+    RemoveScratchFolder(refDir);
+  }
   return 0;
 }

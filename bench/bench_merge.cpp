@@ -20,7 +20,9 @@ std::string RecordName(int i, bool longNames) {
 }
 
 // Lays out the folder; returns the files the merge reads.
-std::vector<std::string> Generate(const std::string& folder, int records, int descriptions, bool longNames) {
+// With `longTitles`, the first two records' titles have that many bytes.
+std::vector<std::string> Generate(const std::string& folder, int records, int descriptions, bool longNames,
+                                  std::size_t longTitles = 0) {
   const int distinct = records / 2;  // every name is used by two records
   std::string dif;
   dif.reserve(static_cast<std::size_t>(records) * 48 + 107);
@@ -30,6 +32,7 @@ std::vector<std::string> Generate(const std::string& folder, int records, int de
     dif += RecordName(i % distinct, longNames);
     dif += "\nTXT\ntitle of record ";
     dif += std::to_string(i);
+    if (i < 2) dif.append(longTitles, static_cast<char>('a' + i));
     dif += '\n';
     dif.append("\x10\x20\x30\x40\x50\x60\x70\x80", 8);
     dif += static_cast<char>(0x01);
@@ -55,11 +58,11 @@ struct Run {
 };
 
 Run Measured(const std::string& devazu, const std::string& reference, int records, int descriptions,
-             bool longNames) {
+             bool longNames, std::size_t longTitles = 0) {
   const std::string folder = MakeScratch("merge");
   const std::string refFolder = MakeScratch("merge-ref");
-  const std::vector<std::string> files = Generate(folder, records, descriptions, longNames);
-  Generate(refFolder, records, descriptions, longNames);
+  const std::vector<std::string> files = Generate(folder, records, descriptions, longNames, longTitles);
+  Generate(refFolder, records, descriptions, longNames, longTitles);
   Run run;
   run.bytes = TotalBytes(files);
   run.merge.seconds = run.ref.seconds = 1e30;
@@ -108,5 +111,10 @@ int main(int argc, char** argv) {
   std::snprintf(note, sizeof note, "%s; x 500 .IFF %.2f, limit %.2f", Note(many).c_str(),
                 many.merge.seconds / few.merge.seconds, (2 * few.merge.seconds + extra) / few.merge.seconds);
   PrintRow("merge /IFF, long names", "200000 records, 16000 .IFF", many.bytes, many.merge, many.ref, 0, note);
+  // Two titles of 100 MB without an LF of their own, one described anew and
+  // one copied through: the memory stays that of any merge.
+  const Run titles = Measured(devazu, reference, 1000, 5, false, 100000000);
+  PrintRow("merge /IFF, 100 MB titles", "1000 records, 5 .IFF", titles.bytes, titles.merge, titles.ref, 0,
+           Note(titles));
   return 0;
 }

@@ -36,6 +36,7 @@ class FaultPlatform final : public dos::Platform {
   int Read(int handle, char* buffer, std::size_t n, std::size_t& got) override;
   int Write(int handle, const char* data, std::size_t n) override;
   int Sync(int handle) override;
+  int Seek(int handle, std::uint64_t offset) override { return real_.Seek(handle, offset); }
   int Close(int handle) override;
   void CloseAll() override;
   int Delete(const std::string& path) override;

@@ -1,6 +1,8 @@
 #include "dif/dif_file.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string_view>
 
 #include "dif/short_bytes.h"
@@ -52,11 +54,11 @@ bool LocateRecord(std::string_view ahead, const char* (&lf)[3]) {
   return static_cast<std::size_t>(end - lf[2] - 1) >= kFixedBytes;
 }
 
-// A record that lies whole in the bytes read ahead, taken in one step.
-bool TakeBufferedRecord(FileNumber file, DifRecord& r) {
-  const std::string_view ahead = BufferedBytes(file);
+// The record at the start of `ahead` when it lies whole there: its length,
+// else 0.
+std::size_t TakeRecord(std::string_view ahead, DifRecord& r) {
   const char* lf[3];
-  if (ahead.empty() || !LocateRecord(ahead, lf)) return false;
+  if (ahead.empty() || !LocateRecord(ahead, lf)) return 0;
   const char* p = ahead.data();
   r.EntryName = std::string_view(p, lf[0]);
   r.EntryExtension = std::string_view(lf[0] + 1, lf[1]);
@@ -64,8 +66,73 @@ bool TakeBufferedRecord(FileNumber file, DifRecord& r) {
   TakeFixedBytes(lf[2] + 1, kFixedBytes, r);
   const std::size_t length = lf[2] + 1 + kFixedBytes - p;
   r.Bytes = std::string_view(p, length);
+  return length;
+}
+
+// A record that lies whole in the bytes read ahead, taken in one step.
+bool TakeBufferedRecord(FileNumber file, DifRecord& r) {
+  const std::size_t length = TakeRecord(BufferedBytes(file), r);
+  if (length == 0) return false;
   SkipBytes(file, length);
   return true;
+}
+
+// Reads a text up to its LF, keeping at most kKeptTextBytes of it in `out`
+// (without the tabs that begin a character when `withoutTabs`); `length`
+// gets the number of its bytes and `whole` whether every byte meant to be
+// kept was. False when the file ends first (`sawAny`: after some bytes).
+bool ReadKeptText(FileNumber file, std::string& out, bool withoutTabs, std::uint64_t& length, bool& whole,
+                  bool* sawAny = nullptr) {
+  out.clear();
+  length = 0;
+  whole = true;
+  if (sawAny) *sawAny = false;
+  bool inCharacter = false;  // the next byte is the second of a character
+  for (;;) {
+    const std::string_view ahead = BufferedBytes(file);
+    if (ahead.empty()) return false;
+    if (sawAny) *sawAny = true;
+    const char* p = ahead.data();
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', ahead.size()));
+    const std::size_t n = lf ? static_cast<std::size_t>(lf - p) : ahead.size();
+    std::size_t k = 0;
+    if (!withoutTabs) {
+      k = std::min(n, kKeptTextBytes - out.size());
+      out.append(p, k);
+    } else {
+      for (; k < n && out.size() < kKeptTextBytes; ++k) {
+        const auto c = static_cast<unsigned char>(p[k]);
+        if (inCharacter) {
+          inCharacter = false;
+        } else if (c == '\t') {
+          continue;
+        } else {
+          inCharacter = IsLeadByte(c);
+        }
+        out += static_cast<char>(c);
+      }
+    }
+    if (k < n) whole = false;
+    length += n;
+    SkipBytes(file, lf ? n + 1 : n);
+    if (lf) return true;
+  }
+}
+
+// Copies the next n bytes of `from` to `to`; a file that ends first (it
+// changed since it was read) is input past the end.
+void CopyFileBytes(FileNumber from, std::uint64_t n, FileNumber to) {
+  while (n > 0) {
+    const std::string_view ahead = BufferedBytes(from);
+    if (ahead.empty()) {
+      if (LastError == 0) TrapOnFile(from, dos::kPastEnd);
+      return;
+    }
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, ahead.size()));
+    WriteText(to, ahead.substr(0, take));
+    SkipBytes(from, take);
+    n -= take;
+  }
 }
 
 void WriteRecord(FileNumber file, const DifRecord& r) {
@@ -84,10 +151,44 @@ void WriteRecord(FileNumber file, const DifRecord& r) {
 
 }  // namespace
 
+std::size_t TakeDifRecord(std::string_view bytes, DifRecord& r) {
+  r.Cut = false;
+  return TakeRecord(bytes, r);
+}
+
 DifRead DifReader::Next(DifRecord& r) {
+  r.Cut = false;
   if (TakeBufferedRecord(file_, r)) return DifRead::kRecord;
   r.Bytes = {};
   return ReadByBytes(r);
+}
+
+DifRead DifReader::NextKept(DifRecord& r, bool titleWithoutTabs) {
+  r.Cut = false;
+  if (TakeBufferedRecord(file_, r)) return DifRead::kRecord;
+  r.Bytes = {};
+  r.Offset = FilePosition(file_);
+  bool sawAny = false, name = true, extension = true, title = true;
+  if (!ReadKeptText(file_, name_, false, r.NameLength, name, &sawAny)) {
+    // Bytes after the last record without an LF are no record.
+    return sawAny ? DifRead::kTrailingBytes : DifRead::kEnd;
+  }
+  r.EntryName = name_;
+  if (!ReadKeptText(file_, extension_, false, r.ExtensionLength, extension) ||
+      !ReadKeptText(file_, title_, titleWithoutTabs, r.TitleLength, title)) {
+    return DifRead::kCutShort;
+  }
+  r.EntryExtension = extension_;
+  r.EntryTitle = title_;
+  r.Cut = !name || !extension || !title;
+  ReadBytes(file_, kFixedBytes, fixed_);
+  if (fixed_.size() < 10) {
+    // A flag or kind byte that is not there: input past the end.
+    TrapOnFile(file_, dos::kPastEnd);  // not absorbed: the run ends here
+    return DifRead::kCutShort;
+  }
+  TakeFixedBytes(fixed_.data(), fixed_.size(), r);
+  return DifRead::kRecord;
 }
 
 // A record that runs past the bytes read ahead, or one the file ends in.
@@ -145,6 +246,30 @@ void WriteDifRecord(FileNumber file, const DifRecord& r) {
   } else {
     WriteRecord(file, r);
   }
+}
+
+void DifReader::WriteKept(FileNumber to, const DifRecord& r) {
+  if (!r.Cut) {
+    WriteDifRecord(to, r);
+    return;
+  }
+  const std::uint64_t after = FilePosition(file_);
+  SeekFile(file_, r.Offset);
+  CopyFileBytes(file_, r.NameLength + 1 + r.ExtensionLength + 1, to);
+  const bool titleAsRead = r.EntryTitle.data() == title_.data() && r.EntryTitle.size() == title_.size();
+  if (titleAsRead) {
+    CopyFileBytes(file_, r.TitleLength, to);
+  } else {
+    WriteText(to, r.EntryTitle);
+  }
+  std::string fixed(1, '\n');
+  fixed.append(r.InfoBytes);
+  fixed += static_cast<char>(r.FlagByte);
+  fixed += static_cast<char>(r.KindByte);
+  if (r.HasTailByte) fixed += static_cast<char>(r.TailByte);
+  if (r.HasMarkByte) fixed += static_cast<char>(r.MarkByte);
+  WriteText(to, fixed);
+  SeekFile(file_, after);
 }
 
 std::string AttributeColumn(std::uint8_t flag) {

@@ -33,7 +33,17 @@ struct DifRecord {
   // The record's bytes as read when it lay whole in the bytes read ahead,
   // else empty.
   std::string_view Bytes;
+  // Read by DifReader::NextKept: true when a text of the record is kept
+  // only in part; then the record's place in its file and its texts' whole
+  // lengths follow.
+  bool Cut = false;
+  std::uint64_t Offset = 0;
+  std::uint64_t NameLength = 0, ExtensionLength = 0, TitleLength = 0;
 };
+
+// What DifReader::NextKept keeps of each text of a record that runs past the
+// bytes read ahead.
+constexpr std::size_t kKeptTextBytes = 64 * 1024;
 
 // What DifReader::Next found.
 enum class DifRead {
@@ -50,6 +60,15 @@ class DifReader {
   // Reads the next record into `record`. A file that ends after a record's
   // title but before its flag or kind byte is fatal failure 62.
   DifRead Next(DifRecord& record);
+  // The same in bounded memory, whatever a text's length: of a record that
+  // runs past the bytes read ahead, at most kKeptTextBytes of each text are
+  // kept, and of the title with `titleWithoutTabs` only the characters that
+  // are no tab (as the listing shows it).
+  DifRead NextKept(DifRecord& record, bool titleWithoutTabs);
+  // Writes a record NextKept read (without tabs left out) to `to`: the texts
+  // of a cut one, its name and extension as read and its title unless
+  // pointed elsewhere, are read from the file again and copied through.
+  void WriteKept(FileNumber to, const DifRecord& record);
 
  private:
   DifRead ReadByBytes(DifRecord& record);
@@ -58,6 +77,10 @@ class DifReader {
   // A record that runs past the bytes read ahead is read into these.
   std::string name_, extension_, title_, fixed_;
 };
+
+// The record at the start of `bytes` (read ahead of a file, not consumed)
+// when it lies whole there: its length, else 0.
+std::size_t TakeDifRecord(std::string_view bytes, DifRecord& record);
 
 // Whether the reports list a record of this kind, and the merge gives it a
 // description: kinds 3 and 4.

@@ -82,6 +82,8 @@ class Platform {
   // Reads up to n bytes; fewer (or none) only at the end of the file.
   virtual int Read(int handle, char* buffer, std::size_t n, std::size_t& got) = 0;
   virtual int Write(int handle, const char* data, std::size_t n) = 0;
+  // The next Read of a file opened to read starts at byte `offset`.
+  virtual int Seek(int handle, std::uint64_t offset) = 0;
   // Makes what was written durable (fsync).
   virtual int Sync(int handle) = 0;
   virtual int Close(int handle) = 0;

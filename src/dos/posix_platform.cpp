@@ -283,7 +283,10 @@ class PosixPlatform final : public Platform {
     stopFlag = &g_stopRequested;
     Reset();
   }
-  ~PosixPlatform() override { CloseAll(); }
+  ~PosixPlatform() override {
+    CloseAll();
+    CloseFolders();
+  }
 
   void Reset() override {
     CloseAll();
@@ -292,6 +295,7 @@ class PosixPlatform final : public Platform {
     listings_.clear();
     listingUse_.clear();
     listingBytes_ = 0;
+    CloseFolders();
     memoStart_.clear();
     memoComponents_.clear();
     memoFolders_.clear();
@@ -337,7 +341,11 @@ class PosixPlatform final : public Platform {
       if (!t.exists) Forget(t.folder);
     } else {
       if (!t.exists) return kFileNotFound;
-      fd = ::open(t.HostPath().c_str(), O_RDONLY | O_CLOEXEC);
+      // A name found in a folder still open is opened relative to it, the
+      // host not walking the whole path again.
+      const int at = t.isFolder ? -1 : OpenFolderOf(t.folder);
+      fd = at >= 0 ? ::openat(at, t.name.c_str(), O_RDONLY | O_CLOEXEC)
+                   : ::open(t.HostPath().c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) return ReadFailure(errno);
       if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -398,6 +406,14 @@ class PosixPlatform final : public Platform {
       }
       done += static_cast<std::size_t>(w);
     }
+    return kOk;
+  }
+
+  int Seek(int handle, std::uint64_t offset) override {
+    auto it = files_.find(handle);
+    if (it == files_.end()) return kBadName;
+    if (::lseek(it->second.fd, static_cast<off_t>(offset), SEEK_SET) < 0) return kDeviceIo;
+    it->second.position = offset;
     return kOk;
   }
 
@@ -851,9 +867,13 @@ class PosixPlatform final : public Platform {
     auto it = searches_.find(id);
     if (it == searches_.end()) return true;
     Search& s = it->second;
+    // Asked relative to the folder while it is still open.
+    const int at = OpenFolderOf(s.folder);
     for (; pos < s.names.size(); ++pos) {
       struct stat st {};
-      if (stat(JoinHost(s.folder, s.names[pos]).c_str(), &st) != 0) continue;  // gone meanwhile
+      const int asked = at >= 0 ? ::fstatat(at, s.names[pos].c_str(), &st, 0)
+                                : stat(JoinHost(s.folder, s.names[pos]).c_str(), &st);
+      if (asked != 0) continue;  // gone meanwhile
       bool dir = S_ISDIR(st.st_mode);
       if (dir && !(s.attributes & 0x10)) continue;
       if (!dir && !S_ISREG(st.st_mode)) continue;  // pipes, sockets, devices: no DOS files
@@ -1073,7 +1093,7 @@ class PosixPlatform final : public Platform {
     l.use = listingUse_.begin();
     // The folder is read with getdents64 straight into a buffer on the
     // stack: opendir would ask for the folder's status first.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = OpenHostFolder(folder);
     if (dir >= 0) {
       l.listable = true;
       alignas(8) char buffer[32 * 1024];
@@ -1096,7 +1116,7 @@ class PosixPlatform final : public Platform {
           l.entries.push_back(e);
         }
       }
-      ::close(dir);
+      KeepFolderOpen(folder, dir);
     }
     l.names.shrink_to_fit();
     l.entries.shrink_to_fit();
@@ -1118,6 +1138,53 @@ class PosixPlatform final : public Platform {
       LetGo(std::string(listingUse_.back()));
     }
     return l;
+  }
+
+  // The folders listed last stay open, at most kOpenFolders of them, so that
+  // a name found in one, or a folder in it, is opened relative to it.
+  static constexpr std::size_t kOpenFolders = 8;
+  struct OpenFolder {
+    std::string path;
+    int fd = -1;
+  };
+  std::vector<OpenFolder> openFolders_;  // the one listed last first
+
+  int OpenFolderOf(const std::string& folder) const {
+    for (const OpenFolder& f : openFolders_) {
+      if (f.path == folder) return f.fd;
+    }
+    return -1;
+  }
+
+  void KeepFolderOpen(const std::string& folder, int fd) {
+    for (auto it = openFolders_.begin(); it != openFolders_.end(); ++it) {
+      if (it->path == folder) {
+        ::close(it->fd);
+        openFolders_.erase(it);
+        break;
+      }
+    }
+    if (openFolders_.size() == kOpenFolders) {
+      ::close(openFolders_.back().fd);
+      openFolders_.pop_back();
+    }
+    openFolders_.insert(openFolders_.begin(), OpenFolder{folder, fd});
+  }
+
+  void CloseFolders() {
+    for (const OpenFolder& f : openFolders_) ::close(f.fd);
+    openFolders_.clear();
+  }
+
+  // A folder, relative to its parent when that is still open.
+  int OpenHostFolder(const std::string& folder) const {
+    const std::size_t slash = folder.rfind('/');
+    if (slash != std::string::npos && slash > 0 && slash + 1 < folder.size()) {
+      const std::string last = folder.substr(slash + 1);
+      const int parent = last != "." && last != ".." ? OpenFolderOf(folder.substr(0, slash)) : -1;
+      if (parent >= 0) return ::openat(parent, last.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
 
   static bool IsHostFolder(const std::string& path) {

@@ -130,7 +130,7 @@ void MergeDescriptions(std::int16_t newerOnly) {
   DifRecord record;
   std::string name;
   for (;;) {
-    const DifRead read = reader.Next(record);
+    const DifRead read = reader.NextKept(record, false);
     if (LastError != 0) KeepCatalogue("KORU.DIF を読めません。");
     if (read == DifRead::kEnd) break;
     if (read == DifRead::kCutShort) KeepCatalogue("KORU.DIF がレコードの途中で終わっています。");
@@ -142,7 +142,9 @@ void MergeDescriptions(std::int16_t newerOnly) {
     }
 
     // Only records of kind 3 or 4 take a description.
-    const bool described = IsListed(record.KindByte);
+    // A name kept only in part is longer than any candidate's name, so none
+    // contains it.
+    const bool described = IsListed(record.KindByte) && !(record.Cut && record.NameLength > record.EntryName.size());
     if (described) name.assign(record.EntryName);
     const int i = described ? FindCandidate(index, name) : -1;
     if (i >= 0) {
@@ -162,7 +164,7 @@ void MergeDescriptions(std::int16_t newerOnly) {
         ErrorLine("DEVAZU: " + NameList[i] + notReadable + name);
       }
     }
-    WriteDifRecord(out, record);
+    reader.WriteKept(out, record);
     if (LastError != 0) KeepCatalogue("koru.tmp に書き込めません。");
   }
 

@@ -47,6 +47,12 @@ void BuildNameIndex(const std::vector<std::string>& names, int count, NameIndex&
   index = NameIndex();
   index.ends.assign(1, 0);
   const int last = std::min<int>(count, static_cast<int>(names.size()) - 1);
+  // Sized once: a suffix for every byte of every name.
+  std::size_t bytes = 0;
+  for (int i = 1; i <= last; ++i) bytes += names[i].size();
+  index.text.reserve(bytes);
+  index.ends.reserve(static_cast<std::size_t>(std::max(last, 0)) + 1);
+  index.suffixes.reserve(bytes);
   std::string upper;
   for (int i = 1; i <= last; ++i) {
     upper = names[i];

@@ -18,7 +18,11 @@ std::string TreeListPath;
 
 namespace {
 
+// A file's buffer: small at first; the read-ahead of a file, and a report's
+// write buffer, large once the file proves larger, so that a large file costs
+// few system calls and a small one little memory.
 constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kLargeBuffer = 1024 * 1024;
 
 struct File {
   int handle = 0;
@@ -30,6 +34,7 @@ struct File {
   std::size_t pos = 0;       // reading: next byte in buffer
   std::size_t len = 0;       // reading: bytes in buffer
   bool ended = false;        // reading: the platform came back short
+  std::uint64_t filled = 0;  // reading: where the byte after the buffer lies in the file
   // Writing reports: the charset, asked of the platform at the first line.
   std::optional<dos::Charset> reportCharset;
   // A report: its place, the temporary file it is written to, and the first
@@ -38,9 +43,18 @@ struct File {
   std::string target, temporary;
   int failure = dos::kOk;
 
+  std::size_t size = kBufferSize;  // of the buffer
+
   char* Data() {
-    if (!buffer) buffer.reset(new char[kBufferSize]);
+    if (!buffer) buffer.reset(new char[size]);
     return buffer.get();
+  }
+  // Makes the buffer large, keeping its first `keep` bytes.
+  void Grow(std::size_t keep) {
+    std::unique_ptr<char[]> large(new char[kLargeBuffer]);
+    if (buffer && keep > 0) std::memcpy(large.get(), buffer.get(), keep);
+    buffer = std::move(large);
+    size = kLargeBuffer;
   }
 };
 
@@ -94,12 +108,15 @@ bool Fill(File& f) {
   if (f.ended) return false;
   std::size_t got = 0;
   f.pos = f.len = 0;
-  if (!Trap(dos::Host().Read(f.handle, f.Data(), kBufferSize, got), f.path)) {
+  // Not ended after a first read: the buffer was filled whole.
+  if (f.filled > 0 && f.size < kLargeBuffer) f.Grow(0);
+  if (!Trap(dos::Host().Read(f.handle, f.Data(), f.size, got), f.path)) {
     f.ended = true;
     return false;
   }
   f.len = got;
-  if (got < kBufferSize) f.ended = true;
+  f.filled += got;
+  if (got < f.size) f.ended = true;
   return got > 0;
 }
 
@@ -228,6 +245,25 @@ void SkipBytes(FileNumber number, std::size_t n) {
   CheckStopKey();
 }
 
+std::uint64_t FilePosition(FileNumber number) {
+  const File* f = Lookup(number);
+  return f ? f->filled - (f->len - f->pos) : 0;
+}
+
+void SeekFile(FileNumber number, std::uint64_t offset) {
+  File* f = Usable(number);
+  if (!f) return;
+  const std::uint64_t start = f->filled - f->len;
+  if (offset >= start && offset <= f->filled) {
+    f->pos = static_cast<std::size_t>(offset - start);  // still in the read-ahead
+  } else if (Trap(dos::Host().Seek(f->handle, offset), f->path)) {
+    f->pos = f->len = 0;
+    f->filled = offset;
+    f->ended = false;
+  }
+  CheckStopKey();
+}
+
 bool PeekByte(FileNumber number, char& byte) {
   File* f = Usable(number);
   if (!f || !Fill(*f)) return false;
@@ -274,8 +310,9 @@ void Put(File& f, const char* data, std::size_t n) {
     return;
   }
   if (f.failure != dos::kOk) return;
-  if (f.len + n > kBufferSize) Flush(f);  // empties the buffer
-  if (n > kBufferSize) {
+  if (f.report && f.len + n > f.size && f.size < kLargeBuffer) f.Grow(f.len);
+  if (f.len + n > f.size) Flush(f);  // empties the buffer
+  if (n > f.size) {
     if (f.failure == dos::kOk) Failed(f, dos::Host().Write(f.handle, data, n));
   } else {
     std::memcpy(f.Data() + f.len, data, n);
@@ -286,7 +323,7 @@ void Put(File& f, const char* data, std::size_t n) {
 // A line and its CR LF into the write buffer.
 void PutLine(File& f, std::string_view text) {
   if (f.failure != dos::kOk) return;
-  if (f.writing && f.len + text.size() + 2 <= kBufferSize) {
+  if (f.writing && f.len + text.size() + 2 <= f.size) {
     // The usual case: text and line end go into the buffer at once.
     char* at = f.Data() + f.len;
     std::memcpy(at, text.data(), text.size());
@@ -322,6 +359,20 @@ void WriteReportLine(FileNumber number, std::string_view text) {
     }
   }
   CheckStopKey();
+}
+
+char* ReportLineRoom(FileNumber number, std::size_t n) {
+  File* f = Lookup(number);
+  if (!f || !f->writing || f->failure != dos::kOk || n > kBufferSize) return nullptr;
+  if (!f->reportCharset) f->reportCharset = dos::Host().ReportCharset();
+  if (*f->reportCharset != dos::Charset::kCp932) return nullptr;
+  if (f->report && f->len + n > f->size && f->size < kLargeBuffer) f->Grow(f->len);
+  if (f->len + n > f->size && (!Flush(*f) || f->failure != dos::kOk)) return nullptr;
+  return f->Data() + f->len;
+}
+
+void ReportLinePut(FileNumber number, std::size_t n) {
+  if (File* f = Lookup(number)) f->len += n;
 }
 
 void SyncFile(FileNumber number) {

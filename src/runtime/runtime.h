@@ -73,6 +73,10 @@ bool ReadUntil(FileNumber file, char delimiter, std::string& out, bool* sawAny =
 std::string_view BufferedBytes(FileNumber file);
 // Consumes the first n of the bytes BufferedBytes gave.
 void SkipBytes(FileNumber file, std::size_t n);
+// Where the next byte read from a file lies in it, and a move there: reading
+// goes on from byte `offset`.
+std::uint64_t FilePosition(FileNumber file);
+void SeekFile(FileNumber file, std::uint64_t offset);
 // The next byte without consuming it; false at the end.
 bool PeekByte(FileNumber file, char& byte);
 // True when no byte is left to read.
@@ -90,6 +94,13 @@ void WriteText(FileNumber file, std::string_view bytes);
 void WriteLine(FileNumber file, std::string_view text);
 // A report line: the text in the report charset, then CR LF.
 void WriteReportLine(FileNumber file, std::string_view text);
+// Room for a report line of up to n bytes, CR LF included, straight in the
+// report's write buffer when its lines go out as given (Shift-JIS) and
+// nothing has failed; else null, and the line goes by WriteReportLine.
+// ReportLinePut then takes the n bytes put there. The STOP key is not
+// looked at: the caller does so between blocks of lines.
+char* ReportLineRoom(FileNumber file, std::size_t n);
+void ReportLinePut(FileNumber file, std::size_t n);
 // Writes out what is buffered and makes it durable.
 void SyncFile(FileNumber file);
 

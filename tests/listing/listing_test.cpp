@@ -204,6 +204,41 @@ TEST_F(ListingTest, StopKeyLeavesTheLastReportAndQuiet) {
   EXPECT_EQ(ListNames(dir_.path()), (std::vector<std::string>{"DEVAZU.txt", "KORU.DIF"}));
 }
 
+// Texts far longer than the bytes read ahead are shown as far as the line
+// shows them, tabs left out wherever they stand.
+TEST_F(ListingTest, TextsLongerThanSeveralBuffers) {
+  const std::string tabs(200000, '\t');
+  const std::vector<std::string> records = {
+      DifRecordBytes("NAMEFIELD" + std::string(300000, 'n'), "EXTENSION" + std::string(200000, 'e'),
+                     std::string(100, 'T') + std::string(300000, 'u'), 0x01, 3),
+      DifRecordBytes("TABS", "", tabs + "After" + tabs + SJ("タブ") + tabs + "End" + std::string(100, 'z'), 0, 4),
+      DifRecordBytes("LONE", "", tabs + "Z\x82", 0, 3),
+      DifRecordBytes("SKIPPED", "", std::string(300000, 's'), 0, 1),
+      DifRecordBytes("LEAD", "", tabs + std::string(299999, '\x82') + "\t", 0, 3),
+      DifRecordBytes("SHORT", "", "last", 0, 3),
+  };
+  std::string dif = DifHeaderBytes("LONG");
+  for (const std::string& r : records) dif += r;
+  const std::string titleOf[] = {std::string(60, 'T'), "After" + SJ("タブ") + "End" + std::string(48, 'z'), "Z",
+                                 std::string(60, '\x82'), "last"};
+  const std::string titleNFOf[] = {std::string(66, 'T'), "After" + SJ("タブ") + "End" + std::string(54, 'z'), "Z",
+                                   std::string(66, '\x82'), "last"};
+  RunResult r = List(dif);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReportBytes(), Report("LONG",
+                                  {"NAMEFIELEXTE| D   |" + titleOf[0], "TABS        |     |" + titleOf[1],
+                                   "LONE        |     |" + titleOf[2], "LEAD        |     |" + titleOf[3],
+                                   "SHORT       |     |" + titleOf[4]},
+                                  "    5"));
+  r = List(dif, true);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReportBytes(), Report("LONG",
+                                  {"NAMEFIELEXTE|" + titleNFOf[0], "TABS        |" + titleNFOf[1],
+                                   "LONE        |" + titleNFOf[2], "LEAD        |" + titleNFOf[3],
+                                   "SHORT       |" + titleNFOf[4]},
+                                  "    5", true));
+}
+
 // A valid file cut at every byte offset: the listing never crashes or hangs
 // and ends as the format's rules say.
 TEST_F(ListingTest, FileCutAtEveryOffset) {

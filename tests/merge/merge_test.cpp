@@ -172,6 +172,10 @@ TEST(MergeTest, BrokenInputStopsWithKoruDifUnchanged) {
       {"ends before the kind byte", Catalogue({b}) + "A\n\nT\n12345678\x01", "1\r\n2\r\n", 62, "koru.dif"},
       {"trailing bytes without LF", Catalogue({b}) + "A", "1\r\n2\r\n", 0, "trailing"},
       {"only trailing bytes", Head() + "NO LF AT ALL", "1\r\n2\r\n", 0, "trailing"},
+      {"trailing bytes without LF over several buffers", Catalogue({b}) + std::string(300000, 'A'), "1\r\n2\r\n",
+       0, "trailing"},
+      {"ends inside a title over several buffers", Catalogue({b}) + "A\n\n" + std::string(300000, 'T'),
+       "1\r\n2\r\n", 0, cutShort},
   };
   for (const Broken& c : cases) {
     SCOPED_TRACE(c.what);
@@ -187,6 +191,30 @@ TEST(MergeTest, BrokenInputStopsWithKoruDifUnchanged) {
     EXPECT_EQ(ReadBytesOf("koru.dif"), c.catalogue);
     EXPECT_FALSE(Exists("koru.tmp"));
   }
+}
+
+// Texts far longer than the bytes read ahead are carried through to the new
+// catalogue byte for byte, or their title replaced, like short ones.
+TEST(MergeTest, TextsLongerThanSeveralBuffers) {
+  ScratchDir dir;
+  FaultPlatform platform;
+  WriteBytes("ABC.IFF", "1\r\nfrom ABC\r\n");
+  const std::string longText = std::string(150000, 'x') + "\t" + SJ("長い") + std::string(150000, 'y');
+  const Rec described{"ABC", "TXT", longText, 0x01, 3, 0x11, 0x22};
+  const Rec kindOne{"ABC", "", longText, 0x01, 1};
+  const Rec longName{std::string(200000, 'A') + "ABC", "E", "t", 0x00, 3};
+  const Rec longExtension{"ABC", longText, "old", 0x00, 4};
+  const Rec unmatched{"NONE", longText, longText, 0x02, 3};
+  const Rec shortOne{"ABC", "", "short", 0x00, 3};
+  WriteBytes("koru.dif", Catalogue({described, kindOne, longName, longExtension, unmatched, shortOne}));
+
+  RunResult r = RunInProcess(platform, {"/IFF"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadBytesOf("koru.dif"), Catalogue({Merged(described, "from ABC"), kindOne, longName,
+                                                Merged(longExtension, "from ABC"), unmatched,
+                                                Merged(shortOne, "from ABC")}));
+  EXPECT_FALSE(Exists("koru.tmp"));
 }
 
 // A last record cut before its tail and mark bytes is described like any
