@@ -181,6 +181,11 @@ DifRead DifReader::NextKept(DifRecord& r, bool titleWithoutTabs) {
   r.EntryExtension = extension_;
   r.EntryTitle = title_;
   r.Cut = !name || !extension || !title;
+  return ReadFixedBytes(r);
+}
+
+// InfoBytes, then flag, kind, tail and mark byte, in one read.
+DifRead DifReader::ReadFixedBytes(DifRecord& r) {
   ReadBytes(file_, kFixedBytes, fixed_);
   if (fixed_.size() < 10) {
     // A flag or kind byte that is not there: input past the end.
@@ -204,15 +209,7 @@ DifRead DifReader::ReadByBytes(DifRecord& r) {
   }
   r.EntryExtension = extension_;
   r.EntryTitle = title_;
-  // InfoBytes, then flag, kind, tail and mark byte, in one read.
-  ReadBytes(file_, kFixedBytes, fixed_);
-  if (fixed_.size() < 10) {
-    // A flag or kind byte that is not there: input past the end.
-    TrapOnFile(file_, dos::kPastEnd);  // not absorbed: the run ends here
-    return DifRead::kCutShort;
-  }
-  TakeFixedBytes(fixed_.data(), fixed_.size(), r);
-  return DifRead::kRecord;
+  return ReadFixedBytes(r);
 }
 
 void WriteDifHeader(FileNumber file, const DifHeader& h) {

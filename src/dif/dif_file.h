@@ -72,6 +72,7 @@ class DifReader {
 
  private:
   DifRead ReadByBytes(DifRecord& record);
+  DifRead ReadFixedBytes(DifRecord& record);
 
   FileNumber file_;
   // A record that runs past the bytes read ahead is read into these.
