@@ -38,10 +38,7 @@ class CsvWriter final : public RowWriter {
                              TextRoom(r.EntryExtension.size()) + TextRoom(r.EntryTitle.size()) +
                              2 * (r.EntryName.size() + r.EntryExtension.size() + r.EntryTitle.size() +
                                   r.InfoBytes.size());
-    const bool inPlace = room <= OutputStream::kSize;
-    if (!inPlace && long_.size() < room) long_.resize(room);
-    char* const start = inPlace ? out_.Room(room) : long_.data();
-    char* to = PutBytes(folderColumns_, start);
+    char* to = PutBytes(folderColumns_, out_.Reserve(room));
     to = Text(r.EntryName, to);
     *to++ = ',';
     to = Text(r.EntryExtension, to);
@@ -60,11 +57,7 @@ class CsvWriter final : public RowWriter {
     *to++ = ',';
     if (r.HasMarkByte) to = PutDecimal(r.MarkByte, to);
     to = PutBytes("\r\n", to);
-    if (inPlace) {
-      out_.Commit(to);
-    } else {
-      out_.Write(std::string_view(start, static_cast<std::size_t>(to - start)));
-    }
+    out_.Keep(to);
   }
 
   void Finish() override { out_.Drain(); }
@@ -98,7 +91,6 @@ class CsvWriter final : public RowWriter {
 
   OutputStream out_;
   std::string folderColumns_;
-  std::string long_;  // a record too long for the output buffer's room
 };
 
 }  // namespace

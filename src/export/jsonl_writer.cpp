@@ -23,10 +23,7 @@ class JsonLinesWriter final : public RowWriter {
                              TextRoom(r.EntryExtension.size()) + TextRoom(r.EntryTitle.size()) +
                              2 * (r.EntryName.size() + r.EntryExtension.size() + r.EntryTitle.size() +
                                   r.InfoBytes.size());
-    const bool inPlace = room <= OutputStream::kSize;
-    if (!inPlace && long_.size() < room) long_.resize(room);
-    char* const start = inPlace ? out_.Room(room) : long_.data();
-    char* to = start;
+    char* to = out_.Reserve(room);
     *to++ = '{';
     to = PutBytes(folderMembers_, to);
     to = Text(",\"name\":\"", ",\"name_hex\":\"", r.EntryName, to);
@@ -44,11 +41,7 @@ class JsonLinesWriter final : public RowWriter {
     if (r.HasTailByte) to = PutDecimal(r.TailByte, PutBytes(",\"tail\":", to));
     if (r.HasMarkByte) to = PutDecimal(r.MarkByte, PutBytes(",\"mark\":", to));
     to = PutBytes("}\n", to);
-    if (inPlace) {
-      out_.Commit(to);
-    } else {
-      out_.Write(std::string_view(start, static_cast<std::size_t>(to - start)));
-    }
+    out_.Keep(to);
   }
 
   void Finish() override { out_.Drain(); }
@@ -69,7 +62,6 @@ class JsonLinesWriter final : public RowWriter {
 
   OutputStream out_;
   std::string folderMembers_;
-  std::string long_;  // a record too long for the output buffer's room
 };
 
 }  // namespace

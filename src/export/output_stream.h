@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "runtime/runtime.h"
@@ -33,13 +34,25 @@ class OutputStream {
     std::memcpy(buffer_.get() + length_, bytes.data(), bytes.size());
     length_ += bytes.size();
   }
-  // Room for `n` bytes (at most kSize) after what is gathered; Commit(end)
-  // then keeps what was put there up to `end`.
-  char* Room(std::size_t n) {
+  // Room for `n` bytes after what is gathered: in the buffer when they fit
+  // there, else in a spare one. Keep(end) then keeps what was put there up to
+  // `end`.
+  char* Reserve(std::size_t n) {
+    spareInUse_ = n > kSize;
+    if (spareInUse_) {
+      if (spare_.size() < n) spare_.resize(n);
+      return spare_.data();
+    }
     if (kSize - length_ < n) Drain();
     return buffer_.get() + length_;
   }
-  void Commit(const char* end) { length_ = static_cast<std::size_t>(end - buffer_.get()); }
+  void Keep(const char* end) {
+    if (spareInUse_) {
+      Write(std::string_view(spare_.data(), static_cast<std::size_t>(end - spare_.data())));
+    } else {
+      length_ = static_cast<std::size_t>(end - buffer_.get());
+    }
+  }
   // The JSON writer calls this after every whole value; the bytes wait for
   // the buffer to fill (or Drain) instead.
   void Flush() {}
@@ -54,4 +67,6 @@ class OutputStream {
  private:
   std::unique_ptr<char[]> buffer_;
   std::size_t length_ = 0;
+  std::string spare_;  // a record too long for the buffer
+  bool spareInUse_ = false;
 };
