@@ -1,0 +1,215 @@
+#include "export/record_pipeline.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+
+#include "export/text_put.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+// A packed item: this head, then its bytes (a record's name, extension,
+// title and info bytes; else the bytes of a prefix or of raw output).
+struct Head {
+  std::uint32_t name, extension, title;  // for raw bytes or a prefix: their length in `name`
+  char type;
+  std::uint8_t flag, kind, tail, mark, has;  // has: bit 0 tail, bit 1 mark
+};
+constexpr char kRecord = 0, kPrefix = 1, kRaw = 2;
+
+std::size_t PackedSize(const DifRecord& r) {
+  return sizeof(Head) + r.EntryName.size() + r.EntryExtension.size() + r.EntryTitle.size() + r.InfoBytes.size();
+}
+
+}  // namespace
+
+std::size_t RecordPipeline::RowRoom(const DifRecord& r, std::size_t prefix) {
+  // The keys, the separators, the numbers and the attribute column take
+  // less than 256 bytes.
+  return prefix + 256 + TextRoom(r.EntryName.size()) + TextRoom(r.EntryExtension.size()) +
+         TextRoom(r.EntryTitle.size()) +
+         2 * (r.EntryName.size() + r.EntryExtension.size() + r.EntryTitle.size() + r.InfoBytes.size());
+}
+
+RecordPipeline::RecordPipeline(PutRow put) : put_(put) {}
+
+RecordPipeline::~RecordPipeline() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& thread : threads_) {
+    if (thread.joinable()) thread.join();
+  }
+}
+
+void RecordPipeline::Raw(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size(); at += kLargest) {
+    Pack(kRaw, nullptr, bytes.substr(at, kLargest));
+  }
+}
+
+void RecordPipeline::Prefix(std::string_view bytes) {
+  prefix_.assign(bytes);
+  // A prefix too long for a batch goes with each row on this thread.
+  if (bytes.size() + sizeof(Head) <= kLargest) Pack(kPrefix, nullptr, bytes);
+}
+
+void RecordPipeline::Record(const DifRecord& r) {
+  if (PackedSize(r) <= kLargest && prefix_.size() + sizeof(Head) <= kLargest) {
+    Pack(kRecord, &r, {});
+    return;
+  }
+  // Put together here, after everything before it is written.
+  Submit();
+  WriteDone(true, true);
+  const std::size_t room = RowRoom(r, prefix_.size());
+  if (spare_.size() < room) spare_.resize(room);
+  const char* end = put_(r, prefix_, spare_.data());
+  WriteOutput(spare_.data(), static_cast<std::size_t>(end - spare_.data()));
+}
+
+void RecordPipeline::Finish() {
+  Submit();
+  WriteDone(true, true);
+}
+
+void RecordPipeline::Pack(char type, const DifRecord* r, std::string_view bytes) {
+  const std::size_t size = r ? PackedSize(*r) : sizeof(Head) + bytes.size();
+  if (kBatchBytes - Filling().inLength < size) Submit();
+  Batch& batch = Filling();
+  if (batch.inLength == 0) batch.prefix = prefix_;
+  char* to = batch.in.get() + batch.inLength;
+  Head head{};
+  head.type = type;
+  if (r) {
+    head.name = static_cast<std::uint32_t>(r->EntryName.size());
+    head.extension = static_cast<std::uint32_t>(r->EntryExtension.size());
+    head.title = static_cast<std::uint32_t>(r->EntryTitle.size());
+    head.flag = r->FlagByte;
+    head.kind = r->KindByte;
+    head.tail = r->TailByte;
+    head.mark = r->MarkByte;
+    head.has = static_cast<std::uint8_t>((r->HasTailByte ? 1 : 0) | (r->HasMarkByte ? 2 : 0));
+  } else {
+    head.name = static_cast<std::uint32_t>(bytes.size());
+  }
+  std::memcpy(to, &head, sizeof head);
+  to += sizeof head;
+  if (r) {
+    for (std::string_view part : {r->EntryName, r->EntryExtension, r->EntryTitle, r->InfoBytes}) {
+      std::memcpy(to, part.data(), part.size());
+      to += part.size();
+    }
+  } else if (!bytes.empty()) {
+    std::memcpy(to, bytes.data(), bytes.size());
+  }
+  batch.inLength += size;
+}
+
+void RecordPipeline::Submit() {
+  if (Filling().inLength == 0) return;
+  if (!threads_[0].joinable()) {
+    // The other threads take no signal: the STOP key is noted on this one.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    for (std::thread& thread : threads_) thread = std::thread(&RecordPipeline::Run, this);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Filling().done = false;
+    ++submitted_;
+  }
+  work_.notify_one();
+  // Write what is ready, and wait for a batch to come free.
+  WriteDone(submitted_ - written_ == kBatches, false);
+}
+
+void RecordPipeline::WriteDone(bool waitForOne, bool all) {
+  while (written_ < submitted_) {
+    Batch& batch = batches_[written_ % kBatches];
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!batch.done) {
+        if (!waitForOne && !all) return;
+        done_.wait(lock, [&batch] { return batch.done; });
+      }
+    }
+    const std::size_t n = batch.outLength;
+    batch.inLength = batch.outLength = 0;
+    ++written_;
+    waitForOne = false;
+    // A failure or a reader gone away ends the run here, as on any write.
+    if (n > 0) WriteOutput(batch.out.data(), n);
+  }
+}
+
+void RecordPipeline::PutTogether(PutRow put, Batch& batch) {
+  const char* p = batch.in.get();
+  const char* const end = p + batch.inLength;
+  std::string_view prefix = batch.prefix;
+  batch.outLength = 0;
+  while (p < end) {
+    Head head;
+    std::memcpy(&head, p, sizeof head);
+    p += sizeof head;
+    if (head.type != kRecord) {
+      const std::string_view bytes(p, head.name);
+      p += head.name;
+      if (head.type == kPrefix) {
+        prefix = bytes;
+        continue;
+      }
+      if (batch.out.size() - batch.outLength < bytes.size()) batch.out.resize(batch.outLength + kBatchBytes * 5);
+      std::memcpy(batch.out.data() + batch.outLength, bytes.data(), bytes.size());
+      batch.outLength += bytes.size();
+      continue;
+    }
+    DifRecord r;
+    r.EntryName = std::string_view(p, head.name);
+    p += head.name;
+    r.EntryExtension = std::string_view(p, head.extension);
+    p += head.extension;
+    r.EntryTitle = std::string_view(p, head.title);
+    p += head.title;
+    r.InfoBytes = std::string_view(p, 8);
+    p += 8;
+    r.FlagByte = head.flag;
+    r.KindByte = head.kind;
+    r.TailByte = head.tail;
+    r.MarkByte = head.mark;
+    r.HasTailByte = (head.has & 1) != 0;
+    r.HasMarkByte = (head.has & 2) != 0;
+    const std::size_t room = RowRoom(r, prefix.size());
+    if (batch.out.size() - batch.outLength < room) {
+      batch.out.resize(std::max(batch.outLength + room, batch.out.size() + kBatchBytes * 5));
+    }
+    char* const at = batch.out.data() + batch.outLength;
+    batch.outLength += static_cast<std::size_t>(put(r, prefix, at) - at);
+  }
+}
+
+void RecordPipeline::Run() {
+  for (;;) {
+    Batch* batch;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      work_.wait(lock, [this] { return quit_ || taken_ < submitted_; });
+      if (quit_) return;
+      batch = &batches_[taken_++ % kBatches];
+    }
+    PutTogether(put_, *batch);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      batch->done = true;
+    }
+    done_.notify_one();
+  }
+}
