@@ -12,18 +12,23 @@
 
 namespace {
 
-// A packed item: this head, then its bytes (a record's name, extension,
-// title and info bytes; else the bytes of a prefix or of raw output).
+// A packed item: this head, then `size` bytes: a record's as in the file
+// (name, LF, extension, LF, title, LF, info bytes, then what is left of its
+// fixed bytes), else the bytes of a prefix or of raw output.
 struct Head {
-  std::uint32_t name, extension, title;  // for raw bytes or a prefix: their length in `name`
+  std::uint32_t size, name, extension, title;
   char type;
   std::uint8_t flag, kind, tail, mark, has;  // has: bit 0 tail, bit 1 mark
 };
 constexpr char kRecord = 0, kPrefix = 1, kRaw = 2;
 
-std::size_t PackedSize(const DifRecord& r) {
-  return sizeof(Head) + r.EntryName.size() + r.EntryExtension.size() + r.EntryTitle.size() + r.InfoBytes.size();
+// A record read whole is packed as the bytes it was read from.
+std::size_t RecordBytes(const DifRecord& r) {
+  return !r.Bytes.empty() ? r.Bytes.size()
+                          : r.EntryName.size() + r.EntryExtension.size() + r.EntryTitle.size() + 3 + r.InfoBytes.size();
 }
+
+std::size_t PackedSize(const DifRecord& r) { return sizeof(Head) + RecordBytes(r); }
 
 }  // namespace
 
@@ -87,6 +92,7 @@ void RecordPipeline::Pack(char type, const DifRecord* r, std::string_view bytes)
   char* to = batch.in.get() + batch.inLength;
   Head head{};
   head.type = type;
+  head.size = static_cast<std::uint32_t>(size - sizeof head);
   if (r) {
     head.name = static_cast<std::uint32_t>(r->EntryName.size());
     head.extension = static_cast<std::uint32_t>(r->EntryExtension.size());
@@ -96,16 +102,18 @@ void RecordPipeline::Pack(char type, const DifRecord* r, std::string_view bytes)
     head.tail = r->TailByte;
     head.mark = r->MarkByte;
     head.has = static_cast<std::uint8_t>((r->HasTailByte ? 1 : 0) | (r->HasMarkByte ? 2 : 0));
-  } else {
-    head.name = static_cast<std::uint32_t>(bytes.size());
   }
   std::memcpy(to, &head, sizeof head);
   to += sizeof head;
-  if (r) {
-    for (std::string_view part : {r->EntryName, r->EntryExtension, r->EntryTitle, r->InfoBytes}) {
+  if (r && !r->Bytes.empty()) {
+    std::memcpy(to, r->Bytes.data(), r->Bytes.size());
+  } else if (r) {
+    for (std::string_view part : {r->EntryName, r->EntryExtension, r->EntryTitle}) {
       std::memcpy(to, part.data(), part.size());
       to += part.size();
+      *to++ = '\n';
     }
+    std::memcpy(to, r->InfoBytes.data(), r->InfoBytes.size());
   } else if (!bytes.empty()) {
     std::memcpy(to, bytes.data(), bytes.size());
   }
@@ -160,9 +168,10 @@ void RecordPipeline::PutTogether(PutRow put, Batch& batch) {
     Head head;
     std::memcpy(&head, p, sizeof head);
     p += sizeof head;
+    const char* const next = p + head.size;
     if (head.type != kRecord) {
-      const std::string_view bytes(p, head.name);
-      p += head.name;
+      const std::string_view bytes(p, head.size);
+      p = next;
       if (head.type == kPrefix) {
         prefix = bytes;
         continue;
@@ -174,13 +183,13 @@ void RecordPipeline::PutTogether(PutRow put, Batch& batch) {
     }
     DifRecord r;
     r.EntryName = std::string_view(p, head.name);
-    p += head.name;
+    p += head.name + 1;
     r.EntryExtension = std::string_view(p, head.extension);
-    p += head.extension;
+    p += head.extension + 1;
     r.EntryTitle = std::string_view(p, head.title);
-    p += head.title;
-    r.InfoBytes = std::string_view(p, 8);
-    p += 8;
+    p += head.title + 1;
+    r.InfoBytes = std::string_view(p, std::min<std::size_t>(8, static_cast<std::size_t>(next - p)));
+    p = next;
     r.FlagByte = head.flag;
     r.KindByte = head.kind;
     r.TailByte = head.tail;
