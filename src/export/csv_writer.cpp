@@ -24,13 +24,8 @@ char* Text(std::string_view sjis, char* to) {
   return exact ? to : PutHex(sjis, to);
 }
 
-char* PutRow(const DifRecord& r, std::string_view folderColumns, char* to) {
-  to = PutBytes(folderColumns, to);
-  to = Text(r.EntryName, to);
-  *to++ = ',';
-  to = Text(r.EntryExtension, to);
-  *to++ = ',';
-  to = Text(r.EntryTitle, to);
+// The columns after the texts; less than 256 bytes.
+char* PutRest(const DifRecord& r, char* to) {
   to = PutBytes(",\"", to);
   PutAttributeColumn(r.FlagByte, to);
   to = PutBytes("\",", to + 5);
@@ -44,6 +39,30 @@ char* PutRow(const DifRecord& r, std::string_view folderColumns, char* to) {
   *to++ = ',';
   if (r.HasMarkByte) to = PutDecimal(r.MarkByte, to);
   return PutBytes("\r\n", to);
+}
+
+char* PutRow(const DifRecord& r, std::string_view folderColumns, char* to) {
+  to = PutBytes(folderColumns, to);
+  to = Text(r.EntryName, to);
+  *to++ = ',';
+  to = Text(r.EntryExtension, to);
+  *to++ = ',';
+  to = Text(r.EntryTitle, to);
+  return PutRest(r, to);
+}
+
+// The same row, its texts in pieces.
+void PutRowPieces(const DifRecord& r, std::string_view folderColumns, RowPieces& out) {
+  out.Bytes(folderColumns);
+  for (int text = 0; text < 3; ++text) {
+    if (text > 0) out.Bytes(",");
+    out.Bytes("\"");
+    const bool exact = out.Text(text, TextEscape::kCsv);
+    out.Bytes("\",");
+    if (!exact) out.Hex(text);
+  }
+  char rest[256];
+  out.Bytes(std::string_view(rest, static_cast<std::size_t>(PutRest(r, rest) - rest)));
 }
 
 class CsvWriter final : public RowWriter {
@@ -67,6 +86,7 @@ class CsvWriter final : public RowWriter {
   }
 
   void Record(const DifRecord& r) override { rows_.Record(r); }
+  void CutRecord(const DifRecord& r, const TextPieces& pieces) override { rows_.CutRecord(r, pieces); }
   void Finish() override { rows_.Finish(); }
 
  private:
@@ -87,7 +107,7 @@ class CsvWriter final : public RowWriter {
     out += text.hex();
   }
 
-  RecordPipeline rows_{PutRow};
+  RecordPipeline rows_{PutRow, PutRowPieces};
 };
 
 }  // namespace

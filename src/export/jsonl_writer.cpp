@@ -24,12 +24,8 @@ char* Text(const char (&key)[N], const char (&hexKey)[M], std::string_view sjis,
   return to;
 }
 
-char* PutLine(const DifRecord& r, std::string_view folderMembers, char* to) {
-  *to++ = '{';
-  to = PutBytes(folderMembers, to);
-  to = Text(",\"name\":\"", ",\"name_hex\":\"", r.EntryName, to);
-  to = Text(",\"ext\":\"", ",\"ext_hex\":\"", r.EntryExtension, to);
-  to = Text(",\"title\":\"", ",\"title_hex\":\"", r.EntryTitle, to);
+// The members after the texts; less than 256 bytes.
+char* PutRest(const DifRecord& r, char* to) {
   to = PutBytes(",\"attributes\":\"", to);
   PutAttributeColumn(r.FlagByte, to);
   to = PutBytes("\",\"flag\":", to + 5);
@@ -44,16 +40,46 @@ char* PutLine(const DifRecord& r, std::string_view folderMembers, char* to) {
   return PutBytes("}\n", to);
 }
 
+char* PutLine(const DifRecord& r, std::string_view folderMembers, char* to) {
+  *to++ = '{';
+  to = PutBytes(folderMembers, to);
+  to = Text(",\"name\":\"", ",\"name_hex\":\"", r.EntryName, to);
+  to = Text(",\"ext\":\"", ",\"ext_hex\":\"", r.EntryExtension, to);
+  to = Text(",\"title\":\"", ",\"title_hex\":\"", r.EntryTitle, to);
+  return PutRest(r, to);
+}
+
+// The same line, its texts in pieces.
+void PutLinePieces(const DifRecord& r, std::string_view folderMembers, RowPieces& out) {
+  out.Bytes("{");
+  out.Bytes(folderMembers);
+  static const char* const kKeys[3][2] = {
+      {",\"name\":\"", ",\"name_hex\":\""}, {",\"ext\":\"", ",\"ext_hex\":\""}, {",\"title\":\"", ",\"title_hex\":\""}};
+  for (int text = 0; text < 3; ++text) {
+    out.Bytes(kKeys[text][0]);
+    const bool exact = out.Text(text, TextEscape::kJson);
+    out.Bytes("\"");
+    if (!exact) {
+      out.Bytes(kKeys[text][1]);
+      out.Hex(text);
+      out.Bytes("\"");
+    }
+  }
+  char rest[256];
+  out.Bytes(std::string_view(rest, static_cast<std::size_t>(PutRest(r, rest) - rest)));
+}
+
 class JsonLinesWriter final : public RowWriter {
  public:
   void BeginFolder(const ExportedFolder& folder) override {
     if (folder.catalogued) rows_.Prefix(FolderMembers(folder));
   }
   void Record(const DifRecord& r) override { rows_.Record(r); }
+  void CutRecord(const DifRecord& r, const TextPieces& pieces) override { rows_.CutRecord(r, pieces); }
   void Finish() override { rows_.Finish(); }
 
  private:
-  RecordPipeline rows_{PutLine};
+  RecordPipeline rows_{PutLine, PutLinePieces};
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dos/cp932.h"
 #include "export/text_put.h"
 #include "runtime/runtime.h"
 
@@ -40,7 +41,7 @@ std::size_t RecordPipeline::RowRoom(const DifRecord& r, std::size_t prefix) {
          2 * (r.EntryName.size() + r.EntryExtension.size() + r.EntryTitle.size() + r.InfoBytes.size());
 }
 
-RecordPipeline::RecordPipeline(PutRow put) : put_(put) {}
+RecordPipeline::RecordPipeline(PutRow put, PutRowPieces putPieces) : put_(put), putPieces_(putPieces) {}
 
 RecordPipeline::~RecordPipeline() {
   {
@@ -77,6 +78,14 @@ void RecordPipeline::Record(const DifRecord& r) {
   if (spare_.size() < room) spare_.resize(room);
   const char* end = put_(r, prefix_, spare_.data());
   WriteOutput(spare_.data(), static_cast<std::size_t>(end - spare_.data()));
+}
+
+void RecordPipeline::CutRecord(const DifRecord& r, const TextPieces& pieces) {
+  Submit();
+  WriteDone(true, true);
+  RowPieces out(pieces, spare_);
+  putPieces_(r, prefix_, out);
+  out.Flush();
 }
 
 void RecordPipeline::Finish() {
@@ -221,4 +230,77 @@ void RecordPipeline::Run() {
     }
     done_.notify_one();
   }
+}
+
+char* RowPieces::Room(std::size_t n) {
+  if (room_.size() - length_ < n) {
+    Flush();
+    if (room_.size() < n) room_.resize(n);
+  }
+  return room_.data() + length_;
+}
+
+void RowPieces::Flush() {
+  if (length_ > 0) WriteOutput(room_.data(), length_);
+  length_ = 0;
+}
+
+void RowPieces::Bytes(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+    const std::string_view piece = bytes.substr(at, kPiece);
+    char* to = Room(piece.size());
+    std::memcpy(to, piece.data(), piece.size());
+    length_ += piece.size();
+  }
+}
+
+void RowPieces::Convert(TextEscape escape, std::string_view sjis, bool& exact) {
+  bool pieceExact;
+  char* to = Room(TextRoom(sjis.size()));
+  length_ = static_cast<std::size_t>(PutText(escape, sjis, to, pieceExact) - room_.data());
+  exact = exact && pieceExact;
+}
+
+bool RowPieces::Text(int text, TextEscape escape) {
+  bool exact = true;
+  // A lead byte that ended the last piece, and begins a character.
+  char lead[2];
+  bool held = false;
+  pieces_(text, [&](std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (held) {
+        // With the byte after it: one character, or the lead byte alone
+        // and the next as a character of its own, as in the whole text.
+        lead[1] = bytes[0];
+        Convert(escape, std::string_view(lead, 2), exact);
+        held = false;
+        bytes.remove_prefix(1);
+        continue;
+      }
+      std::string_view piece = bytes.substr(0, kPiece);
+      // Where the piece's last character begins, walking it from its start
+      // (a byte after a lead byte that is no trail is no lead byte either).
+      std::size_t at = 0;
+      while (at < piece.size()) at += dos::IsLeadByte(static_cast<unsigned char>(piece[at])) ? 2 : 1;
+      if (at > piece.size()) {
+        lead[0] = piece.back();
+        held = true;
+        piece.remove_suffix(1);
+      }
+      Convert(escape, piece, exact);
+      bytes.remove_prefix(piece.size() + (held ? 1 : 0));
+    }
+  });
+  // A lead byte that ends the text stands alone.
+  if (held) Convert(escape, std::string_view(lead, 1), exact);
+  return exact;
+}
+
+void RowPieces::Hex(int text) {
+  pieces_(text, [this](std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+      const std::string_view piece = bytes.substr(at, kPiece);
+      length_ = static_cast<std::size_t>(PutHex(piece, Room(piece.size() * 2)) - room_.data());
+    }
+  });
 }

@@ -14,16 +14,46 @@
 #include <thread>
 
 #include "dif/dif_file.h"
+#include "export/row_writer.h"
+#include "export/text_put.h"
+
+// A row written out in pieces as it is made, for a record whose texts come
+// in pieces (row_writer.h): each piece of a text converted and escaped
+// through a buffer of bounded size, a character split between two pieces
+// put together first.
+class RowPieces {
+ public:
+  RowPieces(const TextPieces& pieces, std::string& room) : pieces_(pieces), room_(room) {}
+  void Bytes(std::string_view bytes);
+  // The text converted and escaped; whether it converted exactly.
+  bool Text(int text, TextEscape escape);
+  // The text's bytes in hex.
+  void Hex(int text);
+  // Writes out what is gathered.
+  void Flush();
+
+ private:
+  static constexpr std::size_t kPiece = 64 * 1024;
+  char* Room(std::size_t n);
+  // Converts `sjis`, which begins and ends at a character's edge.
+  void Convert(TextEscape escape, std::string_view sjis, bool& exact);
+
+  const TextPieces& pieces_;
+  std::string& room_;
+  std::size_t length_ = 0;
+};
 
 class RecordPipeline {
  public:
   // Puts one record's row, the row's first bytes `prefix` (its folder's
   // part), at `to`, which has RowRoom() bytes of room; returns the end.
   using PutRow = char* (*)(const DifRecord& record, std::string_view prefix, char* to);
+  // The same row, of a record whose texts come in pieces.
+  using PutRowPieces = void (*)(const DifRecord& record, std::string_view prefix, RowPieces& out);
   // The most bytes a row of this record takes.
   static std::size_t RowRoom(const DifRecord& record, std::size_t prefix);
 
-  explicit RecordPipeline(PutRow put);
+  RecordPipeline(PutRow put, PutRowPieces putPieces);
   RecordPipeline(const RecordPipeline&) = delete;
   RecordPipeline& operator=(const RecordPipeline&) = delete;
   // Stops the other threads; rows not yet written are dropped (the run
@@ -35,6 +65,9 @@ class RecordPipeline {
   // The first bytes of every row from here on.
   void Prefix(std::string_view bytes);
   void Record(const DifRecord& record);
+  // A record whose texts come in pieces: its row is made and written in
+  // pieces on this thread.
+  void CutRecord(const DifRecord& record, const TextPieces& pieces);
   // Everything written out.
   void Finish();
 
@@ -68,6 +101,7 @@ class RecordPipeline {
   void Run();
 
   PutRow put_;
+  PutRowPieces putPieces_;
   std::string prefix_;  // the prefix of rows from here on
   Batch batches_[kBatches];
   std::string spare_;   // the output of a record too large for a batch

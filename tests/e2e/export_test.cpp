@@ -276,6 +276,38 @@ TEST_F(ExportE2E, CatalogueCutInsideARecordEndsItsFolderOnly) {
   EXPECT_EQ(ListNames(temp), std::vector<std::string>{});
 }
 
+// Texts far longer than the read-ahead: a name, and a title of 1 MB whose
+// characters and escapes fall across every edge of what is read at a time,
+// ending in a pair that does not convert; the records around them are whole.
+TEST_F(ExportE2E, TextsLongerThanTheReadAheadComeWhole) {
+  MakeDirs(drive + "/long");
+  std::string title, titleJson;
+  for (int i = 0; i < 150000; ++i) {
+    title += SJ("写") + "\t\"a";
+    titleJson += "写\\t\\\"a";
+  }
+  title += "\x85\x40";
+  titleJson += "\xEF\xBF\xBD@";
+  const std::string name(70000, 'N');
+  WriteBytes(drive + "/long/KORU.DIF", DifHeaderBytes("L") + DifRecordBytes("A", "", "a", 0, 3) +
+                                           DifRecordBytes(name, "TXT", title, 0x01, 4, 9, 8) +
+                                           DifRecordBytes("B", "", "b", 0, 3));
+  const std::string head = "{\"drive\":\"C\",\"folder\":\"C:\\\\LONG\\\\\",\"folder_title\":\"L\",";
+  const std::string rest = "\"attributes\":\"     \",\"flag\":0,\"kind\":3,\"info\":\"1020300a0d00ff81\",\"tail\":126,\"mark\":0}\n";
+  const std::string expected =
+      head + "\"name\":\"A\",\"ext\":\"\",\"title\":\"a\"," + rest +
+      head + "\"name\":\"" + name + "\",\"ext\":\"TXT\",\"title\":\"" + titleJson + "\",\"title_hex\":\"" + Hex(title) +
+      "\",\"attributes\":\" D   \",\"flag\":1,\"kind\":4,\"info\":\"1020300a0d00ff81\",\"tail\":9,\"mark\":8}\n" +
+      head + "\"name\":\"B\",\"ext\":\"\",\"title\":\"b\"," + rest;
+  RunResult jsonl = Run({"--export=jsonl"}, drive + "/long");
+  EXPECT_EQ(jsonl.status, 0);
+  EXPECT_EQ(jsonl.err, "");
+  EXPECT_TRUE(jsonl.out == expected) << "the rows differ from their " << jsonl.out.size() << " bytes on";
+  RunResult csv = Run({"--export=csv"}, drive + "/long");
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(ParsedByPython("csv", Keep("long.csv", csv.out)), ParsedByPython("jsonl", Keep("long.jsonl", jsonl.out)));
+}
+
 TEST_F(ExportE2E, ClosedPipeEndsTheExportQuietly) {
   WriteBytes(drive + "/KORUTREE.DAT", TreeFile({{"ROOT", 0}}));
   std::string dif = DifHeaderBytes("Big");
