@@ -87,7 +87,7 @@ class RecordPipeline {
   };
   // Threads that put rows together, and batches: the one being filled, one
   // for each thread, and some waiting to be written or put together.
-  static constexpr std::size_t kThreads = 2, kBatches = 8;
+  static constexpr std::size_t kThreads = 2, kBatches = 6;
 
   void Pack(char type, const DifRecord* record, std::string_view bytes);
   Batch& Filling() { return batches_[submitted_ % kBatches]; }
