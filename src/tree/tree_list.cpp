@@ -17,6 +17,9 @@ constexpr std::size_t kLevels = 16;
 // walking by characters so that a second byte 0x81 is never taken for the
 // start of a full-width space.
 std::size_t EndWithoutTrailingSpaces(const std::string& text) {
+  // Only a text ending in a space or in the second byte of a full-width
+  // one can lose anything.
+  if (text.empty() || (text.back() != ' ' && text.back() != '\x40')) return text.size();
   std::size_t end = 0;
   std::size_t i = 0;
   while (i < text.size()) {
