@@ -61,17 +61,26 @@ void SortSuffixes(std::uint32_t* a, std::size_t n, std::size_t depth, const Byte
   }
 }
 
+// The least name holding suffix i: the number after its NUL, unless a name
+// holds a NUL of its own.
+std::uint16_t Owner(const NameIndex& index, std::size_t i) {
+  if (!index.owners.empty()) return index.owners[i];
+  const char* at = index.text.data() + index.suffixes[i];
+  const Byte* end = reinterpret_cast<const Byte*>(at + std::strlen(at));
+  return static_cast<std::uint16_t>(end[1] | end[2] << 8);
+}
+
 // The least owner among suffixes [from, to).
 std::uint16_t LeastOwner(const NameIndex& index, std::size_t from, std::size_t to) {
   constexpr std::size_t B = NameIndex::kBlock;
   std::uint16_t least = UINT16_MAX;
   const std::size_t firstWhole = (from + B - 1) / B, lastWhole = to / B;  // blocks [firstWhole, lastWhole)
   if (firstWhole >= lastWhole) {
-    for (std::size_t i = from; i < to; ++i) least = std::min(least, index.owners[i]);
+    for (std::size_t i = from; i < to; ++i) least = std::min(least, Owner(index, i));
     return least;
   }
-  for (std::size_t i = from; i < firstWhole * B; ++i) least = std::min(least, index.owners[i]);
-  for (std::size_t i = lastWhole * B; i < to; ++i) least = std::min(least, index.owners[i]);
+  for (std::size_t i = from; i < firstWhole * B; ++i) least = std::min(least, Owner(index, i));
+  for (std::size_t i = lastWhole * B; i < to; ++i) least = std::min(least, Owner(index, i));
   const std::size_t blocks = lastWhole - firstWhole;
   const std::size_t k = static_cast<std::size_t>(std::bit_width(blocks)) - 1;
   const std::vector<std::uint16_t>& level = index.minima[k];
@@ -146,24 +155,30 @@ void BuildNameIndex(const std::vector<std::string>& names, int count, NameIndex&
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (i == 0 || CompareFrom(t + all[i - 1], t + all[i], 0) != 0) ++distinct;
   }
+  // The one kept is that of the least name, whose number follows it; only
+  // names holding a NUL need the owners apart.
   index.suffixes.reserve(distinct);
-  index.owners.reserve(distinct);
+  if (nulInside) index.owners.reserve(distinct);
+  std::uint16_t kept = 0;
   for (std::size_t i = 0; i < all.size(); ++i) {
     const std::uint16_t owner = ownerOf(all[i]);
     if (i == 0 || CompareFrom(t + all[i - 1], t + all[i], 0) != 0) {
       index.suffixes.push_back(all[i]);
-      index.owners.push_back(owner);
-    } else {
-      index.owners.back() = std::min(index.owners.back(), owner);
+      if (nulInside) index.owners.push_back(owner);
+      kept = owner;
+    } else if (owner < kept) {
+      index.suffixes.back() = all[i];
+      if (nulInside) index.owners.back() = owner;
+      kept = owner;
     }
   }
   std::vector<std::uint32_t>().swap(all);
 
   constexpr std::size_t B = NameIndex::kBlock;
-  const std::size_t blocks = index.owners.size() / B;
+  const std::size_t blocks = index.suffixes.size() / B;
   if (blocks == 0) return;
   std::vector<std::uint16_t> level(blocks, UINT16_MAX);
-  for (std::size_t i = 0; i < blocks * B; ++i) level[i / B] = std::min(level[i / B], index.owners[i]);
+  for (std::size_t i = 0; i < blocks * B; ++i) level[i / B] = std::min(level[i / B], Owner(index, i));
   index.minima.push_back(std::move(level));
   for (std::size_t span = 2; span <= blocks; span *= 2) {
     const std::vector<std::uint16_t>& below = index.minima.back();

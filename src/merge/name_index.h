@@ -21,8 +21,10 @@ struct NameIndex {
   std::string text;
   std::vector<std::uint32_t> ends;  // [i] = where name i+1 begins in `text`; [0] = 0
   // The distinct suffixes sorted by their bytes: where each begins in
-  // `text`, and the least name holding it. Names are numbered as the
-  // candidate list is, which holds fewer than 65,536.
+  // `text`, in the least name holding it (whose number follows it there).
+  // Names are numbered as the candidate list is, which holds fewer than
+  // 65,536. Only when a name holds a NUL are the least names kept apart,
+  // in `owners`.
   std::vector<std::uint32_t> suffixes;
   std::vector<std::uint16_t> owners;
   // The least owner of each block of kBlock suffixes, then of each run of
