@@ -308,6 +308,33 @@ TEST_F(ExportE2E, TextsLongerThanTheReadAheadComeWhole) {
   EXPECT_EQ(ParsedByPython("csv", Keep("long.csv", csv.out)), ParsedByPython("jsonl", Keep("long.jsonl", jsonl.out)));
 }
 
+// A standard output that fills up ends the export with the failure, while
+// its rows are put together on other threads; what was written is the
+// export's beginning.
+TEST_F(ExportE2E, FullOutputEndsTheExport) {
+  MakeDirs(drive + "/big");
+  std::string dif = DifHeaderBytes("Big");
+  for (int i = 0; i < 20000; ++i) dif += DifRecordBytes("F" + std::to_string(i), "TXT", SJ("写真の題") + "\t\"x\"", 1, 3);
+  WriteBytes(drive + "/big/KORU.DIF", dif);
+  for (const char* format : {"--export=jsonl", "--export=csv"}) {
+    SCOPED_TRACE(format);
+    const RunResult whole = Run({format}, drive + "/big");
+    ASSERT_EQ(whole.status, 0);
+    ASSERT_GT(whole.out.size(), 1500000u);
+    WriteBytes(scratch / "out", "");
+    ChildIo io;
+    io.standardOutput = scratch / "out";
+    ChildLimits limits;
+    limits.fileSize = 1000000;
+    const RunResult cut = RunBinary({format}, drive + "/big", Env(), -1, limits, io);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find(SJ("エラー 61: ディスクがいっぱいです。")), std::string::npos) << cut.err;
+    const std::string written = ReadBytesOf(scratch / "out");
+    EXPECT_LE(written.size(), 1000000u);
+    EXPECT_TRUE(whole.out.compare(0, written.size(), written) == 0);
+  }
+}
+
 TEST_F(ExportE2E, ClosedPipeEndsTheExportQuietly) {
   WriteBytes(drive + "/KORUTREE.DAT", TreeFile({{"ROOT", 0}}));
   std::string dif = DifHeaderBytes("Big");
