@@ -34,6 +34,11 @@ void RowWriter::CutRecord(const DifRecord& record, const TextPieces& pieces) {
   Record(whole);
 }
 
+void RowWriter::Records(std::string_view bytes) {
+  DifRecord record;
+  for (std::size_t used = 0, n; (n = TakeDifRecord(bytes.substr(used), record)) > 0; used += n) Record(record);
+}
+
 void AppendHex(std::string& out, std::string_view bytes) {
   static const char kDigits[] = "0123456789abcdef";
   for (unsigned char b : bytes) {
@@ -68,6 +73,8 @@ bool Exists(const std::string& path) {
   CloseFile(probe);
   return true;
 }
+
+constexpr std::size_t kRecordsAtOnce = 16 * 1024;
 
 // The texts of a record that DifReader::NextKept kept only in part, read
 // again from the file in pieces; the file is left where it was. A file that
@@ -108,6 +115,20 @@ bool ExportCatalogue(RowWriter& writer, ExportedFolder& folder, FileNumber file,
   DifReader reader(file);
   DifRecord record;
   for (;;) {
+    // The records that lie whole in the bytes read ahead go over together,
+    // some 16 KiB of them; the STOP key is looked at once they are consumed.
+    const std::string_view ahead = BufferedBytes(file);
+    std::size_t used = 0;
+    while (used < kRecordsAtOnce) {
+      const std::size_t n = TakeDifRecord(ahead.substr(used), record);
+      if (n == 0) break;
+      used += n;
+    }
+    if (used > 0) {
+      writer.Records(ahead.substr(0, used));
+      SkipBytes(file, used);
+      continue;
+    }
     DifRead read;
     try {
       // In bounded memory: of a record longer than the read-ahead, the

@@ -21,7 +21,7 @@ struct Head {
   char type;
   std::uint8_t flag, kind, tail, mark, has;  // has: bit 0 tail, bit 1 mark
 };
-constexpr char kRecord = 0, kPrefix = 1, kRaw = 2;
+constexpr char kRecord = 0, kPrefix = 1, kRaw = 2, kRecords = 3;
 
 // A record read whole is packed as the bytes it was read from.
 std::size_t RecordBytes(const DifRecord& r) {
@@ -78,6 +78,16 @@ void RecordPipeline::Record(const DifRecord& r) {
   if (spare_.size() < room) spare_.resize(room);
   const char* end = put_(r, prefix_, spare_.data());
   WriteOutput(spare_.data(), static_cast<std::size_t>(end - spare_.data()));
+}
+
+void RecordPipeline::Records(std::string_view bytes) {
+  // Parsed again on the thread that puts their rows together.
+  if (bytes.size() + sizeof(Head) <= kLargest && prefix_.size() + sizeof(Head) <= kLargest) {
+    Pack(kRecords, nullptr, bytes);
+    return;
+  }
+  DifRecord record;
+  for (std::size_t used = 0, n; (n = TakeDifRecord(bytes.substr(used), record)) > 0; used += n) Record(record);
 }
 
 void RecordPipeline::CutRecord(const DifRecord& r, const TextPieces& pieces) {
@@ -178,6 +188,17 @@ void RecordPipeline::PutTogether(PutRow put, Batch& batch) {
     std::memcpy(&head, p, sizeof head);
     p += sizeof head;
     const char* const next = p + head.size;
+    if (head.type == kRecords) {
+      DifRecord r;
+      for (std::string_view bytes(p, head.size); !bytes.empty();) {
+        const std::size_t n = TakeDifRecord(bytes, r);
+        if (n == 0) break;
+        bytes.remove_prefix(n);
+        PutOne(put, batch, r, prefix);
+      }
+      p = next;
+      continue;
+    }
     if (head.type != kRecord) {
       const std::string_view bytes(p, head.size);
       p = next;
@@ -205,13 +226,17 @@ void RecordPipeline::PutTogether(PutRow put, Batch& batch) {
     r.MarkByte = head.mark;
     r.HasTailByte = (head.has & 1) != 0;
     r.HasMarkByte = (head.has & 2) != 0;
-    const std::size_t room = RowRoom(r, prefix.size());
-    if (batch.out.size() - batch.outLength < room) {
-      batch.out.resize(std::max(batch.outLength + room, batch.out.size() + kBatchBytes * 5));
-    }
-    char* const at = batch.out.data() + batch.outLength;
-    batch.outLength += static_cast<std::size_t>(put(r, prefix, at) - at);
+    PutOne(put, batch, r, prefix);
   }
+}
+
+void RecordPipeline::PutOne(PutRow put, Batch& batch, const DifRecord& r, std::string_view prefix) {
+  const std::size_t room = RowRoom(r, prefix.size());
+  if (batch.out.size() - batch.outLength < room) {
+    batch.out.resize(std::max(batch.outLength + room, batch.out.size() + kBatchBytes * 5));
+  }
+  char* const at = batch.out.data() + batch.outLength;
+  batch.outLength += static_cast<std::size_t>(put(r, prefix, at) - at);
 }
 
 void RecordPipeline::Run() {

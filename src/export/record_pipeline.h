@@ -65,6 +65,8 @@ class RecordPipeline {
   // The first bytes of every row from here on.
   void Prefix(std::string_view bytes);
   void Record(const DifRecord& record);
+  // Records that lie whole in `bytes`, as read.
+  void Records(std::string_view bytes);
   // A record whose texts come in pieces: its row is made and written in
   // pieces on this thread.
   void CutRecord(const DifRecord& record, const TextPieces& pieces);
@@ -98,6 +100,7 @@ class RecordPipeline {
   // `all`.
   void WriteDone(bool waitForOne, bool all);
   static void PutTogether(PutRow put, Batch& batch);
+  static void PutOne(PutRow put, Batch& batch, const DifRecord& record, std::string_view prefix);
   void Run();
 
   PutRow put_;

@@ -31,6 +31,9 @@ class RowWriter {
   // Every folder of the tree, catalogued or not, before its records.
   virtual void BeginFolder(const ExportedFolder& folder) = 0;
   virtual void Record(const DifRecord& record) = 0;
+  // Records that lie whole in `bytes`, as read from the catalogue, one
+  // after the other.
+  virtual void Records(std::string_view bytes);
   // A record whose texts are kept only in part (`record.Cut`): `pieces`
   // gives them whole. The JSON Lines and CSV writers stream them; this one
   // puts them together first.

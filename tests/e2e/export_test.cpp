@@ -289,15 +289,19 @@ TEST_F(ExportE2E, TextsLongerThanTheReadAheadComeWhole) {
   title += "\x85\x40";
   titleJson += "\xEF\xBF\xBD@";
   const std::string name(70000, 'N');
+  // And one of 40 KB that lies whole in what is read ahead, taken with
+  // the records around it.
+  const std::string middle(40000, 'm');
   WriteBytes(drive + "/long/KORU.DIF", DifHeaderBytes("L") + DifRecordBytes("A", "", "a", 0, 3) +
                                            DifRecordBytes(name, "TXT", title, 0x01, 4, 9, 8) +
-                                           DifRecordBytes("B", "", "b", 0, 3));
+                                           DifRecordBytes("M", "", middle, 0, 3) + DifRecordBytes("B", "", "b", 0, 3));
   const std::string head = "{\"drive\":\"C\",\"folder\":\"C:\\\\LONG\\\\\",\"folder_title\":\"L\",";
   const std::string rest = "\"attributes\":\"     \",\"flag\":0,\"kind\":3,\"info\":\"1020300a0d00ff81\",\"tail\":126,\"mark\":0}\n";
   const std::string expected =
       head + "\"name\":\"A\",\"ext\":\"\",\"title\":\"a\"," + rest +
       head + "\"name\":\"" + name + "\",\"ext\":\"TXT\",\"title\":\"" + titleJson + "\",\"title_hex\":\"" + Hex(title) +
       "\",\"attributes\":\" D   \",\"flag\":1,\"kind\":4,\"info\":\"1020300a0d00ff81\",\"tail\":9,\"mark\":8}\n" +
+      head + "\"name\":\"M\",\"ext\":\"\",\"title\":\"" + middle + "\"," + rest +
       head + "\"name\":\"B\",\"ext\":\"\",\"title\":\"b\"," + rest;
   RunResult jsonl = Run({"--export=jsonl"}, drive + "/long");
   EXPECT_EQ(jsonl.status, 0);
