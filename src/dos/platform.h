@@ -15,6 +15,7 @@ namespace dos {
 // Failure numbers the platform reports.
 enum Failure : int {
   kOk = 0,
+  kNoMoreEntries = 18,  // a folder listing has no further entry
   kBadName = 52,        // empty or invalid name, or a file that is not open
   kFileNotFound = 53,   // last component missing
   kDeviceIo = 57,       // any other I/O error
@@ -61,6 +62,13 @@ struct ReplaceOptions {
   // When set, the file at `to` must still be this one, unchanged, right
   // before it is replaced; otherwise nothing moves: kChangedMeanwhile.
   const FileIdentity* expected = nullptr;
+};
+
+// An entry of a folder listing as plain values.
+struct FolderEntry {
+  bool isFolder = false;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // the modification time, seconds since 1970 (UTC)
 };
 
 // Charset of the bytes a text carries to the host.
@@ -118,16 +126,20 @@ class Platform {
   // the STOP key is pressed). It is held until the run ends.
   virtual int LockFolder(const std::string& folder) = 0;
 
-  // Directory search, as the DOS services do it: the result record of find
-  // first / find next goes into the current transfer area, the area
-  // registered for the segment and offset last set.
-  virtual void RegisterArea(std::uint16_t segment, std::uint16_t offset,
-                            std::uint8_t* memory, std::size_t size) = 0;
-  virtual void GetTransferArea(std::uint16_t& segment, std::uint16_t& offset) = 0;
-  virtual void SetTransferArea(std::uint16_t segment, std::uint16_t offset) = 0;
-  // Both return the carry: true when no (further) entry was found.
-  virtual bool FindFirst(const std::string& pattern, std::uint16_t attributes) = 0;
-  virtual bool FindNext() = 0;
+  // Folder listings: the entries of one folder one after another, in the
+  // order the host keeps them, names beginning with "." left out. The
+  // listing is of the folder the path's last component is in (that
+  // component, a name or a pattern, is not read): failures 52, 71 and 76 as
+  // Open reports them, 75 for a folder that may not be listed. The entries
+  // are those the folder held when it was opened.
+  virtual int OpenListing(const std::string& path, int& listing) = 0;
+  // The next entry's name as a directory search shows it; kNoMoreEntries
+  // after the last one, 52 for a listing that is not open.
+  virtual int NextEntry(int listing, std::string& name) = 0;
+  // What the entry NextEntry named last is now: 53 when it has gone
+  // meanwhile, 75 when it is neither a file nor a folder (a pipe, a device).
+  virtual int DescribeEntry(int listing, FolderEntry& entry) = 0;
+  virtual void CloseListing(int listing) = 0;
 
   // Console: Shift-JIS bytes, shown in the console's charset.
   // A console that can no longer be written is remembered, and its later
@@ -154,11 +166,6 @@ class Platform {
   // The path whole, as the user is shown it: from its drive's root, names
   // in capitals ("D:\PHOTOS\KORU.DIF" for "koru.dif").
   virtual std::string FullPath(const std::string& path) = 0;
-  // The folder for temporary files when the environment names none: the
-  // host's own, as a folder path (ending in a separator) that the other
-  // operations take.
-  virtual std::string HostTempFolder() = 0;
-
   // Forgets what earlier operations learnt of the host (drive map, working
   // folder, folder listings), as at the start of a new run.
   virtual void Reset() = 0;

@@ -70,6 +70,7 @@ class SearchTest : public ::testing::Test {
     const char* tz = std::getenv("TZ");
     if (tz) savedTz_ = tz;
     SetTimeZone("UTC0");
+    ResetSearches();
   }
   ~SearchTest() override {
     if (savedTz_) {
@@ -338,16 +339,57 @@ TEST_F(SearchTest, FoundEntriesOnceEachWithTheirOwnStamps) {
 
 namespace {
 
-TEST(SearchAreaTest, MadeKnownToAPlatformBuiltWhereAnEarlierOneLived) {
+// A search belongs to the platform it was begun on: put in another (built
+// where an earlier one lived, so its listings may bear the same numbers),
+// and find next finds nothing more.
+TEST(SearchPlatformTest, ASearchEndsWithThePlatformItWasBegunOn) {
   ScratchDir dir;
+  WriteBytes(dir / "A.IFF", "a");
+  WriteBytes(dir / "B.IFF", "b");
   std::string name;
   std::optional<FaultPlatform> platform;
   for (int round = 0; round < 2; ++round) {
     platform.emplace();  // the same storage, so the same address, each round
-    FindFirstEntry("*.IFF", name);
-    FindFirstEntry("*.IFF", name);
-    EXPECT_EQ(platform->areasRegistered, 1) << "round " << round;
-    platform.reset();
+    platform->Reset();
+    ASSERT_EQ(FindFirstEntry("*.IFF", name), 0) << "round " << round;
+  }
+  platform.reset();
+  platform.emplace();
+  EXPECT_EQ(FindNextEntry(name), 1);
+  platform.reset();
+  RestoreTransferArea();
+}
+
+// A search the platform fails is handled as DOS reports it: a listing that
+// does not open is no entry, and so is an entry that cannot be read or
+// described; what was found before stays found.
+TEST(SearchPlatformTest, FailedListingsAreNoFurtherEntry) {
+  ScratchDir dir;
+  for (const char* n : {"A.IFF", "B.IFF", "C.IFF"}) WriteBytes(dir / n, "x");
+  struct Case {
+    FaultPlatform::Op op;
+    int n;
+    int found;  // entries found before the search ends
+  };
+  const Case cases[] = {
+      {FaultPlatform::Op::kListFolder, 1, 0},
+      {FaultPlatform::Op::kNextEntry, 1, 0},
+      {FaultPlatform::Op::kNextEntry, 3, 2},
+      {FaultPlatform::Op::kDescribeEntry, 2, 2},  // that entry is skipped, as one gone meanwhile
+  };
+  for (const Case& c : cases) {
+    for (int failure : {dos::kDeviceIo, dos::kAccess}) {
+      FaultPlatform platform;
+      platform.Reset();  // the working folder is the scratch folder
+      platform.FailAt(c.op, c.n, failure);
+      std::string name;
+      int found = 0;
+      for (std::int16_t r = FindFirstEntry("*.IFF", name); r == 0 && found < 10; r = FindNextEntry(name)) ++found;
+      EXPECT_EQ(found, c.found) << static_cast<int>(c.op) << " at " << c.n;
+      EXPECT_EQ(FindNextEntry(name), 1);
+      RestoreTransferArea();
+      EXPECT_EQ(platform.Count(FaultPlatform::Op::kAny), 0);  // searches stand apart from file operations
+    }
   }
 }
 
