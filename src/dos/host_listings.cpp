@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "dos/dos_names.h"
 #include "dos/dos_path.h"
 #include "dos/posix_failures.h"
 

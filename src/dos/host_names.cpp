@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "dos/cp932.h"
+#include "dos/dos_names.h"
 #include "dos/drive_map.h"
 #include "dos/platform.h"
 
@@ -69,29 +70,6 @@ ListedEntry* FindEntry(Listing& l, const std::string& component) {
 }
 
 }  // namespace
-
-std::string FoldSjis(const std::string& s) {
-  std::string out = s;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    unsigned char c = out[i];
-    if (IsLeadByte(c)) {
-      ++i;
-    } else if (c >= 'a' && c <= 'z') {
-      out[i] = static_cast<char>(c - 0x20);
-    }
-  }
-  return out;
-}
-
-std::string FoundName(std::string_view host) {
-  bool ascii = true;
-  for (unsigned char c : host) ascii = ascii && c < 0x80;
-  std::string name(host);
-  if (ascii) return FoldSjis(name);
-  std::string sjis, back;
-  if (Utf8ToCp932(name, sjis) && Cp932ToUtf8(sjis, back) && back == name) return FoldSjis(sjis);
-  return FoldSjis(name);
-}
 
 std::string JoinHost(const std::string& folder, const std::string& name) {
   if (folder.empty() || folder.back() == '/') return folder + name;

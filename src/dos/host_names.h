@@ -16,11 +16,6 @@
 
 namespace dos {
 
-// ASCII letters upper-cased; the second byte of a double-byte character is
-// never touched.
-std::string FoldSjis(const std::string& s);
-// The name a directory search shows for a host name.
-std::string FoundName(std::string_view host);
 std::string JoinHost(const std::string& folder, const std::string& name);
 bool IsHostFolder(const std::string& path);
 
