@@ -56,9 +56,13 @@ MemoryPlatform::NodePtr MemoryPlatform::NewNode(bool isFolder) {
   return node;
 }
 
+std::string MemoryPlatform::Absolute(const std::string& path) const {
+  return Normal(!path.empty() && path[0] == '/' ? path : Join(cwd_, path));
+}
+
 MemoryPlatform::NodePtr MemoryPlatform::Find(const std::string& path) const {
   NodePtr node = root_;
-  for (const std::string& n : Split(path)) {
+  for (const std::string& n : Split(Absolute(path))) {
     if (!node->isFolder) return nullptr;
     auto it = node->children.find(n);
     if (it == node->children.end()) return nullptr;
@@ -69,7 +73,7 @@ MemoryPlatform::NodePtr MemoryPlatform::Find(const std::string& path) const {
 
 MemoryPlatform::NodePtr MemoryPlatform::MakeFolders(const std::string& path) {
   NodePtr node = root_;
-  for (const std::string& n : Split(path)) {
+  for (const std::string& n : Split(Absolute(path))) {
     NodePtr& child = node->children[n];
     if (!child) child = NewNode(true);
     node = child;
@@ -79,21 +83,21 @@ MemoryPlatform::NodePtr MemoryPlatform::MakeFolders(const std::string& path) {
 
 void MemoryPlatform::MapDrive(char letter, const std::string& folder) {
   MakeFolders(folder);
-  drives_[(letter & ~0x20) - 'A'] = Normal(folder);
+  drives_[(letter & ~0x20) - 'A'] = Absolute(folder);
 }
 
 void MemoryPlatform::UnmapDrive(char letter) { drives_[(letter & ~0x20) - 'A'].clear(); }
 
 void MemoryPlatform::SetWorkingFolder(const std::string& folder) {
   MakeFolders(folder);
-  cwd_ = Normal(folder);
+  cwd_ = Absolute(folder);
 }
 
 void MemoryPlatform::AddFolder(const std::string& path) { MakeFolders(path); }
 
 void MemoryPlatform::AddFile(const std::string& path, const std::string& bytes, std::int64_t modified,
                              bool readOnly) {
-  const std::string normal = Normal(path);
+  const std::string normal = Absolute(path);
   const std::size_t slash = normal.rfind('/');
   NodePtr folder = MakeFolders(normal.substr(0, slash));
   NodePtr file = NewNode(false);

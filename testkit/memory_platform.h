@@ -26,7 +26,8 @@ class MemoryPlatform final : public dos::Platform {
   MemoryPlatform();
   ~MemoryPlatform() override;
 
-  // --- setting up (host paths: "/" separated, from the tree's root) ---
+  // --- setting up (host paths: "/" separated, from the tree's root, or
+  // from the working folder when they do not begin with "/") ---
   // Drive `letter`'s root is `folder` (made when missing).
   void MapDrive(char letter, const std::string& folder);
   void UnmapDrive(char letter);
@@ -39,6 +40,8 @@ class MemoryPlatform final : public dos::Platform {
   bool Exists(const std::string& path) const;
   // The bytes of a file, or nothing when there is no file there.
   std::optional<std::string> FileBytes(const std::string& path) const;
+  // The same, empty when there is no file there.
+  std::string Bytes(const std::string& path) const { return FileBytes(path).value_or(""); }
   // The names in a folder, in the order it lists them (byte order).
   std::vector<std::string> Names(const std::string& folder) const;
   void PressStop() { stop_ = 1; }
@@ -112,6 +115,7 @@ class MemoryPlatform final : public dos::Platform {
     std::string current;
   };
 
+  std::string Absolute(const std::string& path) const;
   NodePtr Find(const std::string& path) const;
   NodePtr MakeFolders(const std::string& path);
   NodePtr NewNode(bool isFolder);
