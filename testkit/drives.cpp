@@ -26,3 +26,15 @@ std::map<std::string, std::optional<std::string>> ScratchDrives::ChildEnv() cons
           {"TMP", "T:\\"},                 {"TEMP", std::nullopt},
           {"DEVAZU_CONSOLE_CHARSET", std::nullopt}, {"DEVAZU_REPORT_CHARSET", std::nullopt}};
 }
+
+MemoryDrives::MemoryDrives() {
+  disk.MapDrive('C', drive);
+  disk.MapDrive('T', temp);
+  disk.SetWorkingFolder("/scratch");
+  disk.env["TMP"] = "T:\\";
+}
+
+void MemoryDrives::MapHere(FaultPlatform& platform) const {
+  platform.env["TMP"] = "T:\\";
+  platform.env["TEMP"] = std::nullopt;
+}

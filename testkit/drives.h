@@ -7,6 +7,7 @@
 #include <string>
 
 #include "testkit/fault_platform.h"
+#include "testkit/memory_platform.h"
 #include "testkit/scratch.h"
 
 class ScratchDrives {
@@ -26,4 +27,17 @@ class ScratchDrives {
   ScratchDir scratch;
   const std::string drive = scratch / "c";
   const std::string temp = scratch / "t";
+};
+
+// The same two drives on a disk in memory: C and T mapped, no drive A, the
+// working folder outside both. A FaultPlatform made after it wraps it.
+class MemoryDrives {
+ public:
+  MemoryDrives();
+  // TMP (as the platform sees it) the root of T, no TEMP.
+  void MapHere(FaultPlatform& platform) const;
+
+  MemoryPlatform disk;
+  const std::string drive = "/scratch/c";
+  const std::string temp = "/scratch/t";
 };
