@@ -32,9 +32,18 @@ std::vector<std::string> Split(const std::string& path) {
   return names;
 }
 
+// From the root, "." and ".." taken out.
 std::string Normal(const std::string& path) {
+  std::vector<std::string> names;
+  for (const std::string& n : Split(path)) {
+    if (n == "..") {
+      if (!names.empty()) names.pop_back();
+    } else if (n != ".") {
+      names.push_back(n);
+    }
+  }
   std::string out = "/";
-  for (const std::string& n : Split(path)) out = Join(out, n);
+  for (const std::string& n : names) out = Join(out, n);
   return out;
 }
 
@@ -43,6 +52,7 @@ std::string Normal(const std::string& path) {
 MemoryPlatform::MemoryPlatform() : previous_(&dos::Host()), root_(NewNode(true)) {
   stopFlag = &stop_;
   MakeFolders(hostTemp_);
+  MakeFolders(cwd_);
   dos::SetHost(this);
 }
 
@@ -105,6 +115,10 @@ void MemoryPlatform::AddFile(const std::string& path, const std::string& bytes, 
   file->modified = modified;
   file->readOnly = readOnly;
   folder->children[normal.substr(slash + 1)] = file;
+}
+
+void MemoryPlatform::SetModified(const std::string& path, std::int64_t modified) {
+  if (NodePtr node = Find(path)) node->modified = modified;
 }
 
 bool MemoryPlatform::Exists(const std::string& path) const { return Find(path) != nullptr; }

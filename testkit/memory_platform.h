@@ -21,7 +21,7 @@
 class MemoryPlatform final : public dos::Platform {
  public:
   // Installs itself as the platform in use; the one before comes back when
-  // it goes. It starts with the folder "/" alone, no drive mapped, "/" the
+  // it goes. It starts with no drive mapped, the empty folder "/work" the
   // working folder and "/tmp" the host's temporary folder.
   MemoryPlatform();
   ~MemoryPlatform() override;
@@ -37,6 +37,8 @@ class MemoryPlatform final : public dos::Platform {
   // (seconds since 1970, UTC); a read-only one has no write permission.
   void AddFile(const std::string& path, const std::string& bytes, std::int64_t modified = kDefaultTime,
                bool readOnly = false);
+  // A file's or folder's modification time (seconds since 1970, UTC).
+  void SetModified(const std::string& path, std::int64_t modified);
   bool Exists(const std::string& path) const;
   // The bytes of a file, or nothing when there is no file there.
   std::optional<std::string> FileBytes(const std::string& path) const;
@@ -127,7 +129,7 @@ class MemoryPlatform final : public dos::Platform {
   Platform* previous_;
   NodePtr root_;
   std::string drives_[26];
-  std::string cwd_ = "/";
+  std::string cwd_ = "/work";
   std::string hostTemp_ = "/tmp";
   std::map<int, OpenFile> files_;
   std::map<int, OpenListingState> listings_;

@@ -43,7 +43,7 @@ TEST(ExpandPatternsTest, NamesInTheFolderOrderFoldersIncluded) {
   std::vector<std::string> table = {"", "*.IFF"};
   std::int16_t count = 1;
   ExpandPatterns(count, table);
-  const std::vector<std::string> want = ListedIff(disk, "/");
+  const std::vector<std::string> want = ListedIff(disk, ".");
   ASSERT_EQ(want.size(), 4u);  // ABC.IFF, XYZ.IFF, OLD.IFF
   EXPECT_EQ(count, 3);
   EXPECT_EQ(Head(table, count), want);
@@ -61,7 +61,7 @@ TEST(ExpandPatternsTest, SeveralPatternsInPatternOrderWithTheirFolder) {
   std::vector<std::string> table = {"", "SUB\\*.IFF", "*.IFF", "NONE\\*.IFF", "abc.iff", "*.XYZ"};
   std::int16_t count = 5;
   ExpandPatterns(count, table);
-  std::vector<std::string> want = ListedIff(disk, "/SUB", "SUB\\");
+  std::vector<std::string> want = ListedIff(disk, "SUB", "SUB\\");
   want.push_back("ABC.IFF");  // by "*.IFF"
   want.push_back("ABC.IFF");  // and again by its own name
   EXPECT_EQ(count, 4);
@@ -110,7 +110,7 @@ TEST(ExpandNewerPatternsTest, OnlyEntriesLaterThanTheReference) {
     disk.AddFile(e.name, "", LocalStamp(2020, 6, e.day, e.hour, e.minute, e.second));
   }
   std::vector<std::string> want(1);
-  for (const std::string& n : ListedIff(disk, "/")) {
+  for (const std::string& n : ListedIff(disk, ".")) {
     for (const Entry& e : entries) {
       if (n == e.name && e.newer) want.push_back(n);
     }
