@@ -121,6 +121,14 @@ void MemoryPlatform::SetModified(const std::string& path, std::int64_t modified)
   if (NodePtr node = Find(path)) node->modified = modified;
 }
 
+void MemoryPlatform::Remove(const std::string& path) {
+  const std::string normal = Absolute(path);
+  const std::size_t slash = normal.rfind('/');
+  if (NodePtr folder = Find(normal.substr(0, slash)); folder && slash + 1 < normal.size()) {
+    folder->children.erase(normal.substr(slash + 1));
+  }
+}
+
 bool MemoryPlatform::Exists(const std::string& path) const { return Find(path) != nullptr; }
 
 std::optional<std::string> MemoryPlatform::FileBytes(const std::string& path) const {

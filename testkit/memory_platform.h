@@ -39,6 +39,7 @@ class MemoryPlatform final : public dos::Platform {
                bool readOnly = false);
   // A file's or folder's modification time (seconds since 1970, UTC).
   void SetModified(const std::string& path, std::int64_t modified);
+  void Remove(const std::string& path);  // a file, or a folder with all it holds
   bool Exists(const std::string& path) const;
   // The bytes of a file, or nothing when there is no file there.
   std::optional<std::string> FileBytes(const std::string& path) const;
