@@ -29,6 +29,13 @@ class ScratchDrives {
   const std::string temp = scratch / "t";
 };
 
+// A folder of a disk in memory, named as ScratchDir names its own.
+struct MemoryFolder {
+  std::string folder;
+  const std::string& path() const { return folder; }
+  std::string operator/(const std::string& name) const { return folder + "/" + name; }
+};
+
 // The same two drives on a disk in memory: C and T mapped, no drive A, the
 // working folder outside both. A FaultPlatform made after it wraps it.
 class MemoryDrives {
@@ -38,6 +45,7 @@ class MemoryDrives {
   void MapHere(FaultPlatform& platform) const;
 
   MemoryPlatform disk;
+  const MemoryFolder scratch{"/scratch"};  // the working folder
   const std::string drive = "/scratch/c";
   const std::string temp = "/scratch/t";
 };

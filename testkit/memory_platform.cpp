@@ -61,6 +61,7 @@ MemoryPlatform::~MemoryPlatform() { dos::SetHost(previous_); }
 MemoryPlatform::NodePtr MemoryPlatform::NewNode(bool isFolder) {
   auto node = std::make_shared<Node>();
   node->isFolder = isFolder;
+  node->mode = isFolder ? 0777 : 0666;
   node->inode = nextInode_++;
   node->modified = clock;
   return node;
@@ -127,6 +128,11 @@ void MemoryPlatform::Remove(const std::string& path) {
   if (NodePtr folder = Find(normal.substr(0, slash)); folder && slash + 1 < normal.size()) {
     folder->children.erase(normal.substr(slash + 1));
   }
+}
+
+unsigned MemoryPlatform::Mode(const std::string& path) const {
+  const NodePtr node = Find(path);
+  return node ? node->mode : 0;
 }
 
 bool MemoryPlatform::Exists(const std::string& path) const { return Find(path) != nullptr; }
@@ -367,11 +373,15 @@ int MemoryPlatform::CreateTemporary(const std::string& near, dos::TempKind kind,
     ext = stem.substr(dot);
     stem.resize(dot);
   }
+  // Six characters of its own, as on the host.
   std::string name;
   do {
-    name = (kind == dos::TempKind::kReport ? "." : "") + stem + "-" + std::to_string(++temporaries_) + ext;
+    std::string unique = std::to_string(++temporaries_);
+    unique.insert(0, unique.size() < 6 ? 6 - unique.size() : 0, '0');
+    name = (kind == dos::TempKind::kReport ? "." : "") + stem + "-" + unique + ext;
   } while (t.folder->children.count(name));
   NodePtr node = NewNode(false);
+  if (kind == dos::TempKind::kPrivate) node->mode = 0600;
   t.folder->children[name] = node;
   OpenFile f;
   f.node = node;

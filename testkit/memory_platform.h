@@ -39,7 +39,10 @@ class MemoryPlatform final : public dos::Platform {
                bool readOnly = false);
   // A file's or folder's modification time (seconds since 1970, UTC).
   void SetModified(const std::string& path, std::int64_t modified);
-  void Remove(const std::string& path);  // a file, or a folder with all it holds
+  void Remove(const std::string& path);
+  // The permission bits an entry was made with: 0600 for a private
+  // temporary, 0666 for every other file, 0777 for a folder; 0 when missing.
+  unsigned Mode(const std::string& path) const;  // a file, or a folder with all it holds
   bool Exists(const std::string& path) const;
   // The bytes of a file, or nothing when there is no file there.
   std::optional<std::string> FileBytes(const std::string& path) const;
@@ -91,6 +94,7 @@ class MemoryPlatform final : public dos::Platform {
   struct Node {
     bool isFolder = false;
     bool readOnly = false;
+    unsigned mode = 0666;
     std::uint64_t inode = 0;
     std::int64_t modified = kDefaultTime;
     std::shared_ptr<std::string> bytes = std::make_shared<std::string>();
