@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
