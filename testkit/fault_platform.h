@@ -65,9 +65,7 @@ class FaultPlatform final : public dos::Platform {
   void Reset() override;
   int DriveState(char letter) override;
   std::string FullPath(const std::string& path) override { return real_.FullPath(path); }
-  void ArmStopKey() override {}
   bool StopRequested() override { return stopped_; }
-  void EndAsStopped() override {}
 
  private:
   // Counts an operation; returns the failure to inject, or 0.

@@ -86,9 +86,6 @@ class MemoryPlatform final : public dos::Platform {
   int DriveState(char letter) override;
   std::string FullPath(const std::string& path) override;
   void Reset() override;
-  void ArmStopKey() override {}
-  bool StopRequested() override { return stop_ != 0; }
-  void EndAsStopped() override {}
 
  private:
   struct Node {

@@ -1,7 +1,10 @@
 // The platform operations: everything the program asks of the machine it
 // runs on. Paths are DOS paths (Shift-JIS byte texts with an optional drive
-// letter and "\" separators); every operation reports a DOS failure number,
-// 0 for success. The rest of the program never sees the host behind this.
+// letter and "\" separators), or paths in the host's temporary folder
+// (kHostTempFolder in dos_path.h); every operation reports a DOS failure
+// number, 0 for success. The rest of the program never sees the host behind
+// this: the DOS services built on it (the directory search and its transfer
+// area) live above it, in search.cpp.
 #pragma once
 
 #include <csignal>
@@ -158,6 +161,7 @@ class Platform {
   // The charset report files are written in.
   virtual Charset ReportCharset() = 0;
 
+  // The environment: a variable's value, or nothing when it is not set.
   virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
 
   // Drives: 0 when drive `letter` names a folder, 71 when it is not mapped,
@@ -170,12 +174,14 @@ class Platform {
   // folder, folder listings), as at the start of a new run.
   virtual void Reset() = 0;
 
-  // The STOP key: armed once, then polled between whole operations.
-  virtual void ArmStopKey() = 0;
-  virtual bool StopRequested() = 0;
+  // The STOP key: armed once, then polled between whole operations. A
+  // platform with no signals of its own arms nothing; one that keeps the key
+  // as a flag points stopFlag at it, which the other two read by default.
+  virtual void ArmStopKey() {}
+  virtual bool StopRequested() { return stopFlag != nullptr && *stopFlag != 0; }
   // After the clean-up of a stopped run: ends the process the way the
   // request came (by its signal); returns when it came by no signal.
-  virtual void EndAsStopped() = 0;
+  virtual void EndAsStopped() {}
   // Where a platform that keeps the STOP key as a flag lets it be read
   // directly, as StopPressed does: it is polled many times a record.
   const volatile std::sig_atomic_t* stopFlag = nullptr;

@@ -72,7 +72,6 @@ class PosixPlatform final : public Platform {
   std::string FullPath(const std::string& path) override { return names_.FullPath(path); }
 
   void ArmStopKey() override { ArmStopSignals(); }
-  bool StopRequested() override { return g_stopRequested != 0; }
   void EndAsStopped() override { EndByStopSignal(); }
 
  private:
