@@ -14,6 +14,7 @@
 
 #include "dos/platform.h"
 #include "testkit/fault_platform.h"
+#include "testkit/memory_platform.h"
 #include "testkit/scratch.h"
 
 namespace {
@@ -360,12 +361,40 @@ TEST(SearchPlatformTest, ASearchEndsWithThePlatformItWasBegunOn) {
   RestoreTransferArea();
 }
 
+// The search over a disk in memory: its names folded, folders found like
+// files, hidden names not, each with its own time stamp.
+TEST(SearchPlatformTest, OverADiskInMemory) {
+  MemoryPlatform disk;
+  disk.AddFile("new.iff", "x", 802497074);  // 1995-06-07 03:51:14 UTC
+  disk.AddFile(".x.IFF", "x");
+  disk.AddFile("notes.txt", "x");
+  disk.AddFolder("OLD.IFF");
+  disk.SetModified("OLD.IFF", MemoryPlatform::kDefaultTime);
+  const char* tz = std::getenv("TZ");
+  const std::optional<std::string> savedTz = tz ? std::optional<std::string>(tz) : std::nullopt;
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  std::vector<std::string> found;
+  std::string name;
+  for (std::int16_t r = FindFirstEntry("*.IFF", name); r == 0 && found.size() < 10; r = FindNextEntry(name)) {
+    found.push_back(name + " " + FoundDate + " " + FoundTime);
+  }
+  RestoreTransferArea();
+  if (savedTz) {
+    setenv("TZ", savedTz->c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  // In the order the disk lists them: its names in byte order.
+  EXPECT_EQ(found, (std::vector<std::string>{"OLD.IFF 2000/01/01 00:00:00", "NEW.IFF 1995/06/07 03:51:14"}));
+}
+
 // A search the platform fails is handled as DOS reports it: a listing that
 // does not open is no entry, and so is an entry that cannot be read or
-// described; what was found before stays found.
+// described; what was found before stays found. The same over the host's
+// folders and over a disk in memory.
 TEST(SearchPlatformTest, FailedListingsAreNoFurtherEntry) {
-  ScratchDir dir;
-  for (const char* n : {"A.IFF", "B.IFF", "C.IFF"}) WriteBytes(dir / n, "x");
   struct Case {
     FaultPlatform::Op op;
     int n;
@@ -377,18 +406,31 @@ TEST(SearchPlatformTest, FailedListingsAreNoFurtherEntry) {
       {FaultPlatform::Op::kNextEntry, 3, 2},
       {FaultPlatform::Op::kDescribeEntry, 2, 2},  // that entry is skipped, as one gone meanwhile
   };
-  for (const Case& c : cases) {
-    for (int failure : {dos::kDeviceIo, dos::kAccess}) {
-      FaultPlatform platform;
-      platform.Reset();  // the working folder is the scratch folder
-      platform.FailAt(c.op, c.n, failure);
-      std::string name;
-      int found = 0;
-      for (std::int16_t r = FindFirstEntry("*.IFF", name); r == 0 && found < 10; r = FindNextEntry(name)) ++found;
-      EXPECT_EQ(found, c.found) << static_cast<int>(c.op) << " at " << c.n;
-      EXPECT_EQ(FindNextEntry(name), 1);
-      RestoreTransferArea();
-      EXPECT_EQ(platform.Count(FaultPlatform::Op::kAny), 0);  // searches stand apart from file operations
+  for (bool inMemory : {false, true}) {
+    SCOPED_TRACE(inMemory ? "in memory" : "on the host");
+    ScratchDir dir;
+    std::optional<MemoryPlatform> disk;
+    if (inMemory) disk.emplace();
+    for (const char* n : {"A.IFF", "B.IFF", "C.IFF"}) {
+      if (inMemory) {
+        disk->AddFile(n, "x");
+      } else {
+        WriteBytes(dir / n, "x");
+      }
+    }
+    for (const Case& c : cases) {
+      for (int failure : {dos::kDeviceIo, dos::kAccess}) {
+        FaultPlatform platform;  // over the disk in memory, or the host's
+        platform.Reset();        // the working folder is the scratch folder
+        platform.FailAt(c.op, c.n, failure);
+        std::string name;
+        int found = 0;
+        for (std::int16_t r = FindFirstEntry("*.IFF", name); r == 0 && found < 10; r = FindNextEntry(name)) ++found;
+        EXPECT_EQ(found, c.found) << static_cast<int>(c.op) << " at " << c.n;
+        EXPECT_EQ(FindNextEntry(name), 1);
+        RestoreTransferArea();
+        EXPECT_EQ(platform.Count(FaultPlatform::Op::kAny), 0);  // searches stand apart from file operations
+      }
     }
   }
 }
