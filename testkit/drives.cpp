@@ -1,23 +1,8 @@
 #include "testkit/drives.h"
 
-#include <cstdlib>
-
 ScratchDrives::ScratchDrives(bool enter) : scratch(enter) {
   MakeDirs(drive);
   MakeDirs(temp);
-}
-
-void ScratchDrives::MapHere(FaultPlatform& platform) const {
-  setenv("DEVAZU_DRIVE_C", drive.c_str(), 1);
-  setenv("DEVAZU_DRIVE_T", temp.c_str(), 1);
-  unsetenv("DEVAZU_DRIVE_A");
-  platform.env["TMP"] = "T:\\";
-  platform.env["TEMP"] = std::nullopt;
-}
-
-void ScratchDrives::UnmapHere() const {
-  unsetenv("DEVAZU_DRIVE_C");
-  unsetenv("DEVAZU_DRIVE_T");
 }
 
 std::map<std::string, std::optional<std::string>> ScratchDrives::ChildEnv() const {

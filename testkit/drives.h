@@ -1,5 +1,6 @@
-// Drive C and drive T, which holds the temporary folder, as two folders of
-// one scratch folder, mapped for a run in this process or for a child.
+// Drive C and drive T, which holds the temporary folder: as two folders of
+// one scratch folder, mapped for a child; or on a disk in memory, for a run
+// in this process.
 #pragma once
 
 #include <map>
@@ -16,10 +17,6 @@ class ScratchDrives {
   // (outside both drives).
   explicit ScratchDrives(bool enter = true);
 
-  // In this process: drives C and T mapped, drive A not, and TMP (as the
-  // platform sees it) the root of T.
-  void MapHere(FaultPlatform& platform) const;
-  void UnmapHere() const;
   // A child's environment: drives C and T, no drive A or Q, TMP the root of
   // T, no TEMP, and the console and report charsets left to their default.
   std::map<std::string, std::optional<std::string>> ChildEnv() const;
