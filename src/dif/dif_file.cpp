@@ -10,6 +10,15 @@
 
 DifHeader ReadDifHeader(FileNumber file) {
   DifHeader h;
+  // Taken at once when the bytes read ahead hold the whole header.
+  const std::string_view ahead = BufferedBytes(file);
+  if (ahead.size() >= 107) {
+    h.HeaderBlock.assign(ahead.data(), 25);
+    h.HeaderWord.assign(ahead.data() + 25, 2);
+    h.FolderTitle.assign(ahead.data() + 27, 80);
+    SkipBytes(file, 107);
+    return h;
+  }
   ReadBytes(file, 25, h.HeaderBlock);
   ReadBytes(file, 2, h.HeaderWord);
   ReadBytes(file, 80, h.FolderTitle);
