@@ -199,7 +199,7 @@ TEST_F(TreeListTest, ReadsFolderTextsAcrossTheEndOfTheReadAhead) {
       ASSERT_EQ(bytes.size(), kFirstRead - before);
       bytes += c.bytes;
       want.insert(want.end(), c.texts.begin(), c.texts.end());
-      WriteBytes(temp + "/list", bytes);
+      disk.AddFile(temp + "/list", bytes);
       FileNumber list = OpenFile("T:\\list", dos::OpenMode::kRead);
       ASSERT_NE(list, 0);
       std::vector<std::string> texts;
