@@ -8,7 +8,8 @@
 
 #include "testkit/dif_bytes.h"
 #include "runtime/runtime.h"
-#include "testkit/scratch.h"
+#include "testkit/memory_platform.h"
+#include "testkit/scratch.h"  // SJ
 
 namespace {
 
@@ -16,7 +17,7 @@ using namespace std::string_literals;
 using fixture::DifHeaderBytes;
 using fixture::DifRecordBytes;
 
-// A scratch folder holding koru.dif with the given bytes, open for binary
+// A disk in memory holding koru.dif with the given bytes, open for binary
 // reading through the run-time.
 class DifFileTest : public ::testing::Test {
  protected:
@@ -24,7 +25,7 @@ class DifFileTest : public ::testing::Test {
   void TearDown() override { CloseAllFiles(); }
 
   FileNumber Open(const std::string& bytes) {
-    WriteBytes(dir_ / "koru.dif", bytes);
+    disk_.AddFile("koru.dif", bytes);
     FileNumber f = OpenFile("koru.dif", dos::OpenMode::kReadBinary);
     EXPECT_NE(f, 0);
     return f;
@@ -75,10 +76,10 @@ class DifFileTest : public ::testing::Test {
     }
     EXPECT_EQ(n, expected.size());
     CloseAllFiles();
-    EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), bytes);
+    EXPECT_EQ(disk_.Bytes("copy.dif"), bytes);
   }
 
-  ScratchDir dir_;
+  MemoryPlatform disk_;
 };
 
 TEST_F(DifFileTest, HeaderFieldsAndTitle) {
@@ -223,7 +224,7 @@ TEST_F(DifFileTest, WrittenBackByteForByte) {
     DifRecord r;
     while (reader.Next(r) == DifRead::kRecord) WriteDifRecord(out, r);
     CloseAllFiles();
-    EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), bytes);
+    EXPECT_EQ(disk_.Bytes("copy.dif"), bytes);
   }
 }
 
@@ -268,7 +269,7 @@ TEST_F(DifFileTest, RecordWrittenAsChanged) {
     c.change(v, std::string(c.what) == "new title" ? longer : sameLength);
     WriteDifRecord(out, v);
     CloseAllFiles();
-    EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), c.written) << c.what;
+    EXPECT_EQ(disk_.Bytes("copy.dif"), c.written) << c.what;
   }
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "testkit/fault_platform.h"
-#include "testkit/scratch.h"
+#include "testkit/memory_platform.h"
 
 namespace {
 
@@ -33,10 +33,10 @@ TEST(DescriptionLineTest, LineEndsAndPastTheEnd) {
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchDir dir;
+    MemoryPlatform disk;
     FaultPlatform platform;
     ResetRun();
-    WriteBytes("A.IFF", c.bytes);
+    disk.AddFile("A.IFF", c.bytes);
     FileNumber f = OpenFile("A.IFF", dos::OpenMode::kRead);
     ASSERT_NE(f, 0);
     std::string line;
@@ -55,7 +55,7 @@ TEST(DescriptionLineTest, LineEndsAndPastTheEnd) {
 }
 
 TEST(DescriptionLineTest, UnreadableFileIsNotedNotFatal) {
-  ScratchDir dir;
+  MemoryPlatform disk;
   FaultPlatform platform;
   ResetRun();
   std::string line = "left over";
@@ -63,7 +63,7 @@ TEST(DescriptionLineTest, UnreadableFileIsNotedNotFatal) {
   EXPECT_EQ(LastError, 52);
   EXPECT_EQ(line, "");
 
-  WriteBytes("B.IFF", "ONE\r\nTWO\r\n");
+  disk.AddFile("B.IFF", "ONE\r\nTWO\r\n");
   platform.FailAt(FaultPlatform::Op::kRead, 1, 75);
   FileNumber f = OpenFile("B.IFF", dos::OpenMode::kRead);
   LastError = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testkit/fault_platform.h"
+#include "testkit/memory_platform.h"
 #include "testkit/scratch.h"
 
 namespace {
@@ -11,8 +12,8 @@ class RuntimeTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetRun(); }
   void TearDown() override { ResetRun(); }
-  ScratchDir dir;
-  FaultPlatform platform;
+  MemoryPlatform disk;
+  FaultPlatform platform;  // over the disk in memory
 };
 
 TEST_F(RuntimeTest, AbsorbedFailuresAreNotedAndSkipped) {
@@ -39,11 +40,11 @@ TEST_F(RuntimeTest, AFileThatCouldNotBeOpenedStaysClosed) {
   EXPECT_FALSE(ReadBytes(f, 4, got));
   EXPECT_EQ(LastError, 52);
   CloseFile(f);
-  EXPECT_FALSE(Exists(dir / "MISSING.TXT"));
+  EXPECT_FALSE(disk.Exists("MISSING.TXT"));
 }
 
 TEST_F(RuntimeTest, ExistenceTestLeavesLastErrorZeroForAFile) {
-  WriteBytes("koru.dif", "x");
+  disk.AddFile("koru.dif", "x");
   LastError = 0;
   FileNumber f = OpenFile("KORU.DIF", dos::OpenMode::kRead);
   CloseFile(f);
@@ -53,7 +54,7 @@ TEST_F(RuntimeTest, ExistenceTestLeavesLastErrorZeroForAFile) {
 TEST_F(RuntimeTest, ReadsAreShortOnlyAtTheEnd) {
   std::string big(200000, 'a');
   big[150000] = '\n';
-  WriteBytes("data.bin", big);
+  disk.AddFile("data.bin", big);
   FileNumber f = OpenFile("DATA.BIN", dos::OpenMode::kReadBinary);
   std::string part;
   EXPECT_TRUE(ReadUntil(f, '\n', part));
@@ -75,7 +76,7 @@ TEST_F(RuntimeTest, WritesAreBufferedAndLinesEndInCrLf) {
   for (int i = 0; i < 10000; ++i) WriteLine(f, "line");
   WriteText(f, std::string(100000, 'b'));  // more than the buffer at once
   CloseFile(f);
-  std::string got = ReadBytesOf(dir / "OUT.TXT");
+  std::string got = disk.Bytes("OUT.TXT");
   ASSERT_EQ(got.size(), 10000u * 6 + 100000);
   EXPECT_EQ(got.substr(0, 6), "line\r\n");
   EXPECT_LE(platform.Count(FaultPlatform::Op::kWrite), 4);
@@ -91,7 +92,7 @@ TEST_F(RuntimeTest, AFailedWriteOutIsFatal) {
 // A fatal failure carries the path of the file it came from, as it was
 // opened; a failure of no file carries none.
 TEST_F(RuntimeTest, FatalFailuresCarryTheirFile) {
-  WriteBytes("IN.TXT", "in");
+  disk.AddFile("IN.TXT", "in");
   struct Case {
     FaultPlatform::Op op;
     int failure;
@@ -124,17 +125,17 @@ TEST_F(RuntimeTest, FatalFailuresCarryTheirFile) {
 }
 
 TEST_F(RuntimeTest, PendingTemporariesGoUnlessForgotten) {
-  WriteBytes("A.TMP", "a");
-  WriteBytes("B.TMP", "b");
+  disk.AddFile("A.TMP", "a");
+  disk.AddFile("B.TMP", "b");
   NotePendingTemporary("a.tmp");
   NotePendingTemporary("b.tmp");
   NotePendingTemporary("never.tmp");  // not there: no failure
   ForgetPendingTemporary("b.tmp");
   RemovePendingTemporaries();
-  EXPECT_FALSE(Exists("A.TMP"));
-  EXPECT_EQ(ReadBytesOf("B.TMP"), "b");
+  EXPECT_FALSE(disk.Exists("A.TMP"));
+  EXPECT_EQ(disk.Bytes("B.TMP"), "b");
   RemovePendingTemporaries();  // nothing left to do
-  EXPECT_EQ(ReadBytesOf("B.TMP"), "b");
+  EXPECT_EQ(disk.Bytes("B.TMP"), "b");
 }
 
 TEST_F(RuntimeTest, AFailedWriteOutStillClosesTheHostFile) {
@@ -146,7 +147,7 @@ TEST_F(RuntimeTest, AFailedWriteOutStillClosesTheHostFile) {
 }
 
 TEST_F(RuntimeTest, WritesToAFileOpenForReadingAreSkipped) {
-  WriteBytes("data.bin", "abc");
+  disk.AddFile("data.bin", "abc");
   FileNumber f = OpenFile("DATA.BIN", dos::OpenMode::kReadBinary);
   std::string got;
   ASSERT_TRUE(ReadBytes(f, 2, got));
@@ -163,7 +164,7 @@ TEST_F(RuntimeTest, WritesToAFileOpenForReadingAreSkipped) {
   ASSERT_TRUE(ReadBytes(f, 10, got));
   EXPECT_EQ(got, "c");
   CloseFile(f);
-  EXPECT_EQ(ReadBytesOf(dir / "data.bin"), "abc");
+  EXPECT_EQ(disk.Bytes("data.bin"), "abc");
   EXPECT_EQ(platform.Count(FaultPlatform::Op::kWrite), 0);
 }
 
@@ -181,13 +182,13 @@ TEST_F(RuntimeTest, ReportLinesFollowTheReportCharset) {
   FileNumber f = OpenFile("R.TXT", dos::OpenMode::kWrite);
   WriteReportLine(f, SJ("表") + "\x95");  // a lone lead byte at the end
   CloseFile(f);
-  EXPECT_EQ(ReadBytesOf(dir / "R.TXT"), "\xE8\xA1\xA8\xEF\xBF\xBD\r\n");
+  EXPECT_EQ(disk.Bytes("R.TXT"), "\xE8\xA1\xA8\xEF\xBF\xBD\r\n");
 }
 
 TEST_F(RuntimeTest, StopKeyIsActedOnAfterTheOperation) {
   platform.StopAt(FaultPlatform::Op::kOpen, 1);
   EXPECT_THROW(OpenFile("OUT.TXT", dos::OpenMode::kWrite), StopKeyPressed);
-  EXPECT_TRUE(Exists(dir / "OUT.TXT"));  // the open itself completed
+  EXPECT_TRUE(disk.Exists("OUT.TXT"));  // the open itself completed
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 using fixture::Folder;
 using fixture::TreeFile;
 
-// Drive C and a drive T for the temporary folder, both scratch folders.
+// Drive C and a drive T for the temporary folder, both on a disk in memory.
 class TreeListTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -29,11 +29,10 @@ class TreeListTest : public ::testing::Test {
   void TearDown() override {
     CloseAllFiles();
     ResetRun();
-    drives.UnmapHere();
   }
 
-  ScratchDrives drives;
-  const ScratchDir& scratch = drives.scratch;
+  MemoryDrives drives;
+  MemoryPlatform& disk = drives.disk;
   const std::string& drive = drives.drive;
   const std::string& temp = drives.temp;
   FaultPlatform platform;
@@ -86,37 +85,37 @@ TEST_F(TreeListTest, WritesOnePathPerFolderRecord) {
     ResetRun();
     TargetDrive = "C";
     TreeListPath = "T:\\treedata.kvd";
-    WriteBytes(drive + "/KORUTREE.DAT", c.tree);
-    WriteBytes(temp + "/treedata.kvd", "AN OLDER TREE LIST, LONGER THAN ANY NEW ONE\r\n");
+    disk.AddFile(drive + "/KORUTREE.DAT", c.tree);
+    disk.AddFile(temp + "/treedata.kvd", "AN OLDER TREE LIST, LONGER THAN ANY NEW ONE\r\n");
     ASSERT_TRUE(BuildTreeList());
     EXPECT_EQ(TargetDrive, "C:\\");
     // Made under a name of its own; what had the plain name is not touched.
     ASSERT_EQ(TreeListPath.rfind("T:\\treedata-", 0), 0u) << TreeListPath;
     CloseAllFiles();
-    EXPECT_EQ(ReadBytesOf(temp + "/" + TreeListPath.substr(3)), c.list);
-    EXPECT_EQ(ReadBytesOf(temp + "/treedata.kvd"), "AN OLDER TREE LIST, LONGER THAN ANY NEW ONE\r\n");
+    EXPECT_EQ(disk.Bytes(temp + "/" + TreeListPath.substr(3)), c.list);
+    EXPECT_EQ(disk.Bytes(temp + "/treedata.kvd"), "AN OLDER TREE LIST, LONGER THAN ANY NEW ONE\r\n");
     EXPECT_EQ(platform.console, "");
     RemovePendingTemporaries();
-    EXPECT_EQ(ListNames(temp), std::vector<std::string>{"treedata.kvd"});
+    EXPECT_EQ(disk.Names(temp), std::vector<std::string>{"treedata.kvd"});
   }
 }
 
 TEST_F(TreeListTest, MissingTreeFileRingsAndEnds) {
-  WriteBytes(temp + "/treedata.kvd", "C:\\OLD\\\r\n");
+  disk.AddFile(temp + "/treedata.kvd", "C:\\OLD\\\r\n");
   EXPECT_FALSE(BuildTreeList());
   EXPECT_EQ(platform.console, "\x07" "C:\\" + SJ("KORUTREE.DAT がみつかりません") + "\n");
-  EXPECT_EQ(ListNames(temp), std::vector<std::string>{"treedata.kvd"});  // none made, none touched
+  EXPECT_EQ(disk.Names(temp), std::vector<std::string>{"treedata.kvd"});  // none made, none touched
 }
 
 TEST_F(TreeListTest, TreeFileFoundInAnyLetterCase) {
-  WriteBytes(drive + "/korutree.dat", TreeFile({{"DOC", 1}}));
+  disk.AddFile(drive + "/korutree.dat", TreeFile({{"DOC", 1}}));
   ASSERT_TRUE(BuildTreeList());
   CloseAllFiles();
-  EXPECT_EQ(ReadBytesOf(temp + "/" + TreeListPath.substr(3)), "C:\\DOC\\\r\n");
+  EXPECT_EQ(disk.Bytes(temp + "/" + TreeListPath.substr(3)), "C:\\DOC\\\r\n");
 }
 
 TEST_F(TreeListTest, TreeListThatCannotBeCreatedStopsTheRun) {
-  WriteBytes(drive + "/KORUTREE.DAT", TreeFile({{"DOC", 1}}));
+  disk.AddFile(drive + "/KORUTREE.DAT", TreeFile({{"DOC", 1}}));
   for (const char* path : {"A:\\treedata.kvd", "T:\\NO\\SUCH\\treedata.kvd"}) {
     SCOPED_TRACE(path);
     ResetRun();
@@ -158,7 +157,7 @@ TEST_F(TreeListTest, ReadsFolderTextsByTheCommaRule) {
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.what);
     ResetRun();
-    WriteBytes(temp + "/list", c.bytes);
+    disk.AddFile(temp + "/list", c.bytes);
     FileNumber list = OpenFile("T:\\list", dos::OpenMode::kRead);
     ASSERT_NE(list, 0);
     std::vector<std::string> texts;
@@ -200,7 +199,7 @@ TEST_F(TreeListTest, ReadsFolderTextsAcrossTheEndOfTheReadAhead) {
       ASSERT_EQ(bytes.size(), kFirstRead - before);
       bytes += c.bytes;
       want.insert(want.end(), c.texts.begin(), c.texts.end());
-      WriteBytes(temp + "/list", bytes);
+      disk.AddFile(temp + "/list", bytes);
       FileNumber list = OpenFile("T:\\list", dos::OpenMode::kRead);
       ASSERT_NE(list, 0);
       std::vector<std::string> texts;
@@ -227,7 +226,7 @@ TEST(FolderOnDrive, OnlyTextsFromTheDrivesRoot) {
 }
 
 TEST_F(TreeListTest, ReadingAnEmptyTreeListIsPastTheEnd) {
-  WriteBytes(temp + "/list", "");
+  disk.AddFile(temp + "/list", "");
   FileNumber list = OpenFile("T:\\list", dos::OpenMode::kRead);
   ASSERT_NE(list, 0);
   try {
