@@ -1,13 +1,11 @@
 #include "export/record_pipeline.h"
 
-#include <pthread.h>
-
 #include <algorithm>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 
 #include "dos/cp932.h"
+#include "dos/quiet_threads.h"
 #include "export/text_put.h"
 #include "runtime/runtime.h"
 
@@ -143,11 +141,8 @@ void RecordPipeline::Submit() {
   if (Filling().inLength == 0) return;
   if (!threads_[0].joinable()) {
     // The other threads take no signal: the STOP key is noted on this one.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
+    const dos::QuietThreadStart quiet;
     for (std::thread& thread : threads_) thread = std::thread(&RecordPipeline::Run, this);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
