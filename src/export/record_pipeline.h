@@ -93,7 +93,7 @@ class RecordPipeline {
   // Threads that put rows together, and batches: the one being filled, one
   // for each thread, one being written, and some waiting to be written or
   // put together.
-  static constexpr std::size_t kThreads = 2, kBatches = 6;
+  static constexpr std::size_t kThreads = 3, kBatches = 7;
 
   void Pack(char type, const DifRecord* record, std::string_view bytes);
   Batch& Filling() { return batches_[submitted_ % kBatches]; }
