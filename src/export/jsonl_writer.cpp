@@ -12,6 +12,8 @@ namespace {
 
 class JsonLinesWriter final : public RowWriter {
  public:
+  explicit JsonLinesWriter(Run& run) : out_(run) {}
+
   void BeginFolder(const ExportedFolder& folder) override {
     if (!folder.catalogued) return;
     folderMembers_ = FolderMembers(folder);
@@ -66,4 +68,4 @@ class JsonLinesWriter final : public RowWriter {
 
 }  // namespace
 
-std::unique_ptr<RowWriter> MakeJsonLinesWriter() { return std::make_unique<JsonLinesWriter>(); }
+std::unique_ptr<RowWriter> MakeJsonLinesWriter(Run& run) { return std::make_unique<JsonLinesWriter>(run); }

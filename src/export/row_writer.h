@@ -32,9 +32,10 @@ class RowWriter {
   virtual void Finish() = 0;
 };
 
-std::unique_ptr<RowWriter> MakeJsonLinesWriter();
-std::unique_ptr<RowWriter> MakeCsvWriter();
-std::unique_ptr<RowWriter> MakeHtmlWriter();
+// Each writes to standard output through the run.
+std::unique_ptr<RowWriter> MakeJsonLinesWriter(Run& run);
+std::unique_ptr<RowWriter> MakeCsvWriter(Run& run);
+std::unique_ptr<RowWriter> MakeHtmlWriter(Run& run);
 
 // A Shift-JIS text for the exports: its UTF-8 form (U+FFFD for what does
 // not convert) and, only when it does not convert exactly, its bytes in hex.

@@ -2,7 +2,6 @@
 // run (normal, fatal, STOP key).
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -10,8 +9,8 @@ enum class Mode { kListFolder, kReportDrive, kMergeDescriptions, kCheckCatalogue
 
 struct ModeChoice {
   Mode mode = Mode::kListFolder;
-  std::int16_t flag = 0;      // OmitAttributes, ShortVariant or NewerOnly
-  std::string targetDrive;    // for the drive report
+  bool variant = false;       // omitAttributes (/NF), shortVariant (/NT=) or newerOnly (/IFF2)
+  char drive = 0;             // for the drive report: the letter, 0 for none
   std::string checkFileName;  // for the catalogue check
 };
 
