@@ -52,7 +52,7 @@ struct Unchecked {
 
 }  // namespace
 
-void CheckCatalogue(Run& run, const std::string& fileName) {
+void CheckCatalogue(RunContext& run, const std::string& fileName) {
   static const std::string kNotCpl = dos::Sjis("そのファイルはＣＰＬファイルでないような気がします。");
   static const std::string kChecking = dos::Sjis("ＣＰＬファイルチェック中.....");
   static const std::string kNotFound = dos::Sjis(" が見つかりません。");

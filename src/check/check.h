@@ -6,4 +6,4 @@
 #include "runtime/runtime.h"
 
 // The check of the list `fileName` names (".CPL" when it has no extension).
-void CheckCatalogue(Run& run, const std::string& fileName);
+void CheckCatalogue(RunContext& run, const std::string& fileName);

@@ -8,7 +8,7 @@
 #include "dif/short_bytes.h"
 #include "lib/s_str.h"
 
-DifHeader ReadDifHeader(Run& run, FileNumber file) {
+DifHeader ReadDifHeader(RunContext& run, FileNumber file) {
   DifHeader h;
   run.ReadBytes(file, 25, h.HeaderBlock);
   run.ReadBytes(file, 2, h.HeaderWord);
@@ -70,7 +70,7 @@ std::size_t TakeRecord(std::string_view ahead, DifRecord& r) {
 }
 
 // A record that lies whole in the bytes read ahead, taken in one step.
-bool TakeBufferedRecord(Run& run, FileNumber file, DifRecord& r) {
+bool TakeBufferedRecord(RunContext& run, FileNumber file, DifRecord& r) {
   const std::size_t length = TakeRecord(run.BufferedBytes(file), r);
   if (length == 0) return false;
   run.SkipBytes(file, length);
@@ -81,7 +81,7 @@ bool TakeBufferedRecord(Run& run, FileNumber file, DifRecord& r) {
 // (without the tabs that begin a character when `withoutTabs`); `length`
 // gets the number of its bytes and `whole` whether every byte meant to be
 // kept was. False when the file ends first (`sawAny`: after some bytes).
-bool ReadKeptText(Run& run, FileNumber file, std::string& out, bool withoutTabs, std::uint64_t& length, bool& whole,
+bool ReadKeptText(RunContext& run, FileNumber file, std::string& out, bool withoutTabs, std::uint64_t& length, bool& whole,
                   bool* sawAny = nullptr) {
   out.clear();
   length = 0;
@@ -121,7 +121,7 @@ bool ReadKeptText(Run& run, FileNumber file, std::string& out, bool withoutTabs,
 
 // Copies the next n bytes of `from` to `to`; a file that ends first (it
 // changed since it was read) is input past the end.
-void CopyFileBytes(Run& run, FileNumber from, std::uint64_t n, FileNumber to) {
+void CopyFileBytes(RunContext& run, FileNumber from, std::uint64_t n, FileNumber to) {
   while (n > 0) {
     const std::string_view ahead = run.BufferedBytes(from);
     if (ahead.empty()) {
@@ -135,7 +135,7 @@ void CopyFileBytes(Run& run, FileNumber from, std::uint64_t n, FileNumber to) {
   }
 }
 
-void WriteRecord(Run& run, FileNumber file, const DifRecord& r) {
+void WriteRecord(RunContext& run, FileNumber file, const DifRecord& r) {
   std::string out;
   out.reserve(r.EntryName.size() + r.EntryExtension.size() + r.EntryTitle.size() + r.InfoBytes.size() + 7);
   out.append(r.EntryName).append(1, '\n');
@@ -212,7 +212,7 @@ DifRead DifReader::ReadByBytes(DifRecord& r) {
   return ReadFixedBytes(r);
 }
 
-void WriteDifHeader(Run& run, FileNumber file, const DifHeader& h) {
+void WriteDifHeader(RunContext& run, FileNumber file, const DifHeader& h) {
   run.WriteText(file, h.HeaderBlock + h.HeaderWord + h.FolderTitle);
 }
 
@@ -236,7 +236,7 @@ bool AsRead(const DifRecord& r) {
 
 }  // namespace
 
-void WriteDifRecord(Run& run, FileNumber file, const DifRecord& r) {
+void WriteDifRecord(RunContext& run, FileNumber file, const DifRecord& r) {
   // A record left as it was read goes out as its bytes, in one copy.
   if (!r.Bytes.empty() && AsRead(r)) {
     run.WriteText(file, r.Bytes);

@@ -15,7 +15,7 @@ constexpr std::size_t kTitleCut = 60;
 
 // One folder's section: heading, column header, a line per listed record,
 // the record count and an empty line. The heading also goes to the console.
-void WriteSection(Run& run, FileNumber report, FileNumber dif, bool shortVariant) {
+void WriteSection(RunContext& run, FileNumber report, FileNumber dif, bool shortVariant) {
   run.WorkTitle = FolderTitleText(ReadDifHeader(run, dif));
 
   run.WriteReportLine(report, "Directory>" + run.WorkTitle.substr(0, kHeadingCut));
@@ -27,7 +27,7 @@ void WriteSection(Run& run, FileNumber report, FileNumber dif, bool shortVariant
 
 }  // namespace
 
-void ReportDrive(Run& run, char drive, bool shortVariant) {
+void ReportDrive(RunContext& run, char drive, bool shortVariant) {
   // The tree list gets a name of its own next to this one.
   const TreeList tree = BuildTreeList(run, drive, run.TempFolder + "treedata.kvd");
   if (!tree.built) return;

@@ -5,4 +5,4 @@
 
 // The report of drive `drive` (the letter the command line named, or 0 for
 // none), with the attribute column or (`shortVariant`, /NT=) without it.
-void ReportDrive(Run& run, char drive, bool shortVariant);
+void ReportDrive(RunContext& run, char drive, bool shortVariant);

@@ -15,7 +15,7 @@ constexpr const char* kHeader =
 
 class CsvWriter final : public RowWriter {
  public:
-  explicit CsvWriter(Run& run) : out_(run) { out_.Write(kHeader); }
+  explicit CsvWriter(RunContext& run) : out_(run) { out_.Write(kHeader); }
 
   void BeginFolder(const ExportedFolder& folder) override {
     if (!folder.catalogued) return;
@@ -95,4 +95,4 @@ class CsvWriter final : public RowWriter {
 
 }  // namespace
 
-std::unique_ptr<RowWriter> MakeCsvWriter(Run& run) { return std::make_unique<CsvWriter>(run); }
+std::unique_ptr<RowWriter> MakeCsvWriter(RunContext& run) { return std::make_unique<CsvWriter>(run); }

@@ -36,7 +36,7 @@ std::optional<ExportFormat> ExportFormatNamed(const std::string& name) {
 
 namespace {
 
-std::unique_ptr<RowWriter> MakeWriter(Run& run, ExportFormat format) {
+std::unique_ptr<RowWriter> MakeWriter(RunContext& run, ExportFormat format) {
   switch (format) {
     case ExportFormat::kJsonLines: return MakeJsonLinesWriter(run);
     case ExportFormat::kCsv: return MakeCsvWriter(run);
@@ -46,7 +46,7 @@ std::unique_ptr<RowWriter> MakeWriter(Run& run, ExportFormat format) {
 }
 
 // Whether the file opens: the failure of the open, 0 when it did.
-int OpenFailure(Run& run, const std::string& path) {
+int OpenFailure(RunContext& run, const std::string& path) {
   Opened probe = run.OpenFile(path, dos::OpenMode::kRead);
   if (probe) run.CloseFile(probe.file);
   return probe.failure;
@@ -55,7 +55,7 @@ int OpenFailure(Run& run, const std::string& path) {
 // One folder's catalogue, open as `file` (closed here), named in messages
 // as `shown`. False when it ends inside a record: its records up to there
 // are written and one line on standard error names it.
-bool ExportCatalogue(Run& run, RowWriter& writer, ExportedFolder& folder, FileNumber file, const std::string& shown) {
+bool ExportCatalogue(RunContext& run, RowWriter& writer, ExportedFolder& folder, FileNumber file, const std::string& shown) {
   folder.catalogued = true;
   folder.title = FolderTitleText(ReadDifHeader(run, file));
   folder.cutShort = false;
@@ -89,7 +89,7 @@ bool ExportCatalogue(Run& run, RowWriter& writer, ExportedFolder& folder, FileNu
 
 }  // namespace
 
-bool ExportFolder(Run& run, ExportFormat format) {
+bool ExportFolder(RunContext& run, ExportFormat format) {
   if (const int failure = OpenFailure(run, "koru.dif"); failure != 0) {
     ErrorLine(dos::Sjis("DEVAZU: KORU.DIF がみつかりません。"));
     if (failure == dos::kAccess) ErrorLine(UnreadableLine("koru.dif"));
@@ -107,7 +107,7 @@ bool ExportFolder(Run& run, ExportFormat format) {
   return whole;
 }
 
-bool ExportDrive(Run& run, ExportFormat format, char letter) {
+bool ExportDrive(RunContext& run, ExportFormat format, char letter) {
   const std::string drive = letter != 0 ? std::string(1, letter) : std::string();
   const std::string root = DriveRoot(letter);
   // Told before the tree list is made, on standard error: standard output

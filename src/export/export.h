@@ -15,7 +15,7 @@ std::optional<ExportFormat> ExportFormatNamed(const std::string& name);
 
 // The current folder's KORU.DIF. False when something could not be exported
 // whole (told on standard error): the run's status is then 1.
-bool ExportFolder(Run& run, ExportFormat format);
+bool ExportFolder(RunContext& run, ExportFormat format);
 // Every folder of the tree file of drive `drive` (a letter, or 0 for none),
 // in its order.
-bool ExportDrive(Run& run, ExportFormat format, char drive);
+bool ExportDrive(RunContext& run, ExportFormat format, char drive);

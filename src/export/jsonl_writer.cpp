@@ -12,7 +12,7 @@ namespace {
 
 class JsonLinesWriter final : public RowWriter {
  public:
-  explicit JsonLinesWriter(Run& run) : out_(run) {}
+  explicit JsonLinesWriter(RunContext& run) : out_(run) {}
 
   void BeginFolder(const ExportedFolder& folder) override {
     if (!folder.catalogued) return;
@@ -68,4 +68,4 @@ class JsonLinesWriter final : public RowWriter {
 
 }  // namespace
 
-std::unique_ptr<RowWriter> MakeJsonLinesWriter(Run& run) { return std::make_unique<JsonLinesWriter>(run); }
+std::unique_ptr<RowWriter> MakeJsonLinesWriter(RunContext& run) { return std::make_unique<JsonLinesWriter>(run); }

@@ -15,7 +15,7 @@ class OutputStream {
   using Ch = char;
   static constexpr std::size_t kSize = 256 * 1024;
 
-  explicit OutputStream(Run& run) : run_(run), buffer_(new char[kSize]) {}
+  explicit OutputStream(RunContext& run) : run_(run), buffer_(new char[kSize]) {}
   OutputStream(const OutputStream&) = delete;
   OutputStream& operator=(const OutputStream&) = delete;
 
@@ -65,7 +65,7 @@ class OutputStream {
   }
 
  private:
-  Run& run_;
+  RunContext& run_;
   std::unique_ptr<char[]> buffer_;
   std::size_t length_ = 0;
   std::string spare_;  // a record too long for the buffer

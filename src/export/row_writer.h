@@ -33,9 +33,9 @@ class RowWriter {
 };
 
 // Each writes to standard output through the run.
-std::unique_ptr<RowWriter> MakeJsonLinesWriter(Run& run);
-std::unique_ptr<RowWriter> MakeCsvWriter(Run& run);
-std::unique_ptr<RowWriter> MakeHtmlWriter(Run& run);
+std::unique_ptr<RowWriter> MakeJsonLinesWriter(RunContext& run);
+std::unique_ptr<RowWriter> MakeCsvWriter(RunContext& run);
+std::unique_ptr<RowWriter> MakeHtmlWriter(RunContext& run);
 
 // A Shift-JIS text for the exports: its UTF-8 form (U+FFFD for what does
 // not convert) and, only when it does not convert exactly, its bytes in hex.

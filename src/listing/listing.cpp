@@ -7,7 +7,7 @@
 #include "report/folder_table.h"
 #include "runtime/runtime.h"
 
-void ListFolder(Run& run, bool omitAttributes) {
+void ListFolder(RunContext& run, bool omitAttributes) {
   const bool omit = omitAttributes;
 
   const int probeFailure = run.ProbeFile("koru.dif");

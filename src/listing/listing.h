@@ -4,4 +4,4 @@
 #include "runtime/runtime.h"
 
 // The mode: with the attribute column, or (`omitAttributes`, /NF) without it.
-void ListFolder(Run& run, bool omitAttributes);
+void ListFolder(RunContext& run, bool omitAttributes);

@@ -25,12 +25,12 @@ std::string BytesFrom(const std::string& s, std::size_t position) {
 }
 
 // The run's record of the command line: the drive and the list it named.
-void NoteChoice(Run& run, const ModeChoice& choice) {
+void NoteChoice(RunContext& run, const ModeChoice& choice) {
   run.TargetDrive = choice.drive != 0 ? std::string(1, choice.drive) : std::string();
   run.CheckFileName = choice.checkFileName;
 }
 
-void RunMode(Run& run, const ModeChoice& choice) {
+void RunMode(RunContext& run, const ModeChoice& choice) {
   NoteChoice(run, choice);
   switch (choice.mode) {
     case Mode::kMergeDescriptions: MergeDescriptions(run, choice.variant); break;
@@ -43,7 +43,7 @@ void RunMode(Run& run, const ModeChoice& choice) {
 
 // Closes every file and deletes the tree list and every temporary file not
 // complete: run at every end but a normal one, quietly.
-void StopKeyCleanup(Run& run) {
+void StopKeyCleanup(RunContext& run) {
   try {
     run.CloseAllFiles();
   } catch (const FatalFailure&) {
@@ -55,7 +55,7 @@ void StopKeyCleanup(Run& run) {
 }
 
 // --export=FORMAT, then nothing (the current folder) or /T=d or /NT=d.
-int RunExport(Run& run, const std::string& option, int argc, char** argv) {
+int RunExport(RunContext& run, const std::string& option, int argc, char** argv) {
   const std::string value = option.substr(std::string("--export=").size());
   const std::optional<ExportFormat> format = ExportFormatNamed(value);
   if (!format) {
@@ -80,7 +80,7 @@ int RunExport(Run& run, const std::string& option, int argc, char** argv) {
   return whole ? 0 : 1;
 }
 
-int EndFatally(Run& run, const std::string& diagnostic) {
+int EndFatally(RunContext& run, const std::string& diagnostic) {
   StopKeyCleanup(run);
   ErrorLine(diagnostic);
   return 1;
@@ -163,9 +163,13 @@ std::string FatalDiagnostic(int number) {
 }
 
 int RunProgram(int argc, char** argv) {
-  dos::Platform& host = dos::Host();
   // Everything this run learns and holds is its own.
-  Run run;
+  RunContext run;
+  return RunProgram(run, argc, argv);
+}
+
+int RunProgram(RunContext& run, int argc, char** argv) {
+  dos::Platform& host = dos::Host();
   int status = 0;
   try {
     // The text colour stays as the terminal has it: no escape sequence.

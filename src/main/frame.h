@@ -32,5 +32,10 @@ std::string ChooseTempFolder(const std::optional<std::string>& tmp,
 std::string FatalDiagnostic(int number);
 std::string FatalDiagnostic(int number, const std::string& shownPath);
 
-// One whole run over the host's arguments; returns the exit status.
+class RunContext;
+
+// One whole run over the host's arguments, in a run of its own; returns the
+// exit status.
 int RunProgram(int argc, char** argv);
+// The same in `run`, which must be fresh (tests look into it afterwards).
+int RunProgram(RunContext& run, int argc, char** argv);

@@ -1,6 +1,6 @@
 #include "merge/iff_reader.h"
 
-bool ReadDescriptionLine(Run& run, FileNumber file, std::string& line) {
+bool ReadDescriptionLine(RunContext& run, FileNumber file, std::string& line) {
   line.clear();
   const int noted = run.LastError;
   run.LastError = 0;

@@ -24,7 +24,7 @@ namespace {
 
 // The second line of a description file, with any LF taken out (it would end
 // the title early in the catalogue); nullopt when the file cannot be read.
-std::optional<std::string> ReadDescription(Run& run, const std::string& name) {
+std::optional<std::string> ReadDescription(RunContext& run, const std::string& name) {
   const int noted = run.LastError;
   run.LastError = 0;
   std::optional<std::string> description;
@@ -50,7 +50,7 @@ struct Candidate {
 
 }  // namespace
 
-void MergeDescriptions(Run& run, bool newerOnly) {
+void MergeDescriptions(RunContext& run, bool newerOnly) {
   // One merge at a time in a folder: a second waits here, then merges into
   // the catalogue the first left (its time stamp included).
   run.LockFolder(".");

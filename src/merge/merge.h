@@ -5,4 +5,4 @@
 
 // All descriptions (/IFF), or (`newerOnly`, /IFF2) those of description
 // files stamped later than the catalogue.
-void MergeDescriptions(Run& run, bool newerOnly);
+void MergeDescriptions(RunContext& run, bool newerOnly);

@@ -12,7 +12,7 @@ constexpr std::size_t kStopPollBytes = 64 * 1024;
 
 // Puts the table line of `record`: straight in the report's write buffer
 // when there is room there, else through a line of its own.
-void PutLine(Run& run, FileNumber report, const DifRecord& record, const TableLayout& layout) {
+void PutLine(RunContext& run, FileNumber report, const DifRecord& record, const TableLayout& layout) {
   if (char* at = run.ReportLineRoom(report, kTableLineRoom + 2)) {
     const std::size_t length = PutTableLine(at, record, layout.omitAttributes, layout.titleWidth, layout.tabs);
     at[length] = '\r';
@@ -27,7 +27,7 @@ void PutLine(Run& run, FileNumber report, const DifRecord& record, const TableLa
 
 // The lines of the listed records from `dif` on to the end of its records,
 // in bounded memory whatever a text's length; gives their number.
-long WriteTableLines(Run& run, FileNumber report, FileNumber dif, const TableLayout& layout) {
+long WriteTableLines(RunContext& run, FileNumber report, FileNumber dif, const TableLayout& layout) {
   long count = 0;
   DifReader reader(run, dif);
   DifRecord record;
@@ -61,7 +61,7 @@ long WriteTableLines(Run& run, FileNumber report, FileNumber dif, const TableLay
 
 }  // namespace
 
-long WriteFolderTable(Run& run, FileNumber report, FileNumber dif, const TableLayout& layout) {
+long WriteFolderTable(RunContext& run, FileNumber report, FileNumber dif, const TableLayout& layout) {
   run.WriteReportLine(report, TableHeader(layout.omitAttributes));
   run.WriteReportLine(report, TableRule(layout.omitAttributes));
 

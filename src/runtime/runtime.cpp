@@ -19,7 +19,7 @@ constexpr std::size_t kLargeBuffer = 1024 * 1024;
 
 }  // namespace
 
-struct Run::File {
+struct RunContext::File {
   int handle = 0;
   std::string path;  // as it was opened, for diagnostics
   bool writing = false;
@@ -53,30 +53,38 @@ struct Run::File {
   }
 };
 
-Run::Run() = default;
-Run::~Run() = default;
+RunContext::RunContext() = default;
 
-Run::File* Run::Lookup(FileNumber number) {
+RunContext::~RunContext() {
+  // Every end of a run closes its files first; a run given up without that
+  // (a test) still leaves no host file open. What was not written out is
+  // lost, as it would be at any other end.
+  for (const std::unique_ptr<File>& f : files_) {
+    if (f && f->handle != 0) dos::Host().Close(f->handle);
+  }
+}
+
+RunContext::File* RunContext::Lookup(FileNumber number) {
   if (number < 1 || static_cast<std::size_t>(number) > files_.size()) return nullptr;
   return files_[number - 1].get();
 }
 
 // A file not open: failure 52, noted and skipped.
-Run::File* Run::Usable(FileNumber number) {
+RunContext::File* RunContext::Usable(FileNumber number) {
   File* f = Lookup(number);
   if (!f) Trap(dos::kBadName);
   return f;
 }
 
 // A report's failure is kept with it; any other file's goes to the trap.
-bool Run::Failed(File& f, int failure) {
+bool RunContext::Failed(File& f, int failure) {
   if (failure == dos::kOk) return false;
   if (!f.report) return !Trap(failure, f.path);
   if (f.failure == dos::kOk) f.failure = failure;
   return true;
 }
 
-bool Run::Flush(File& f) {
+bool RunContext::Flush(File& f) {
   if (!f.writing || f.len == 0) return true;
   std::size_t n = f.len;
   f.len = 0;
@@ -85,7 +93,7 @@ bool Run::Flush(File& f) {
 }
 
 // Adds a file to the table; returns its number.
-FileNumber Run::Enter(std::unique_ptr<File> f) {
+FileNumber RunContext::Enter(std::unique_ptr<File> f) {
   for (std::size_t i = 0; i < files_.size(); ++i) {
     if (!files_[i]) {
       files_[i] = std::move(f);
@@ -97,7 +105,7 @@ FileNumber Run::Enter(std::unique_ptr<File> f) {
 }
 
 // Refills the read-ahead; false when nothing is left.
-bool Run::Fill(File& f) {
+bool RunContext::Fill(File& f) {
   if (f.pos < f.len) return true;
   if (f.ended) return false;
   std::size_t got = 0;
@@ -124,21 +132,21 @@ bool IsAbsorbed(int failure) {
   }
 }
 
-bool Run::Trap(int failure) {
+bool RunContext::Trap(int failure) {
   if (failure == dos::kOk) return true;
   return Trap(failure, std::string());
 }
 
-bool Run::Trap(int failure, const std::string& path) {
+bool RunContext::Trap(int failure, const std::string& path) {
   if (failure == dos::kOk) return true;
   LastError = failure;
   if (IsAbsorbed(failure)) return false;
   throw FatalFailure{failure, path};
 }
 
-bool Run::TrapOnFile(FileNumber number, int failure) { return Trap(failure, PathOfFile(number)); }
+bool RunContext::TrapOnFile(FileNumber number, int failure) { return Trap(failure, PathOfFile(number)); }
 
-std::string Run::PathOfFile(FileNumber number) {
+std::string RunContext::PathOfFile(FileNumber number) {
   const File* f = Lookup(number);
   return f ? f->path : std::string();
 }
@@ -149,7 +157,7 @@ void CheckStopKey() {
   if (dos::Host().StopPressed()) throw StopKeyPressed{};
 }
 
-Opened Run::OpenFile(const std::string& path, dos::OpenMode mode) {
+Opened RunContext::OpenFile(const std::string& path, dos::OpenMode mode) {
   int handle = 0;
   const int failure = dos::Host().Open(path, mode, handle);
   const bool ok = Trap(failure, path);
@@ -162,14 +170,14 @@ Opened Run::OpenFile(const std::string& path, dos::OpenMode mode) {
   return Opened{Enter(std::move(f)), dos::kOk};
 }
 
-int Run::LocateFile(const std::string& path) {
+int RunContext::LocateFile(const std::string& path) {
   const int failure = dos::Host().Locate(path);
   Trap(failure);
   CheckStopKey();
   return failure;
 }
 
-void Run::CloseFile(FileNumber& number) {
+void RunContext::CloseFile(FileNumber& number) {
   FileNumber n = number;
   number = 0;
   if (!Usable(n)) return;
@@ -182,14 +190,14 @@ void Run::CloseFile(FileNumber& number) {
   Failed(*f, flushed != dos::kOk ? flushed : closed);
 }
 
-int Run::ProbeFile(const std::string& path) {
+int RunContext::ProbeFile(const std::string& path) {
   LastError = 0;
   Opened probe = OpenFile(path, dos::OpenMode::kRead);
   CloseFile(probe.file);
   return probe.failure != 0 ? probe.failure : LastError;
 }
 
-void Run::CloseAllFiles() {
+void RunContext::CloseAllFiles() {
   // Every file is closed even when writing out one of them fails; the first
   // failure is raised afterwards.
   std::optional<FatalFailure> failed;
@@ -207,7 +215,7 @@ void Run::CloseAllFiles() {
   if (failed) throw *failed;
 }
 
-bool Run::ReadBytes(FileNumber number, std::size_t n, std::string& out) {
+bool RunContext::ReadBytes(FileNumber number, std::size_t n, std::string& out) {
   out.clear();
   File* f = Usable(number);
   if (f) {
@@ -221,30 +229,30 @@ bool Run::ReadBytes(FileNumber number, std::size_t n, std::string& out) {
   return !out.empty();
 }
 
-bool Run::ReadByte(FileNumber number, char& byte) {
+bool RunContext::ReadByte(FileNumber number, char& byte) {
   File* f = Usable(number);
   if (!f || !Fill(*f)) return false;
   byte = f->Data()[f->pos++];
   return true;
 }
 
-std::string_view Run::BufferedBytes(FileNumber number) {
+std::string_view RunContext::BufferedBytes(FileNumber number) {
   File* f = Usable(number);
   if (!f || !Fill(*f)) return {};
   return std::string_view(f->Data() + f->pos, f->len - f->pos);
 }
 
-void Run::SkipBytes(FileNumber number, std::size_t n) {
+void RunContext::SkipBytes(FileNumber number, std::size_t n) {
   if (File* f = Usable(number)) f->pos += std::min(n, f->len - f->pos);
   CheckStopKey();
 }
 
-std::uint64_t Run::FilePosition(FileNumber number) {
+std::uint64_t RunContext::FilePosition(FileNumber number) {
   const File* f = Lookup(number);
   return f ? f->filled - (f->len - f->pos) : 0;
 }
 
-void Run::SeekFile(FileNumber number, std::uint64_t offset) {
+void RunContext::SeekFile(FileNumber number, std::uint64_t offset) {
   File* f = Usable(number);
   if (!f) return;
   const std::uint64_t start = f->filled - f->len;
@@ -258,19 +266,19 @@ void Run::SeekFile(FileNumber number, std::uint64_t offset) {
   CheckStopKey();
 }
 
-bool Run::PeekByte(FileNumber number, char& byte) {
+bool RunContext::PeekByte(FileNumber number, char& byte) {
   File* f = Usable(number);
   if (!f || !Fill(*f)) return false;
   byte = f->Data()[f->pos];
   return true;
 }
 
-bool Run::AtEnd(FileNumber number) {
+bool RunContext::AtEnd(FileNumber number) {
   File* f = Usable(number);
   return !f || !Fill(*f);
 }
 
-bool Run::ReadUntil(FileNumber number, char delimiter, std::string& out, bool* sawAny) {
+bool RunContext::ReadUntil(FileNumber number, char delimiter, std::string& out, bool* sawAny) {
   out.clear();
   if (sawAny) *sawAny = false;
   File* f = Usable(number);
@@ -296,7 +304,7 @@ bool Run::ReadUntil(FileNumber number, char delimiter, std::string& out, bool* s
 
 // Adds bytes to a file's write buffer, writing it out when full; a text
 // longer than the buffer goes straight to the platform.
-void Run::Put(File& f, const char* data, std::size_t n) {
+void RunContext::Put(File& f, const char* data, std::size_t n) {
   if (!f.writing) {
     Trap(dos::kBadName);  // not open for writing: noted and skipped
     return;
@@ -313,7 +321,7 @@ void Run::Put(File& f, const char* data, std::size_t n) {
 }
 
 // A line and its CR LF into the write buffer.
-void Run::PutLine(File& f, std::string_view text) {
+void RunContext::PutLine(File& f, std::string_view text) {
   if (f.failure != dos::kOk) return;
   if (f.writing && f.len + text.size() + 2 <= f.size) {
     // The usual case: text and line end go into the buffer at once.
@@ -328,17 +336,17 @@ void Run::PutLine(File& f, std::string_view text) {
   }
 }
 
-void Run::WriteText(FileNumber number, std::string_view bytes) {
+void RunContext::WriteText(FileNumber number, std::string_view bytes) {
   if (File* f = Usable(number)) Put(*f, bytes.data(), bytes.size());
   CheckStopKey();
 }
 
-void Run::WriteLine(FileNumber number, std::string_view text) {
+void RunContext::WriteLine(FileNumber number, std::string_view text) {
   if (File* f = Usable(number)) PutLine(*f, text);
   CheckStopKey();
 }
 
-void Run::WriteReportLine(FileNumber number, std::string_view text) {
+void RunContext::WriteReportLine(FileNumber number, std::string_view text) {
   if (File* f = Usable(number)) {
     // The charset is asked of the platform at a report's first line.
     if (!f->reportCharset) f->reportCharset = dos::Host().ReportCharset();
@@ -351,7 +359,7 @@ void Run::WriteReportLine(FileNumber number, std::string_view text) {
   CheckStopKey();
 }
 
-char* Run::ReportLineRoom(FileNumber number, std::size_t n) {
+char* RunContext::ReportLineRoom(FileNumber number, std::size_t n) {
   File* f = Lookup(number);
   if (!f || !f->writing || f->failure != dos::kOk || n > kBufferSize) return nullptr;
   if (!f->reportCharset) f->reportCharset = dos::Host().ReportCharset();
@@ -361,40 +369,40 @@ char* Run::ReportLineRoom(FileNumber number, std::size_t n) {
   return f->Data() + f->len;
 }
 
-void Run::ReportLinePut(FileNumber number, std::size_t n) {
+void RunContext::ReportLinePut(FileNumber number, std::size_t n) {
   if (File* f = Lookup(number)) f->len += n;
 }
 
-void Run::SyncFile(FileNumber number) {
+void RunContext::SyncFile(FileNumber number) {
   File* f = Usable(number);
   if (f && Flush(*f)) Trap(dos::Host().Sync(f->handle), f->path);
   CheckStopKey();
 }
 
-void Run::DeleteFile(const std::string& path) {
+void RunContext::DeleteFile(const std::string& path) {
   Trap(dos::Host().Delete(path), path);
   CheckStopKey();
 }
 
-int Run::ReplaceFile(const std::string& from, const std::string& to, const dos::ReplaceOptions& options) {
+int RunContext::ReplaceFile(const std::string& from, const std::string& to, const dos::ReplaceOptions& options) {
   return dos::Host().Replace(from, to, options);
 }
 
-bool Run::IdentifyFile(const std::string& path, dos::FileIdentity& identity) {
+bool RunContext::IdentifyFile(const std::string& path, dos::FileIdentity& identity) {
   return Trap(dos::Host().Identify(path, identity));
 }
 
-bool Run::IdentifyOpenFile(FileNumber number, dos::FileIdentity& identity) {
+bool RunContext::IdentifyOpenFile(FileNumber number, dos::FileIdentity& identity) {
   File* f = Usable(number);
   return f && Trap(dos::Host().IdentifyOpen(f->handle, identity));
 }
 
-void Run::LockFolder(const std::string& folder) {
+void RunContext::LockFolder(const std::string& folder) {
   Trap(dos::Host().LockFolder(folder));
   CheckStopKey();
 }
 
-Opened Run::OpenTemporary(const std::string& near, dos::TempKind kind, std::string& path) {
+Opened RunContext::OpenTemporary(const std::string& near, dos::TempKind kind, std::string& path) {
   int handle = 0;
   std::string made;
   const int failure = dos::Host().CreateTemporary(near, kind, made, handle);
@@ -413,7 +421,7 @@ Opened Run::OpenTemporary(const std::string& near, dos::TempKind kind, std::stri
   return Opened{number, failure};
 }
 
-Opened Run::OpenReport(const std::string& path) {
+Opened RunContext::OpenReport(const std::string& path) {
   auto f = std::make_unique<File>();
   f->writing = true;
   f->report = true;
@@ -432,7 +440,7 @@ Opened Run::OpenReport(const std::string& path) {
 }
 
 // Closes a report; returns it with its first failure noted.
-std::unique_ptr<Run::File> Run::TakeReport(FileNumber& number) {
+std::unique_ptr<RunContext::File> RunContext::TakeReport(FileNumber& number) {
   File* f = Lookup(number);
   if (!f || !f->report) {
     CloseFile(number);
@@ -445,13 +453,13 @@ std::unique_ptr<Run::File> Run::TakeReport(FileNumber& number) {
   return file;
 }
 
-void Run::Throwaway(const File& f) {
+void RunContext::Throwaway(const File& f) {
   if (f.temporary.empty()) return;
   dos::Host().Delete(f.temporary);
   ForgetPendingTemporary(f.temporary);
 }
 
-void Run::CommitReport(FileNumber& number) {
+void RunContext::CommitReport(FileNumber& number) {
   std::unique_ptr<File> f = TakeReport(number);
   if (!f) return;
   if (f->failure == dos::kOk) {
@@ -468,7 +476,7 @@ void Run::CommitReport(FileNumber& number) {
   CheckStopKey();
 }
 
-void Run::DiscardReport(FileNumber& number) {
+void RunContext::DiscardReport(FileNumber& number) {
   std::unique_ptr<File> f = TakeReport(number);
   if (f) Throwaway(*f);
 }
@@ -522,22 +530,22 @@ std::string UnreadableLine(const std::string& path) {
   return dos::Sjis("DEVAZU: ") + ShownPath(path) + dos::Sjis(" はありますが、読むことができません。");
 }
 
-void Run::TellFailure(const std::string& text) {
+void RunContext::TellFailure(const std::string& text) {
   ErrorLine(text);
   failed_ = true;
 }
 
-void Run::NotePendingTemporary(const std::string& path) { pendingTemporaries_.push_back(path); }
+void RunContext::NotePendingTemporary(const std::string& path) { pendingTemporaries_.push_back(path); }
 
-void Run::ForgetPendingTemporary(const std::string& path) { std::erase(pendingTemporaries_, path); }
+void RunContext::ForgetPendingTemporary(const std::string& path) { std::erase(pendingTemporaries_, path); }
 
-void Run::RemovePendingTemporaries() {
+void RunContext::RemovePendingTemporaries() {
   // Files are closed first; a temporary file already gone is no failure.
   for (const std::string& path : pendingTemporaries_) dos::Host().Delete(path);
   pendingTemporaries_.clear();
 }
 
-void Run::WriteOutput(const char* data, std::size_t n) {
+void RunContext::WriteOutput(const char* data, std::size_t n) {
   Trap(dos::Host().OutputWrite(data, n));
   CheckStopKey();
 }

@@ -51,12 +51,13 @@ struct Opened {
 // number, the temporary files not yet complete and whether it has failed.
 // The frame makes one and hands it to the mode it runs; two runs share
 // nothing. Every file operation goes through the run's error trap.
-class Run {
+class RunContext {
  public:
-  Run();
-  ~Run();
-  Run(const Run&) = delete;
-  Run& operator=(const Run&) = delete;
+  RunContext();
+  // Closes the host files of any file still open, writing nothing out.
+  ~RunContext();
+  RunContext(const RunContext&) = delete;
+  RunContext& operator=(const RunContext&) = delete;
 
   // Shared variables of the run. The number of the last failure the trap
   // noted (0 = none); the folder for temporary files; the drive letter the

@@ -28,13 +28,13 @@ std::size_t EndWithoutTrailingSpaces(const std::string& text) {
 }
 
 // Consumes the rest of a line end whose CR has just been read.
-void SkipLineFeed(Run& run, FileNumber list) {
+void SkipLineFeed(RunContext& run, FileNumber list) {
   char c;
   if (run.PeekByte(list, c) && c == '\n') run.ReadByte(list, c);
 }
 
 // Skips to the end of the current field: past the next comma or line end.
-void SkipRestOfField(Run& run, FileNumber list) {
+void SkipRestOfField(RunContext& run, FileNumber list) {
   char c;
   while (run.ReadByte(list, c)) {
     if (c == ',' || c == '\n') return;
@@ -54,7 +54,7 @@ std::string TreeListFailureMessage(const std::string& path) {
 
 std::string DriveRoot(char drive) { return (drive != 0 ? std::string(1, drive) : std::string()) + ":\\"; }
 
-TreeList BuildTreeList(Run& run, char drive, const std::string& near) {
+TreeList BuildTreeList(RunContext& run, char drive, const std::string& near) {
   // The tree list is made anew under a name of its own: an old one, another
   // run's, or anything planted at its name is never touched.
   TreeList made;
@@ -110,7 +110,7 @@ bool FolderOnDrive(const std::string& folder, const std::string& root) {
   return !root.empty() && folder.compare(0, root.size(), root) == 0;
 }
 
-std::string ReadFolderText(Run& run, FileNumber list) {
+std::string ReadFolderText(RunContext& run, FileNumber list) {
   char c;
   if (!run.PeekByte(list, c)) run.TrapOnFile(list, dos::kPastEnd);
 

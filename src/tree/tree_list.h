@@ -24,7 +24,7 @@ struct TreeList {
 // when the tree file is missing: the bell and the not-found line have been
 // shown and the run is to end. A tree list that cannot be created is a
 // ProgramFailure.
-TreeList BuildTreeList(Run& run, char drive, const std::string& near);
+TreeList BuildTreeList(RunContext& run, char drive, const std::string& near);
 
 // The next folder text of an open tree list, read as one comma-delimited
 // field: leading spaces skipped; a value in double quotes runs to the closing
@@ -32,7 +32,7 @@ TreeList BuildTreeList(Run& run, char drive, const std::string& near);
 // skipped; any other value ends at a comma or the line's end and loses its
 // trailing ASCII and full-width spaces. A comma leaves what follows it for
 // the next read. Reading when no byte is left is failure 62.
-std::string ReadFolderText(Run& run, FileNumber list);
+std::string ReadFolderText(RunContext& run, FileNumber list);
 
 // True when the folder text `folder` lies on the drive whose root path is
 // `root` ("C:\"): it begins with that root.

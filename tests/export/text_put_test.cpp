@@ -147,8 +147,9 @@ std::string RapidJsonLine(const ExportedFolder& folder, const DifRecord& r) {
 }
 
 TEST(JsonLinesWriterTest, RecordsAsRapidJsonWritesThem) {
-  ResetRun();
   FaultPlatform platform;
+  dos::Host().Reset();
+  RunContext run;
   ExportedFolder folder;
   folder.drive = "D";
   folder.path = "D:\\\x95\x5c\\";  // a 0x5C trail byte
@@ -167,7 +168,7 @@ TEST(JsonLinesWriterTest, RecordsAsRapidJsonWritesThem) {
       {"L", "E", longTitle, 0x40, 9, true, true},  // longer than the output buffer
   };
   std::string expected;
-  auto writer = MakeJsonLinesWriter();
+  auto writer = MakeJsonLinesWriter(run);
   writer->BeginFolder(folder);
   for (const Case& c : cases) {
     DifRecord r;
@@ -187,7 +188,6 @@ TEST(JsonLinesWriterTest, RecordsAsRapidJsonWritesThem) {
   writer->EndFolder(folder);
   writer->Finish();
   EXPECT_EQ(platform.output, expected);
-  ResetRun();
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ std::vector<std::string> Head(const std::vector<std::string>& table, int count) 
 TEST(ExpandPatternsTest, NamesInTheFolderOrderFoldersIncluded) {
   ScratchDir dir;
   FaultPlatform platform;
-  ResetRun();
+  dos::Host().Reset();
   for (const char* name : {"ABC.IFF", "xyz.iff", "NOTE.TXT", ".HIDDEN.IFF", "IFF", "A.IFF.BAK"}) WriteBytes(name, "");
   MakeDirs("OLD.IFF");
   MakeDirs("SUB");
@@ -54,7 +54,7 @@ TEST(ExpandPatternsTest, NamesInTheFolderOrderFoldersIncluded) {
 TEST(ExpandPatternsTest, SeveralPatternsInPatternOrderWithTheirFolder) {
   ScratchDir dir;
   FaultPlatform platform;
-  ResetRun();
+  dos::Host().Reset();
   WriteBytes("ABC.IFF", "");
   MakeDirs("SUB");
   WriteBytes("SUB/IN.IFF", "");
@@ -74,7 +74,7 @@ TEST(ExpandPatternsTest, SeveralPatternsInPatternOrderWithTheirFolder) {
 TEST(ExpandPatternsTest, NothingToExpand) {
   ScratchDir dir;
   FaultPlatform platform;
-  ResetRun();
+  dos::Host().Reset();
   WriteBytes("ABC.IFF", "");
   std::vector<std::string> table = {"", "*.IFF"};
   std::int16_t count = 0;
@@ -91,7 +91,7 @@ TEST(ExpandPatternsTest, NothingToExpand) {
 TEST(ExpandNewerPatternsTest, OnlyEntriesLaterThanTheReference) {
   ScratchDir dir;
   FaultPlatform platform;
-  ResetRun();
+  dos::Host().Reset();
   std::string date = "2020/06/15";
   std::string time = "12:00:00";
   ReferenceDay = DateToDayNumber(date);
@@ -137,7 +137,7 @@ TEST(ExpandNewerPatternsTest, OnlyEntriesLaterThanTheReference) {
 TEST(ExpandPatternsTest, StopsAtTheLargestCount) {
   ScratchDir dir;
   FaultPlatform platform;
-  ResetRun();
+  dos::Host().Reset();
   for (int i = 0; i <= kMaxCandidates; ++i) {
     int fd = ::open(("F" + std::to_string(i) + ".IFF").c_str(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
