@@ -64,17 +64,17 @@ void MergeDescriptions(RunContext& run, bool newerOnly) {
   // The reference time stamp of /IFF2 is the catalogue's own.
   std::string date = FoundDate;
   std::string time = FoundTime;
-  ReferenceDay = DateToDayNumber(date);
-  ReferenceSeconds = TimeToSeconds(time);
+  run.ReferenceDay = DateToDayNumber(date);
+  run.ReferenceSeconds = TimeToSeconds(time);
 
   ConsoleLine(dos::Sjis(".IFFファイルを検索中....."));
   std::int16_t count = 1;
-  if (NameList.size() < 2) NameList.resize(2);
-  NameList[1] = "*.IFF";
+  if (run.NameList.size() < 2) run.NameList.resize(2);
+  run.NameList[1] = "*.IFF";
   if (!newerOnly) {
-    ExpandPatterns(count, NameList);
+    ExpandPatterns(count, run.NameList);
   } else {
-    ExpandNewerPatterns(count, NameList);
+    ExpandNewerPatterns(count, run.NameList, run.ReferenceDay, run.ReferenceSeconds);
   }
   if (count == 0) {
     ConsoleLine(dos::Sjis("処理対象となる .IFF ファイルがありませんでした。"));
@@ -122,7 +122,7 @@ void MergeDescriptions(RunContext& run, bool newerOnly) {
   ConsoleLine(dos::Sjis("データ修正中....."));
 
   NameIndex index;
-  BuildNameIndex(NameList, count, index);
+  BuildNameIndex(run.NameList, count, index);
   std::vector<Candidate> candidates(static_cast<std::size_t>(count) + 1);
   static const std::string notReadable = dos::Sjis(" を読めません。説明を入れずにそのまま残します: ");
 
@@ -150,18 +150,18 @@ void MergeDescriptions(RunContext& run, bool newerOnly) {
     if (i >= 0) {
       Candidate& c = candidates[i];
       if (!c.read) {
-        c.description = ReadDescription(run, NameList[i]);
+        c.description = ReadDescription(run, run.NameList[i]);
         c.read = true;
       }
       if (c.description) {
-        ConsoleLine(NameList[i]);
+        ConsoleLine(run.NameList[i]);
         ConsoleLine(*c.description);
         ConsoleLine("");
         record.EntryTitle = *c.description;
         record.FlagByte |= 0x60;
         record.MarkByte = 0x05;
       } else {
-        ErrorLine("DEVAZU: " + NameList[i] + notReadable + name);
+        ErrorLine("DEVAZU: " + run.NameList[i] + notReadable + name);
       }
     }
     reader.WriteKept(out, record);

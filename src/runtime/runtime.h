@@ -70,6 +70,12 @@ class RunContext {
   std::string CheckFileName;
   std::string WorkTitle;
   std::string TreeListPath;
+  // The merge's candidate table (NameList(1) to NameList(count); index 0 is
+  // never used) and the reference time stamp of /IFF2: the catalogue's own,
+  // a DateToDayNumber day and a TimeToSeconds value.
+  std::vector<std::string> NameList = std::vector<std::string>(1);
+  std::int32_t ReferenceDay = 0;
+  double ReferenceSeconds = 0;
 
   // Notes an absorbed failure, or throws FatalFailure for any other.
   // Returns true when the step succeeded.

@@ -94,8 +94,8 @@ TEST(ExpandNewerPatternsTest, OnlyEntriesLaterThanTheReference) {
   dos::Host().Reset();
   std::string date = "2020/06/15";
   std::string time = "12:00:00";
-  ReferenceDay = DateToDayNumber(date);
-  ReferenceSeconds = TimeToSeconds(time);
+  std::int32_t referenceDay = DateToDayNumber(date);
+  const double referenceSeconds = TimeToSeconds(time);
   struct Entry {
     const char* name;
     int day, hour, minute, second;
@@ -120,17 +120,15 @@ TEST(ExpandNewerPatternsTest, OnlyEntriesLaterThanTheReference) {
   }
   std::vector<std::string> table = {"", "*.IFF"};
   std::int16_t count = 1;
-  ExpandNewerPatterns(count, table);
+  ExpandNewerPatterns(count, table, referenceDay, referenceSeconds);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(Head(table, count), want);
 
-  ReferenceDay += 1;  // now none is later
+  referenceDay += 1;  // now none is later
   table = {"", "*.IFF"};
   count = 1;
-  ExpandNewerPatterns(count, table);
+  ExpandNewerPatterns(count, table, referenceDay, referenceSeconds);
   EXPECT_EQ(count, 0);
-  ReferenceDay = 0;
-  ReferenceSeconds = 0;
 }
 
 // Beyond what a 16-bit count can hold, the list stops and says so.
