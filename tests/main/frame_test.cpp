@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/runtime.h"
+#include "testkit/fault_platform.h"
 #include "testkit/scratch.h"
 
 namespace {
@@ -90,6 +92,32 @@ TEST(TempFolder, FromTmpThenTempThenTheHostsOwn) {
       {O(""), O(""), "HOST"},
   };
   for (const auto& c : cases) EXPECT_EQ(ChooseTempFolder(c.tmp, c.temp, "HOST"), c.folder);
+}
+
+// The run records what the command line named, and no mode changes it: the
+// drive report works from the drive's root without turning the letter into
+// it.
+TEST(RunProgram, TheRunKeepsWhatTheCommandLineNamed) {
+  ScratchDir dir;
+  FaultPlatform platform;
+  struct Case {
+    std::string arg, drive, check;
+  } cases[] = {
+      {"/T=Q", "Q", ""},  // a drive not mapped: no tree file there
+      {"/NT=q", "Q", ""},
+      {"/CHK=LIST.CPL", "", "LIST.CPL"},
+      {"LIST", "", "LIST"},
+  };
+  for (const Case& c : cases) {
+    dos::Host().Reset();
+    RunContext run;
+    std::string program = "devazu", arg = c.arg;
+    char* argv[] = {program.data(), arg.data(), nullptr};
+    EXPECT_EQ(RunProgram(run, 2, argv), 0) << c.arg;
+    EXPECT_EQ(run.TargetDrive, c.drive) << c.arg;
+    EXPECT_EQ(run.CheckFileName, c.check) << c.arg;
+    EXPECT_FALSE(run.TempFolder.empty()) << c.arg;
+  }
 }
 
 TEST(FatalDiagnostic, NamesTheFailureAndItsNumber) {
