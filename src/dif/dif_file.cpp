@@ -81,8 +81,8 @@ bool TakeBufferedRecord(RunContext& run, FileNumber file, DifRecord& r) {
 // (without the tabs that begin a character when `withoutTabs`); `length`
 // gets the number of its bytes and `whole` whether every byte meant to be
 // kept was. False when the file ends first (`sawAny`: after some bytes).
-bool ReadKeptText(RunContext& run, FileNumber file, std::string& out, bool withoutTabs, std::uint64_t& length, bool& whole,
-                  bool* sawAny = nullptr) {
+bool ReadKeptText(RunContext& run, FileNumber file, std::string& out, bool withoutTabs, std::uint64_t& length,
+                  bool& whole, bool* sawAny = nullptr) {
   out.clear();
   length = 0;
   whole = true;

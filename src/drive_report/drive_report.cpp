@@ -29,7 +29,8 @@ void WriteSection(RunContext& run, FileNumber report, FileNumber dif, bool short
 
 void ReportDrive(RunContext& run, char drive, bool shortVariant) {
   // The tree list gets a name of its own next to this one.
-  const TreeList tree = BuildTreeList(run, drive, run.TempFolder + "treedata.kvd");
+  run.TreeListPath = run.TempFolder + "treedata.kvd";
+  const TreeList tree = BuildTreeList(run, drive, run.TreeListPath);
   if (!tree.built) return;
   run.TreeListPath = tree.path;
 

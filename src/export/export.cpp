@@ -55,7 +55,8 @@ int OpenFailure(RunContext& run, const std::string& path) {
 // One folder's catalogue, open as `file` (closed here), named in messages
 // as `shown`. False when it ends inside a record: its records up to there
 // are written and one line on standard error names it.
-bool ExportCatalogue(RunContext& run, RowWriter& writer, ExportedFolder& folder, FileNumber file, const std::string& shown) {
+bool ExportCatalogue(RunContext& run, RowWriter& writer, ExportedFolder& folder, FileNumber file,
+                     const std::string& shown) {
   folder.catalogued = true;
   folder.title = FolderTitleText(ReadDifHeader(run, file));
   folder.cutShort = false;
@@ -123,7 +124,8 @@ bool ExportDrive(RunContext& run, ExportFormat format, char letter) {
     }
     return false;
   }
-  const TreeList tree = BuildTreeList(run, letter, run.TempFolder + "treedata.kvd");
+  run.TreeListPath = run.TempFolder + "treedata.kvd";
+  const TreeList tree = BuildTreeList(run, letter, run.TreeListPath);
   if (!tree.built) return false;
   run.TreeListPath = tree.path;
   FileNumber list = run.OpenFile(run.TreeListPath, dos::OpenMode::kRead).file;
