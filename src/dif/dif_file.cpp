@@ -10,6 +10,15 @@
 
 DifHeader ReadDifHeader(RunContext& run, FileNumber file) {
   DifHeader h;
+  // Taken at once when the bytes read ahead hold the whole header.
+  const std::string_view ahead = run.BufferedBytes(file);
+  if (ahead.size() >= 107) {
+    h.HeaderBlock.assign(ahead.data(), 25);
+    h.HeaderWord.assign(ahead.data() + 25, 2);
+    h.FolderTitle.assign(ahead.data() + 27, 80);
+    run.SkipBytes(file, 107);
+    return h;
+  }
   run.ReadBytes(file, 25, h.HeaderBlock);
   run.ReadBytes(file, 2, h.HeaderWord);
   run.ReadBytes(file, 80, h.FolderTitle);

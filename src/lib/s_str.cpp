@@ -32,6 +32,12 @@ template <typename Single, typename Full>
 void MapCase(std::string& text, Single single, Full full) {
   std::size_t i = 0;
   while (i < text.size()) {
+    // A byte below 0x80 is a character of its own.
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      text[i] = static_cast<char>(single(static_cast<unsigned char>(text[i])));
+      ++i;
+      continue;
+    }
     const std::size_t length = CharLength(text, i);
     if (length == 2) {
       if (static_cast<unsigned char>(text[i]) == kFullWidthLead) {

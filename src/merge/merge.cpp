@@ -1,7 +1,9 @@
 #include "merge/merge.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dif/dif_file.h"
@@ -41,11 +43,34 @@ std::optional<std::string> ReadDescription(RunContext& run, const std::string& n
   return description;
 }
 
-// What is known of each candidate: read once, reused for every record it
-// describes.
-struct Candidate {
-  bool read = false;
-  std::optional<std::string> description;
+// What is known of each candidate's description, read once and reused for
+// every record it describes: not read yet, not readable, or where it stands
+// in one text of them all, each ended by an LF (which no description holds).
+class Descriptions {
+ public:
+  static constexpr std::size_t kUnread = SIZE_MAX, kUnreadable = SIZE_MAX - 1;
+  explicit Descriptions(std::size_t count) : at_(count + 1, kUnread) {}
+  bool Read(int i) const { return at_[i] != kUnread; }
+  void Keep(int i, const std::optional<std::string>& description) {
+    if (!description) {
+      at_[i] = kUnreadable;
+      return;
+    }
+    at_[i] = text_.size();
+    text_ += *description;
+    text_ += '\n';
+  }
+  // The description of candidate i; false when it could not be read.
+  bool Get(int i, std::string_view& description) const {
+    if (at_[i] == kUnreadable) return false;
+    const std::size_t end = text_.find('\n', at_[i]);
+    description = std::string_view(text_).substr(at_[i], end - at_[i]);
+    return true;
+  }
+
+ private:
+  std::vector<std::size_t> at_;
+  std::string text_;
 };
 
 }  // namespace
@@ -123,12 +148,12 @@ void MergeDescriptions(RunContext& run, bool newerOnly) {
 
   NameIndex index;
   BuildNameIndex(run.NameList, count, index);
-  std::vector<Candidate> candidates(static_cast<std::size_t>(count) + 1);
+  Descriptions descriptions(static_cast<std::size_t>(count));
   static const std::string notReadable = dos::Sjis(" を読めません。説明を入れずにそのまま残します: ");
 
   DifReader reader(run, in);
   DifRecord record;
-  std::string name;
+  std::string name, shown;
   for (;;) {
     const DifRead read = reader.NextKept(record, false);
     if (run.LastError != 0) KeepCatalogue("KORU.DIF を読めません。");
@@ -148,16 +173,14 @@ void MergeDescriptions(RunContext& run, bool newerOnly) {
     if (described) name.assign(record.EntryName);
     const int i = described ? FindCandidate(index, name) : -1;
     if (i >= 0) {
-      Candidate& c = candidates[i];
-      if (!c.read) {
-        c.description = ReadDescription(run, run.NameList[i]);
-        c.read = true;
-      }
-      if (c.description) {
+      if (!descriptions.Read(i)) descriptions.Keep(i, ReadDescription(run, run.NameList[i]));
+      std::string_view description;
+      if (descriptions.Get(i, description)) {
         ConsoleLine(run.NameList[i]);
-        ConsoleLine(*c.description);
+        shown.assign(description);
+        ConsoleLine(shown);
         ConsoleLine("");
-        record.EntryTitle = *c.description;
+        record.EntryTitle = description;
         record.FlagByte |= 0x60;
         record.MarkByte = 0x05;
       } else {

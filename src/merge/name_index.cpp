@@ -2,43 +2,108 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "lib/s_str.h"
 
 namespace {
 
-std::string_view SuffixBytes(const NameIndex& index, const NameIndex::Suffix& s) {
-  return std::string_view(index.text).substr(s.at, index.ends[s.owner] - s.at);
+using Byte = unsigned char;
+
+// After each name in the text: its NUL and its number in two bytes.
+constexpr std::size_t kAfterName = 3;
+
+// Byte order of two NUL-ended texts from byte `depth` on: below 0 when the
+// one at `a` comes first.
+int CompareFrom(const Byte* a, const Byte* b, std::size_t depth) {
+  for (std::size_t i = depth;; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    if (a[i] == 0) return 0;
+  }
 }
 
-// Byte order of two short texts, compared in place (names are a few dozen
-// bytes at most: a library call per comparison would cost more than the
-// comparison): below 0 when a comes first, 0 when equal.
-int CompareShort(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x != y) return x < y ? -1 : 1;
+// Sorts the suffixes beginning at a[0..n) of `t`, all equal in their first
+// `depth` bytes, by their bytes: a three-way partition on the byte at
+// `depth`, which looks at each byte of a run of equal starts once instead
+// of once per comparison. Deep or unlucky splits go to std::sort.
+void SortSuffixes(std::uint32_t* a, std::size_t n, std::size_t depth, const Byte* t, int budget) {
+  while (n > 1) {
+    if (n < 12 || budget-- == 0) {
+      std::sort(a, a + n, [&](std::uint32_t x, std::uint32_t y) { return CompareFrom(t + x, t + y, depth) < 0; });
+      return;
+    }
+    auto key = [&](std::size_t i) { return t[a[i] + depth]; };
+    // The median of three bytes as the pivot.
+    Byte x = key(0), y = key(n / 2), z = key(n - 1);
+    if (x > y) std::swap(x, y);
+    if (y > z) y = std::max(x, z);
+    const Byte pivot = y;
+    // [0, lt) below the pivot, [lt, i) equal, [gt, n) above.
+    std::size_t lt = 0, i = 0, gt = n;
+    while (i < gt) {
+      const Byte c = key(i);
+      if (c < pivot) {
+        std::swap(a[lt++], a[i++]);
+      } else if (c > pivot) {
+        std::swap(a[i], a[--gt]);
+      } else {
+        ++i;
+      }
+    }
+    SortSuffixes(a, lt, depth, t, budget);
+    SortSuffixes(a + gt, n - gt, depth, t, budget);
+    if (pivot == 0) return;  // the equal run ended together: they are the same
+    a += lt;
+    n = gt - lt;
+    ++depth;
   }
-  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// The least name holding suffix i: the number after its NUL, unless a name
+// holds a NUL of its own.
+std::uint16_t Owner(const NameIndex& index, std::size_t i) {
+  if (!index.owners.empty()) return index.owners[i];
+  const char* at = index.text.data() + index.suffixes[i];
+  const Byte* end = reinterpret_cast<const Byte*>(at + std::strlen(at));
+  return static_cast<std::uint16_t>(end[1] | end[2] << 8);
 }
 
 // The least owner among suffixes [from, to).
-std::uint32_t LeastOwner(const NameIndex& index, std::size_t from, std::size_t to) {
+std::uint16_t LeastOwner(const NameIndex& index, std::size_t from, std::size_t to) {
   constexpr std::size_t B = NameIndex::kBlock;
-  std::uint32_t least = UINT32_MAX;
+  std::uint16_t least = UINT16_MAX;
   const std::size_t firstWhole = (from + B - 1) / B, lastWhole = to / B;  // blocks [firstWhole, lastWhole)
   if (firstWhole >= lastWhole) {
-    for (std::size_t i = from; i < to; ++i) least = std::min(least, index.suffixes[i].owner);
+    for (std::size_t i = from; i < to; ++i) least = std::min(least, Owner(index, i));
     return least;
   }
-  for (std::size_t i = from; i < firstWhole * B; ++i) least = std::min(least, index.suffixes[i].owner);
-  for (std::size_t i = lastWhole * B; i < to; ++i) least = std::min(least, index.suffixes[i].owner);
+  for (std::size_t i = from; i < firstWhole * B; ++i) least = std::min(least, Owner(index, i));
+  for (std::size_t i = lastWhole * B; i < to; ++i) least = std::min(least, Owner(index, i));
   const std::size_t blocks = lastWhole - firstWhole;
   const std::size_t k = static_cast<std::size_t>(std::bit_width(blocks)) - 1;
-  const std::vector<std::uint32_t>& level = index.minima[k];
+  const std::vector<std::uint16_t>& level = index.minima[k];
   return std::min({least, level[firstWhole], level[lastWhole - (std::size_t{1} << k)]});
+}
+
+// How many first bytes of the suffix at `s` equal those of the key, from
+// byte `from` on, which are known to be equal; the key holds no NUL, so the
+// end of the suffix is a difference.
+std::size_t Shared(const Byte* s, std::string_view key, std::size_t from) {
+  std::size_t i = from;
+  while (i < key.size() && s[i] == static_cast<Byte>(key[i])) ++i;
+  return i;
+}
+
+// A key holding a NUL: the names are looked through one by one.
+int FindByScan(const NameIndex& index, std::string_view key) {
+  const std::string_view text = index.text;
+  for (std::size_t i = 1; i < index.ends.size(); ++i) {
+    const std::string_view name = text.substr(index.ends[i - 1], index.ends[i] - kAfterName - index.ends[i - 1]);
+    if (name.find(key) != std::string_view::npos) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 }  // namespace
@@ -46,39 +111,78 @@ std::uint32_t LeastOwner(const NameIndex& index, std::size_t from, std::size_t t
 void BuildNameIndex(const std::vector<std::string>& names, int count, NameIndex& index) {
   index = NameIndex();
   index.ends.assign(1, 0);
-  const int last = std::min<int>(count, static_cast<int>(names.size()) - 1);
-  // Sized once: a suffix for every byte of every name.
+  // The candidate list holds at most 32,767 names; the owners are 16 bits.
+  const int last = std::min({count, static_cast<int>(names.size()) - 1, int{UINT16_MAX}});
+  if (last < 1) return;
+  // Sized once: every name with its NUL and its number, a suffix for every
+  // byte of a name.
   std::size_t bytes = 0;
-  for (int i = 1; i <= last; ++i) bytes += names[i].size();
+  for (int i = 1; i <= last; ++i) bytes += names[i].size() + kAfterName;
   index.text.reserve(bytes);
-  index.ends.reserve(static_cast<std::size_t>(std::max(last, 0)) + 1);
-  index.suffixes.reserve(bytes);
+  index.ends.reserve(static_cast<std::size_t>(last) + 1);
   std::string upper;
   for (int i = 1; i <= last; ++i) {
     upper = names[i];
     UpperCaseText(upper);
-    const std::uint32_t start = static_cast<std::uint32_t>(index.text.size());
     index.text += upper;
+    index.text += '\0';
+    index.text += static_cast<char>(i & 0xFF);
+    index.text += static_cast<char>(i >> 8);
     index.ends.push_back(static_cast<std::uint32_t>(index.text.size()));
-    for (std::uint32_t at = start; at < index.text.size(); ++at) {
-      index.suffixes.push_back({at, static_cast<std::uint32_t>(i)});
+  }
+  const Byte* t = reinterpret_cast<const Byte*>(index.text.data());
+
+  std::vector<std::uint32_t> all;
+  all.reserve(bytes - kAfterName * static_cast<std::size_t>(last));
+  for (int i = 1; i <= last; ++i) {
+    for (std::uint32_t at = index.ends[i - 1]; at + kAfterName < index.ends[i]; ++at) all.push_back(at);
+  }
+  SortSuffixes(all.data(), all.size(), 0, t, 2 * std::bit_width(all.size()) + 64);
+
+  // Equal suffixes stand together; each is kept once, with its least owner.
+  // The name a suffix belongs to: the number after its NUL, or, should a
+  // name hold a NUL of its own, the one whose bytes hold the suffix.
+  const bool nulInside = std::any_of(names.begin() + 1, names.begin() + 1 + last,
+                                     [](const std::string& name) { return name.find('\0') != std::string::npos; });
+  auto ownerOf = [&](std::uint32_t at) {
+    if (nulInside) {
+      return static_cast<std::uint16_t>(std::upper_bound(index.ends.begin(), index.ends.end(), at) - index.ends.begin());
+    }
+    const Byte* end = t + at + std::strlen(reinterpret_cast<const char*>(t + at));
+    return static_cast<std::uint16_t>(end[1] | end[2] << 8);
+  };
+  std::size_t distinct = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (i == 0 || CompareFrom(t + all[i - 1], t + all[i], 0) != 0) ++distinct;
+  }
+  // The one kept is that of the least name, whose number follows it; only
+  // names holding a NUL need the owners apart.
+  index.suffixes.reserve(distinct);
+  if (nulInside) index.owners.reserve(distinct);
+  std::uint16_t kept = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const std::uint16_t owner = ownerOf(all[i]);
+    if (i == 0 || CompareFrom(t + all[i - 1], t + all[i], 0) != 0) {
+      index.suffixes.push_back(all[i]);
+      if (nulInside) index.owners.push_back(owner);
+      kept = owner;
+    } else if (owner < kept) {
+      index.suffixes.back() = all[i];
+      if (nulInside) index.owners.back() = owner;
+      kept = owner;
     }
   }
-  std::sort(index.suffixes.begin(), index.suffixes.end(),
-            [&index](const NameIndex::Suffix& a, const NameIndex::Suffix& b) {
-              return CompareShort(SuffixBytes(index, a), SuffixBytes(index, b)) < 0;
-            });
+  std::vector<std::uint32_t>().swap(all);
+
   constexpr std::size_t B = NameIndex::kBlock;
   const std::size_t blocks = index.suffixes.size() / B;
   if (blocks == 0) return;
-  std::vector<std::uint32_t> level(blocks, UINT32_MAX);
-  for (std::size_t i = 0; i < blocks * B; ++i) {
-    level[i / B] = std::min(level[i / B], index.suffixes[i].owner);
-  }
+  std::vector<std::uint16_t> level(blocks, UINT16_MAX);
+  for (std::size_t i = 0; i < blocks * B; ++i) level[i / B] = std::min(level[i / B], Owner(index, i));
   index.minima.push_back(std::move(level));
   for (std::size_t span = 2; span <= blocks; span *= 2) {
-    const std::vector<std::uint32_t>& below = index.minima.back();
-    std::vector<std::uint32_t> next(blocks - span + 1);
+    const std::vector<std::uint16_t>& below = index.minima.back();
+    std::vector<std::uint16_t> next(blocks - span + 1);
     for (std::size_t b = 0; b < next.size(); ++b) next[b] = std::min(below[b], below[b + span / 2]);
     index.minima.push_back(std::move(next));
   }
@@ -89,14 +193,42 @@ int FindCandidate(const NameIndex& index, const std::string& key) {
   std::string upperKey = key;
   UpperCaseText(upperKey);
   const std::string_view k = upperKey;
-  const auto begin = index.suffixes.begin(), end = index.suffixes.end();
-  // The suffixes that begin with the key stand together from the first
-  // that is not less than it.
-  const auto from = std::partition_point(
-      begin, end, [&](const NameIndex::Suffix& s) { return CompareShort(SuffixBytes(index, s), k) < 0; });
-  const auto to = std::partition_point(from, end, [&](const NameIndex::Suffix& s) {
-    return CompareShort(SuffixBytes(index, s).substr(0, k.size()), k) == 0;
-  });
-  if (from == to) return -1;
-  return static_cast<int>(LeastOwner(index, static_cast<std::size_t>(from - begin), static_cast<std::size_t>(to - begin)));
+  if (k.find('\0') != std::string_view::npos) return FindByScan(index, k);
+  const Byte* t = reinterpret_cast<const Byte*>(index.text.data());
+  const std::uint32_t* s = index.suffixes.data();
+  const std::size_t n = index.suffixes.size();
+  // The first suffix not less than the key. Every suffix between the two
+  // ends of the range shares with the key what both ends share with it.
+  std::size_t lo = 0, hi = n, sharedLo = 0, sharedHi = 0;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    const std::size_t i = Shared(t + s[mid], k, std::min(sharedLo, sharedHi));
+    if (i == k.size() || t[s[mid] + i] > static_cast<Byte>(k[i])) {
+      hi = mid;
+      sharedHi = i;
+    } else {
+      lo = mid + 1;
+      sharedLo = i;
+    }
+  }
+  const std::size_t from = lo;
+  auto begins = [&](std::size_t at) { return Shared(t + s[at], k, 0) == k.size(); };
+  if (from == n || !begins(from)) return -1;
+  // The suffixes beginning with the key run on from there; the run is
+  // mostly short, so its end is sought in steps that double.
+  std::size_t inside = from, step = 1;
+  while (inside + step < n && begins(inside + step)) {
+    inside += step;
+    step *= 2;
+  }
+  std::size_t a = inside + 1, b = std::min(n, inside + step);  // the end lies in [a, b]
+  while (a < b) {
+    const std::size_t mid = a + (b - a) / 2;
+    if (begins(mid)) {
+      a = mid + 1;
+    } else {
+      b = mid;
+    }
+  }
+  return LeastOwner(index, from, a);
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <string_view>
 
 #include "dos/cp932.h"
 #include "lib/s_str.h"
@@ -15,6 +17,9 @@ constexpr std::size_t kLevels = 16;
 // walking by characters so that a second byte 0x81 is never taken for the
 // start of a full-width space.
 std::size_t EndWithoutTrailingSpaces(const std::string& text) {
+  // Only a text ending in a space or in the second byte of a full-width
+  // one can lose anything.
+  if (text.empty() || (text.back() != ' ' && text.back() != '\x40')) return text.size();
   std::size_t end = 0;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -43,6 +48,61 @@ void SkipRestOfField(RunContext& run, FileNumber list) {
       return;
     }
   }
+}
+
+// The bytes from `i` on end a line at the CR there: its place past the CR
+// and the LF that may follow it.
+std::size_t PastLineEnd(const char* p, std::size_t i) { return p[i + 1] == '\n' ? i + 2 : i + 1; }
+
+// The field of a line that lies whole in the bytes read ahead, taken as the
+// byte-by-byte reading below would take it, and consumed at once; false
+// (nothing consumed) when the line runs past those bytes.
+bool TakeBufferedField(RunContext& run, FileNumber list, std::string& value) {
+  const std::string_view ahead = run.BufferedBytes(list);
+  const char* p = ahead.data();
+  // Every byte up to this LF is there, so each scan below stops at it at
+  // the latest, and a CR before it has its next byte there.
+  if (ahead.empty() || !std::memchr(p, '\n', ahead.size())) return false;
+  std::size_t i = 0;
+  while (p[i] == ' ') ++i;
+  std::size_t used = 0;
+  if (p[i] == '"') {
+    const std::size_t start = ++i;
+    for (;; ++i) {
+      const char c = p[i];
+      if (c == '"' || c == '\n' || c == '\r') {
+        value.assign(p + start, i - start);
+        if (c == '\n') used = i + 1;
+        if (c == '\r') used = PastLineEnd(p, i);
+        if (c != '"') break;
+        // The rest of the field after the closing quote goes.
+        for (++i;; ++i) {
+          if (p[i] == ',' || p[i] == '\n') {
+            used = i + 1;
+            break;
+          }
+          if (p[i] == '\r') {
+            used = PastLineEnd(p, i);
+            break;
+          }
+        }
+        break;
+      }
+    }
+  } else {
+    const std::size_t start = i;
+    for (;; ++i) {
+      const char c = p[i];
+      if (c == ',' || c == '\n' || c == '\r') {
+        value.assign(p + start, i - start);
+        used = c == '\r' ? PastLineEnd(p, i) : i + 1;
+        break;
+      }
+    }
+    value.resize(EndWithoutTrailingSpaces(value));
+  }
+  run.SkipBytes(list, used);
+  return true;
 }
 
 }  // namespace
@@ -113,10 +173,11 @@ bool FolderOnDrive(const std::string& folder, const std::string& root) {
 std::string ReadFolderText(RunContext& run, FileNumber list) {
   char c;
   if (!run.PeekByte(list, c)) run.TrapOnFile(list, dos::kPastEnd);
+  std::string value;
+  if (TakeBufferedField(run, list, value)) return value;
 
   while (run.PeekByte(list, c) && c == ' ') run.ReadByte(list, c);
 
-  std::string value;
   if (run.PeekByte(list, c) && c == '"') {
     run.ReadByte(list, c);
     while (run.ReadByte(list, c)) {

@@ -40,6 +40,10 @@ TEST(NameIndexTest, FirstContainingNameInListOrder) {
       {"long key nowhere", {"", "ABCDEFGHIJ.IFF"}, "ABCDEFGHIK", -1},
       {"whole name as key", {"", "A.IFF", "AB.IFF"}, "ab.iff", 2},
       {"no names", {""}, "AB", -1},
+      {"same suffix in several names", {"", "XAB.IFF", "YAB.IFF", "AB.IFF"}, "B.IFF", 1},
+      {"key holding a NUL", {"", "AB.IFF", std::string("A\0B.IFF", 7)}, std::string("a\0b", 3), 2},
+      {"name holding a NUL", {"", "XB.IFF", std::string("A\0B.IFF", 7)}, "A", 2},
+      {"NUL key against the end of a name", {"", "AB", "ABC"}, std::string("B\0", 2), -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Lookup(c.names, c.key), c.want) << c.what;
@@ -102,6 +106,24 @@ TEST(NameIndexTest, ManyNamesWithALongCommonStart) {
   for (const std::string& key : keys) {
     EXPECT_EQ(FindCandidate(index, key), FindInList(names, key, 1, static_cast<int16_t>(count), 1, 0)) << key;
   }
+  for (int k = 0; k < 300; ++k) {
+    const std::string& name = names[1 + random() % count];
+    const std::size_t start = random() % name.size();
+    const std::string key = name.substr(start, 1 + random() % (name.size() - start));
+    ASSERT_EQ(FindCandidate(index, key), FindInList(names, key, 1, static_cast<int16_t>(count), 1, 0)) << key;
+  }
+}
+
+// Names far longer than usual that share all but their last bytes, so that
+// the sort of their suffixes goes deeper than its partitions do.
+TEST(NameIndexTest, LongNamesSharingAllButTheirEnds) {
+  std::vector<std::string> names(1);
+  std::mt19937 random(21);
+  const std::string common(300, 'q');
+  for (int i = 0; i < 200; ++i) names.push_back(common + std::to_string(random() % 150) + ".iff");
+  NameIndex index;
+  const int count = static_cast<int>(names.size()) - 1;
+  BuildNameIndex(names, count, index);
   for (int k = 0; k < 300; ++k) {
     const std::string& name = names[1 + random() % count];
     const std::size_t start = random() % name.size();

@@ -170,6 +170,50 @@ TEST_F(TreeListTest, ReadsFolderTextsByTheCommaRule) {
   }
 }
 
+// The same lines read where they cross the end of the first read-ahead
+// (64 KiB): a line lying whole in the bytes read ahead is taken at once, one
+// running past them byte by byte, and both give the same texts.
+TEST_F(TreeListTest, ReadsFolderTextsAcrossTheEndOfTheReadAhead) {
+  constexpr std::size_t kFirstRead = 64 * 1024;
+  const std::vector<ReadCase> cases = {
+      {"plain lines", "C:\\DOC\\\r\nC:\\B\\\r\n", {"C:\\DOC\\", "C:\\B\\"}},
+      {"a comma splits a line", "C:\\A,B\\\r\nC:\\D\\\r\n", {"C:\\A", "B\\", "C:\\D\\"}},
+      {"leading and trailing spaces", "  C:\\DOC \x81\x40 \r\nX\r\n", {"C:\\DOC", "X"}},
+      {"quoted text with the rest of its field", "\"C:\\A, B \" rest,C:\\D\\\r\n", {"C:\\A, B ", "C:\\D\\"}},
+      {"quoted text ending at a CR", "\"C:\\A\r\nC:\\B\\\r\n", {"C:\\A", "C:\\B\\"}},
+      {"a CR alone ends a line", "C:\\A\rC:\\B\r\n", {"C:\\A", "C:\\B"}},
+      {"bare LFs", "C:\\A\\\nC:\\B\\\n", {"C:\\A\\", "C:\\B\\"}},
+  };
+  for (const ReadCase& c : cases) {
+    for (std::size_t before = 1; before <= c.bytes.size(); ++before) {
+      SCOPED_TRACE(std::string(c.what) + ", bytes before the end: " + std::to_string(before));
+      dos::Host().Reset();
+      RunContext run;
+      // Lines of 998 bytes and a last shorter one fill the bytes up to the case.
+      std::string bytes;
+      std::vector<std::string> want;
+      while (bytes.size() < kFirstRead - before) {
+        const std::size_t room = kFirstRead - before - bytes.size();
+        const std::size_t length = room >= 1000 + 3 ? 998 : room - 2;
+        bytes += std::string(length, 'F') + "\r\n";
+        want.push_back(std::string(length, 'F'));
+      }
+      ASSERT_EQ(bytes.size(), kFirstRead - before);
+      bytes += c.bytes;
+      want.insert(want.end(), c.texts.begin(), c.texts.end());
+      WriteBytes(temp + "/list", bytes);
+      FileNumber list = run.OpenFile("T:\\list", dos::OpenMode::kRead).file;
+      ASSERT_NE(list, 0);
+      std::vector<std::string> texts;
+      do {
+        texts.push_back(ReadFolderText(run, list));
+      } while (!run.AtEnd(list) && texts.size() < want.size() + 5);
+      EXPECT_EQ(texts, want);
+      run.CloseFile(list);
+    }
+  }
+}
+
 TEST(FolderOnDrive, OnlyTextsFromTheDrivesRoot) {
   struct Case {
     std::string folder;
