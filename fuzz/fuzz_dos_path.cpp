@@ -5,6 +5,7 @@
 
 #include "dos/dos_path.h"
 #include "dos/platform.h"
+#include "dos/search.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -23,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int handle = 0;
   if (host.Open(path, dos::OpenMode::kRead, handle) == 0) host.Close(handle);
   host.FullPath(path);
-  host.FindFirst(path, 0x10);
-  host.FindNext();
+  std::string found;
+  for (int i = 0; i < 4 && (i == 0 ? FindFirstEntry(path, found) : FindNextEntry(found)) == 0; ++i) {
+  }
+  RestoreTransferArea();
   return 0;
 }

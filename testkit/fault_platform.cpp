@@ -1,6 +1,8 @@
 #include "testkit/fault_platform.h"
 
-FaultPlatform::FaultPlatform() : real_(dos::Host()) { dos::SetHost(this); }
+FaultPlatform::FaultPlatform() : FaultPlatform(dos::Host()) {}
+
+FaultPlatform::FaultPlatform(dos::Platform& wrapped) : real_(wrapped) { dos::SetHost(this); }
 
 FaultPlatform::~FaultPlatform() {
   real_.CloseAll();
@@ -17,7 +19,9 @@ int FaultPlatform::Count(Op op) const {
 
 int FaultPlatform::Step(Op op) {
   int failure = 0;
+  const bool counted = op <= Op::kOutput;
   for (Op kind : {op, Op::kAny}) {
+    if (kind == Op::kAny && !counted) break;
     int n = ++counts_[kind];
     auto f = failures_.find(kind);
     if (f != failures_.end() && f->second.first == n) failure = f->second.second;
@@ -83,21 +87,26 @@ int FaultPlatform::OutputWrite(const char* data, std::size_t n) {
   output.append(data, n);
   return dos::kOk;
 }
-void FaultPlatform::RegisterArea(std::uint16_t segment, std::uint16_t offset, std::uint8_t* memory,
-                                 std::size_t size) {
-  ++areasRegistered;
-  real_.RegisterArea(segment, offset, memory, size);
+int FaultPlatform::Seek(int handle, std::uint64_t offset) {
+  if (int f = Step(Op::kSeek)) return f;
+  return real_.Seek(handle, offset);
 }
-void FaultPlatform::GetTransferArea(std::uint16_t& segment, std::uint16_t& offset) {
-  real_.GetTransferArea(segment, offset);
+int FaultPlatform::DriveState(char letter) {
+  if (int f = Step(Op::kDriveState)) return f;
+  return real_.DriveState(letter);
 }
-void FaultPlatform::SetTransferArea(std::uint16_t segment, std::uint16_t offset) {
-  real_.SetTransferArea(segment, offset);
+int FaultPlatform::OpenListing(const std::string& path, int& listing) {
+  if (int f = Step(Op::kListFolder)) return f;
+  return real_.OpenListing(path, listing);
 }
-bool FaultPlatform::FindFirst(const std::string& pattern, std::uint16_t attributes) {
-  return real_.FindFirst(pattern, attributes);
+int FaultPlatform::NextEntry(int listing, std::string& name) {
+  if (int f = Step(Op::kNextEntry)) return f;
+  return real_.NextEntry(listing, name);
 }
-bool FaultPlatform::FindNext() { return real_.FindNext(); }
+int FaultPlatform::DescribeEntry(int listing, dos::FolderEntry& entry) {
+  if (int f = Step(Op::kDescribeEntry)) return f;
+  return real_.DescribeEntry(listing, entry);
+}
 
 std::optional<std::string> FaultPlatform::GetEnv(const std::string& name) {
   auto it = env.find(name);

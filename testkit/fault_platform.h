@@ -1,4 +1,5 @@
-// A platform for tests: passes every operation to the host's own platform,
+// A platform for tests: passes every operation to the platform it wraps (the
+// one in use when it was made: the host's own, or a memory platform),
 // captures the console, and fails the N-th operation of a chosen kind with a
 // chosen failure number, or presses the STOP key at it.
 #pragma once
@@ -12,10 +13,16 @@
 class FaultPlatform final : public dos::Platform {
  public:
   enum class Op {
-    kAny, kOpen, kRead, kWrite, kSync, kClose, kDelete, kRename, kReplace, kCreateTemporary, kIdentify, kLock, kOutput
+    // Every file operation below, up to kOutput. The kinds after it are
+    // failed by their own kind alone: a failed search is no entry found,
+    // which a run takes as nothing there rather than as a failure.
+    kAny, kOpen, kRead, kWrite, kSync, kClose, kDelete, kRename, kReplace, kCreateTemporary, kIdentify, kLock, kOutput,
+    kSeek, kDriveState, kListFolder, kNextEntry, kDescribeEntry
   };
 
-  FaultPlatform();   // installs itself as the platform in use
+  // Installs itself as the platform in use, wrapping the one in use before.
+  FaultPlatform();
+  explicit FaultPlatform(dos::Platform& wrapped);
   ~FaultPlatform() override;  // puts back the platform it wrapped
 
   // The n-th operation of kind `op` (counted from 1) fails with `failure`.
@@ -30,13 +37,12 @@ class FaultPlatform final : public dos::Platform {
   std::map<std::string, std::optional<std::string>> env;  // overrides the host's
   dos::Charset reportCharset = dos::Charset::kCp932;
   int consoleFailure = 0;  // what ConsoleFlush tells
-  int areasRegistered = 0;  // transfer areas made known to this platform
 
   int Open(const std::string& path, dos::OpenMode mode, int& handle) override;
   int Read(int handle, char* buffer, std::size_t n, std::size_t& got) override;
   int Write(int handle, const char* data, std::size_t n) override;
   int Sync(int handle) override;
-  int Seek(int handle, std::uint64_t offset) override { return real_.Seek(handle, offset); }
+  int Seek(int handle, std::uint64_t offset) override;
   int Close(int handle) override;
   void CloseAll() override;
   int Delete(const std::string& path) override;
@@ -46,12 +52,10 @@ class FaultPlatform final : public dos::Platform {
   int Identify(const std::string& path, dos::FileIdentity& identity) override;
   int IdentifyOpen(int handle, dos::FileIdentity& identity) override;
   int LockFolder(const std::string& folder) override;
-  void RegisterArea(std::uint16_t segment, std::uint16_t offset, std::uint8_t* memory,
-                    std::size_t size) override;
-  void GetTransferArea(std::uint16_t& segment, std::uint16_t& offset) override;
-  void SetTransferArea(std::uint16_t segment, std::uint16_t offset) override;
-  bool FindFirst(const std::string& pattern, std::uint16_t attributes) override;
-  bool FindNext() override;
+  int OpenListing(const std::string& path, int& listing) override;
+  int NextEntry(int listing, std::string& name) override;
+  int DescribeEntry(int listing, dos::FolderEntry& entry) override;
+  void CloseListing(int listing) override { real_.CloseListing(listing); }
   void ConsoleWrite(const std::string& bytes) override { console += bytes; }
   void ErrorWrite(const std::string& bytes) override { errors += bytes; }
   int ConsoleFlush() override { return consoleFailure; }
@@ -59,12 +63,9 @@ class FaultPlatform final : public dos::Platform {
   dos::Charset ReportCharset() override { return reportCharset; }
   std::optional<std::string> GetEnv(const std::string& name) override;
   void Reset() override;
-  int DriveState(char letter) override { return real_.DriveState(letter); }
+  int DriveState(char letter) override;
   std::string FullPath(const std::string& path) override { return real_.FullPath(path); }
-  std::string HostTempFolder() override { return real_.HostTempFolder(); }
-  void ArmStopKey() override {}
   bool StopRequested() override { return stopped_; }
-  void EndAsStopped() override {}
 
  private:
   // Counts an operation; returns the failure to inject, or 0.

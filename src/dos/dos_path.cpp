@@ -9,11 +9,9 @@ int ParseDosPath(const std::string& text, DosPath& path) {
   if (text.empty() || text.find('\0') != std::string::npos) return kBadName;
   std::size_t i = 0;
   if (text[0] == kHostMark) {
-    const std::size_t end = text.find(kHostMark, 1);
-    if (end == std::string::npos || end == 1) return kBadName;
-    path.hostFolder = text.substr(1, end - 1);
-    i = end + 1;
-    if (i == text.size()) return kOk;  // the host folder itself
+    path.inHostTemp = true;
+    i = 1;
+    if (i == text.size()) return kOk;  // the folder itself
   }
   unsigned char first = text[i];
   if (i == 0 && text.size() >= 2 && text[1] == ':' &&

@@ -8,14 +8,16 @@
 
 namespace dos {
 
-// A path may also begin in a host folder outside the drives (the host's
-// temporary folder): kHostMark, the host folder, kHostMark, then the rest of
-// the path. No path read from a catalogue or a list can hold the mark: their
+// A path may also begin in the host's temporary folder, a folder outside
+// the drives: it then begins with kHostTempFolder, which names no host
+// folder (the platform knows which one it is) and stands for that folder's
+// root. No path read from a catalogue or a list can hold its mark: their
 // texts end at LF.
 constexpr char kHostMark = '\n';
+inline const std::string kHostTempFolder(1, kHostMark);
 
 struct DosPath {
-  std::string hostFolder;  // the host folder the path begins in, or empty
+  bool inHostTemp = false;  // begins in the host's temporary folder
   char drive = 0;          // 'A'..'Z', or 0 when the path names none
   bool fromRoot = false;   // a leading separator
   std::vector<std::string> components;  // may hold empty components

@@ -1,5 +1,7 @@
 #include "dos/entry_time.h"
 
+#include <ctime>
+
 namespace {
 
 // The last two digits of a value below 100, with a leading zero.
@@ -40,4 +42,23 @@ std::string EntryDateText(const std::string& word) {
   text += '/';
   AppendTwoDigits(text, day);
   return text;
+}
+
+void PackEntryTime(std::int64_t modified, std::uint16_t& timeWord, std::uint16_t& dateWord) {
+  const time_t t = static_cast<time_t>(modified);
+  struct tm tm {};
+  const bool known = localtime_r(&t, &tm) != nullptr;  // fails only far outside the range
+  if (known ? tm.tm_year + 1900 < 1980 : t < 0) {
+    timeWord = 0;
+    dateWord = (1 << 5) | 1;
+    return;
+  }
+  if (!known || tm.tm_year + 1900 > 2107) {
+    timeWord = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29);
+    dateWord = static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31);
+    return;
+  }
+  timeWord = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  dateWord = static_cast<std::uint16_t>(((tm.tm_year + 1900 - 1980) << 9) | ((tm.tm_mon + 1) << 5) |
+                                        tm.tm_mday);
 }

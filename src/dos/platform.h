@@ -1,7 +1,10 @@
 // The platform operations: everything the program asks of the machine it
 // runs on. Paths are DOS paths (Shift-JIS byte texts with an optional drive
-// letter and "\" separators); every operation reports a DOS failure number,
-// 0 for success. The rest of the program never sees the host behind this.
+// letter and "\" separators), or paths in the host's temporary folder
+// (kHostTempFolder in dos_path.h); every operation reports a DOS failure
+// number, 0 for success. The rest of the program never sees the host behind
+// this: the DOS services built on it (the directory search and its transfer
+// area) live above it, in search.cpp.
 #pragma once
 
 #include <csignal>
@@ -15,6 +18,7 @@ namespace dos {
 // Failure numbers the platform reports.
 enum Failure : int {
   kOk = 0,
+  kNoMoreEntries = 18,  // a folder listing has no further entry
   kBadName = 52,        // empty or invalid name, or a file that is not open
   kFileNotFound = 53,   // last component missing
   kDeviceIo = 57,       // any other I/O error
@@ -61,6 +65,13 @@ struct ReplaceOptions {
   // When set, the file at `to` must still be this one, unchanged, right
   // before it is replaced; otherwise nothing moves: kChangedMeanwhile.
   const FileIdentity* expected = nullptr;
+};
+
+// An entry of a folder listing as plain values.
+struct FolderEntry {
+  bool isFolder = false;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // the modification time, seconds since 1970 (UTC)
 };
 
 // Charset of the bytes a text carries to the host.
@@ -118,16 +129,20 @@ class Platform {
   // the STOP key is pressed). It is held until the run ends.
   virtual int LockFolder(const std::string& folder) = 0;
 
-  // Directory search, as the DOS services do it: the result record of find
-  // first / find next goes into the current transfer area, the area
-  // registered for the segment and offset last set.
-  virtual void RegisterArea(std::uint16_t segment, std::uint16_t offset,
-                            std::uint8_t* memory, std::size_t size) = 0;
-  virtual void GetTransferArea(std::uint16_t& segment, std::uint16_t& offset) = 0;
-  virtual void SetTransferArea(std::uint16_t segment, std::uint16_t offset) = 0;
-  // Both return the carry: true when no (further) entry was found.
-  virtual bool FindFirst(const std::string& pattern, std::uint16_t attributes) = 0;
-  virtual bool FindNext() = 0;
+  // Folder listings: the entries of one folder one after another, in the
+  // order the host keeps them, names beginning with "." left out. The
+  // listing is of the folder the path's last component is in (that
+  // component, a name or a pattern, is not read): failures 52, 71 and 76 as
+  // Open reports them, 75 for a folder that may not be listed. The entries
+  // are those the folder held when it was opened.
+  virtual int OpenListing(const std::string& path, int& listing) = 0;
+  // The next entry's name as a directory search shows it; kNoMoreEntries
+  // after the last one, 52 for a listing that is not open.
+  virtual int NextEntry(int listing, std::string& name) = 0;
+  // What the entry NextEntry named last is now: 53 when it has gone
+  // meanwhile, 75 when it is neither a file nor a folder (a pipe, a device).
+  virtual int DescribeEntry(int listing, FolderEntry& entry) = 0;
+  virtual void CloseListing(int listing) = 0;
 
   // Console: Shift-JIS bytes, shown in the console's charset.
   // A console that can no longer be written is remembered, and its later
@@ -146,6 +161,7 @@ class Platform {
   // The charset report files are written in.
   virtual Charset ReportCharset() = 0;
 
+  // The environment: a variable's value, or nothing when it is not set.
   virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
 
   // Drives: 0 when drive `letter` names a folder, 71 when it is not mapped,
@@ -154,21 +170,18 @@ class Platform {
   // The path whole, as the user is shown it: from its drive's root, names
   // in capitals ("D:\PHOTOS\KORU.DIF" for "koru.dif").
   virtual std::string FullPath(const std::string& path) = 0;
-  // The folder for temporary files when the environment names none: the
-  // host's own, as a folder path (ending in a separator) that the other
-  // operations take.
-  virtual std::string HostTempFolder() = 0;
-
   // Forgets what earlier operations learnt of the host (drive map, working
   // folder, folder listings), as at the start of a new run.
   virtual void Reset() = 0;
 
-  // The STOP key: armed once, then polled between whole operations.
-  virtual void ArmStopKey() = 0;
-  virtual bool StopRequested() = 0;
+  // The STOP key: armed once, then polled between whole operations. A
+  // platform with no signals of its own arms nothing; one that keeps the key
+  // as a flag points stopFlag at it, which the other two read by default.
+  virtual void ArmStopKey() {}
+  virtual bool StopRequested() { return stopFlag != nullptr && *stopFlag != 0; }
   // After the clean-up of a stopped run: ends the process the way the
   // request came (by its signal); returns when it came by no signal.
-  virtual void EndAsStopped() = 0;
+  virtual void EndAsStopped() {}
   // Where a platform that keeps the STOP key as a flag lets it be read
   // directly, as StopPressed does: it is polled many times a record.
   const volatile std::sig_atomic_t* stopFlag = nullptr;

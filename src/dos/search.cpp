@@ -1,5 +1,10 @@
 #include "dos/search.h"
 
+#include <cstring>
+#include <map>
+
+#include "dos/cp932.h"
+#include "dos/dos_path.h"
 #include "dos/entry_time.h"
 #include "dos/platform.h"
 
@@ -10,30 +15,187 @@ std::uint8_t SearchBuffer[kSearchRecordSize + 256] = {};
 namespace {
 
 // Where SearchBuffer lives in the program's memory: its data segment and the
-// buffer's offset in it.
+// buffer's offset in it; and the area DOS starts a program with, in its
+// program segment prefix.
 constexpr std::uint16_t kDataSegment = 0x1A2B;
 constexpr std::uint16_t kSearchBufferOffset = 0x0400;
+constexpr std::uint16_t kStartSegment = 0x0060;
+constexpr std::uint16_t kStartOffset = 0x0080;
+std::uint8_t StartArea[128] = {};
 // Asks for ordinary files and folders.
 constexpr std::uint16_t kFilesAndFolders = 0x0010;
+constexpr std::uint8_t kFolderAttribute = 0x10;
+constexpr std::uint8_t kArchiveAttribute = 0x20;
 // Offsets in the result record.
+constexpr std::size_t kAttributeAt = 21;
 constexpr std::size_t kTimeWordAt = 22;
 constexpr std::size_t kDateWordAt = 24;
+constexpr std::size_t kSizeAt = 26;
+constexpr std::size_t kNameAt = 30;
 constexpr int kNamePosition = 31;  // 1-based: offset 30
+// The smallest area a result record fits in.
+constexpr std::size_t kRecordRoom = 43;
 
-// The transfer area that was current when FindFirstEntry last ran.
+// The current transfer area, and the one that was current when
+// FindFirstEntry last ran.
+std::uint16_t AreaSegment = kStartSegment, AreaOffset = kStartOffset;
 std::uint16_t SavedAreaSegment = 0;
 std::uint16_t SavedAreaOffset = 0;
 
-// The serial of the platform SearchBuffer was made known to. A platform put
-// in later (a test's) learns of it on its first search, even one built where
-// an earlier one lived.
-std::uint64_t registeredWith = 0;
+struct Area {
+  std::uint8_t* memory = nullptr;
+  std::size_t size = 0;
+};
 
-void MakeSearchBufferKnown() {
+// The memory at the current segment and offset: one of the two areas this
+// program has, or none.
+Area CurrentArea() {
+  if (AreaSegment == kDataSegment && AreaOffset == kSearchBufferOffset) return {SearchBuffer, sizeof SearchBuffer};
+  if (AreaSegment == kStartSegment && AreaOffset == kStartOffset) return {StartArea, sizeof StartArea};
+  return {};
+}
+
+// A search under way: the listing of its folder on the platform that opened
+// it, and the pattern's name and extension parts. Its number stands in the
+// first bytes of the result record, as DOS keeps its own state there.
+struct Search {
+  std::uint64_t platform = 0;
+  int listing = 0;
+  std::string patName, patExt;
+  bool wildcards = false;
+  std::uint16_t attributes = 0;
+};
+std::map<std::uint32_t, Search> Searches;
+std::uint32_t LastSearchId = 0;
+constexpr std::size_t kKeptSearches = 8;
+
+void EndSearch(std::map<std::uint32_t, Search>::iterator it) {
+  // A listing of a platform no longer in use is no longer this program's.
+  if (it->second.platform == dos::Host().serial) dos::Host().CloseListing(it->second.listing);
+  Searches.erase(it);
+}
+
+void SplitAtLastDot(const std::string& s, std::string& name, std::string& ext) {
+  const std::size_t dot = s.rfind('.');
+  if (dot == std::string::npos) {
+    name = s;
+    ext.clear();
+  } else {
+    name = s.substr(0, dot);
+    ext = s.substr(dot + 1);
+  }
+}
+
+// 8.3 matching of one part (name or extension) of a found name.
+bool MatchPart(const std::string& pattern, const std::string& name) {
+  std::size_t n = 0;
+  for (std::size_t p = 0; p < pattern.size(); ++p) {
+    const unsigned char pc = pattern[p];
+    if (pc == '*') return true;
+    if (pc == '?') {
+      if (n < name.size()) n += (dos::IsLeadByte(name[n]) && n + 1 < name.size()) ? 2 : 1;
+      continue;
+    }
+    if (n >= name.size()) return false;
+    if (dos::IsLeadByte(pc) && p + 1 < pattern.size()) {
+      if (name.compare(n, 2, pattern, p, 2) != 0) return false;
+      n += 2;
+      ++p;
+      continue;
+    }
+    const unsigned char nc = name[n];
+    auto up = [](unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 0x20 : c; };
+    if (up(pc) != up(nc)) return false;
+    ++n;
+  }
+  return n >= name.size();
+}
+
+void PutSearchId(const Area& area, std::uint32_t id) {
+  std::memcpy(area.memory, &id, 4);
+  std::memset(area.memory + 4, 0, 4);
+}
+
+void PutRecord(const Area& area, const std::string& name, const dos::FolderEntry& entry) {
+  std::uint8_t* m = area.memory;
+  std::uint16_t timeWord, dateWord;
+  PackEntryTime(entry.modified, timeWord, dateWord);
+  m[kAttributeAt] = entry.isFolder ? kFolderAttribute : kArchiveAttribute;
+  m[kTimeWordAt] = timeWord & 0xFF;
+  m[kTimeWordAt + 1] = timeWord >> 8;
+  m[kDateWordAt] = dateWord & 0xFF;
+  m[kDateWordAt + 1] = dateWord >> 8;
+  const std::uint32_t size32 = entry.size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(entry.size);
+  for (int b = 0; b < 4; ++b) m[kSizeAt + b] = (size32 >> (8 * b)) & 0xFF;
+  const std::size_t room = area.size - kNameAt - 1;
+  const std::size_t len = name.size() < room ? name.size() : room;
+  std::memcpy(m + kNameAt, name.data(), len);
+  m[kNameAt + len] = 0;
+}
+
+// Writes the next result record of search `id`; returns the carry: true when
+// no further entry was found, the search then at its end.
+bool Deliver(const Area& area, std::uint32_t id) {
+  auto it = Searches.find(id);
+  if (it == Searches.end()) return true;
+  Search& s = it->second;
   dos::Platform& host = dos::Host();
-  if (registeredWith == host.serial) return;
-  host.RegisterArea(kDataSegment, kSearchBufferOffset, SearchBuffer, sizeof SearchBuffer);
-  registeredWith = host.serial;
+  if (s.platform == host.serial) {
+    std::string found, name, ext;
+    dos::FolderEntry entry;
+    while (host.NextEntry(s.listing, found) == dos::kOk) {
+      SplitAtLastDot(found, name, ext);
+      if (!MatchPart(s.patName, name) || !MatchPart(s.patExt, ext)) continue;
+      // A name without wildcards finds its first entry alone.
+      const bool last = !s.wildcards;
+      if (host.DescribeEntry(s.listing, entry) == dos::kOk &&
+          (!entry.isFolder || (s.attributes & kFolderAttribute) != 0)) {
+        PutSearchId(area, id);
+        PutRecord(area, found, entry);
+        if (last) EndSearch(it);
+        return false;
+      }
+      if (last) break;
+    }
+  }
+  // The record says "this search, at its end", so that a further find next
+  // neither resumes an older search nor goes past the end.
+  PutSearchId(area, id);
+  EndSearch(it);
+  return true;
+}
+
+// Find first: true (the carry) when no entry was found.
+bool FindFirst(const std::string& pattern, std::uint16_t attributes) {
+  const Area area = CurrentArea();
+  if (area.size < kRecordRoom) return true;
+  // A refused pattern leaves no search behind for find next to resume.
+  auto refuse = [&area] {
+    std::memset(area.memory, 0, 8);
+    return true;
+  };
+  dos::DosPath p;
+  if (dos::ParseDosPath(pattern, p) != dos::kOk || p.components.empty()) return refuse();
+  dos::Platform& host = dos::Host();
+  Search s;
+  if (host.OpenListing(pattern, s.listing) != dos::kOk) return refuse();
+  s.platform = host.serial;
+  const std::string& last = p.components.back();
+  SplitAtLastDot(last, s.patName, s.patExt);
+  s.wildcards = last.find_first_of("*?") != std::string::npos;
+  s.attributes = attributes;
+  const std::uint32_t id = ++LastSearchId;
+  Searches[id] = std::move(s);
+  if (Searches.size() > kKeptSearches) EndSearch(Searches.begin());
+  return Deliver(area, id);
+}
+
+bool FindNext() {
+  const Area area = CurrentArea();
+  if (area.size < kRecordRoom) return true;
+  std::uint32_t id;
+  std::memcpy(&id, area.memory, 4);
+  return Deliver(area, id);
 }
 
 std::string BytesAt(std::size_t offset, std::size_t count) {
@@ -52,27 +214,30 @@ std::int16_t TakeResult(bool carry, std::string& foundName) {
 
 std::int16_t FindFirstEntry(const std::string& pattern, std::string& foundName) {
   GetTransferArea(SavedAreaSegment, SavedAreaOffset);
-  MakeSearchBufferKnown();
   SetTransferArea(kDataSegment, kSearchBufferOffset);
-  std::string asciiz = pattern;
-  asciiz += '\0';
-  const bool carry = dos::Host().FindFirst(asciiz, kFilesAndFolders);
+  // The pattern ends at a NUL, as DOS reads it.
+  const bool carry = FindFirst(pattern.substr(0, pattern.find('\0')), kFilesAndFolders);
   return TakeResult(carry, foundName);
 }
 
-std::int16_t FindNextEntry(std::string& foundName) {
-  const bool carry = dos::Host().FindNext();
-  return TakeResult(carry, foundName);
-}
+std::int16_t FindNextEntry(std::string& foundName) { return TakeResult(FindNext(), foundName); }
 
 void RestoreTransferArea() { SetTransferArea(SavedAreaSegment, SavedAreaOffset); }
 
 void GetTransferArea(std::uint16_t& segment, std::uint16_t& offset) {
-  dos::Host().GetTransferArea(segment, offset);
+  segment = AreaSegment;
+  offset = AreaOffset;
 }
 
 void SetTransferArea(std::uint16_t segment, std::uint16_t offset) {
-  dos::Host().SetTransferArea(segment, offset);
+  AreaSegment = segment;
+  AreaOffset = offset;
+}
+
+void ResetSearches() {
+  while (!Searches.empty()) EndSearch(Searches.begin());
+  AreaSegment = kStartSegment;
+  AreaOffset = kStartOffset;
 }
 
 std::string TextUpToNul(const std::string& text, int start) {

@@ -22,6 +22,9 @@ std::int16_t FindNextEntry(std::string& foundName);
 void RestoreTransferArea();
 void GetTransferArea(std::uint16_t& segment, std::uint16_t& offset);
 void SetTransferArea(std::uint16_t segment, std::uint16_t offset);
+// As at the start of a run: the transfer area DOS starts a program with,
+// and no search under way.
+void ResetSearches();
 
 // The bytes of `text` from 1-based `start` up to a NUL; empty when no NUL
 // comes.

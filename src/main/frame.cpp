@@ -6,6 +6,7 @@
 #include "check/check.h"
 #include "listing/listing.h"
 #include "dos/cp932.h"
+#include "dos/dos_path.h"
 #include "export/export.h"
 #include "lib/s_en.h"
 #include "lib/s_str.h"
@@ -174,7 +175,7 @@ int RunProgram(RunContext& run, int argc, char** argv) {
   try {
     // The text colour stays as the terminal has it: no escape sequence.
     host.ArmStopKey();
-    run.TempFolder = ChooseTempFolder(host.GetEnv("TMP"), host.GetEnv("TEMP"), host.HostTempFolder());
+    run.TempFolder = ChooseTempFolder(host.GetEnv("TMP"), host.GetEnv("TEMP"), dos::kHostTempFolder);
     std::string first = argc == 2 ? argv[1] : "";
     if (first == "--help") {
       ShowHelp();

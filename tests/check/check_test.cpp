@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testkit/run.h"
+#include "testkit/memory_platform.h"
 #include "testkit/scratch.h"
 
 namespace {
@@ -44,23 +45,23 @@ std::string TitleLine(const std::string& title) { return SJ("Title ：") + title
 
 class CheckTest : public testing::Test {
  protected:
+  // Drive A is the working folder; drives B, C and D are not mapped.
   void SetUp() override {
-    setenv("DEVAZU_DRIVE_A", dir.path().c_str(), 1);
-    for (const char* v : {"DEVAZU_DRIVE_B", "DEVAZU_DRIVE_C", "DEVAZU_DRIVE_D"}) unsetenv(v);
-    MakeDirs(dir / "data");
-    WriteBytes(dir / "data/memo.txt", "memo");
+    disk.MapDrive('A', "/scratch");
+    disk.SetWorkingFolder("/scratch");
+    disk.AddFolder("data");
+    disk.AddFile("data/memo.txt", "memo");
   }
-  void TearDown() override { unsetenv("DEVAZU_DRIVE_A"); }
 
   RunResult Run(const std::vector<std::string>& args) { return RunInProcess(platform, args); }
 
-  ScratchDir dir;
+  MemoryPlatform disk;
   FaultPlatform platform;
 };
 
 TEST_F(CheckTest, WorkedExample) {
   const std::string note = SJ("来年の計画");
-  WriteBytes(dir / "list.cpl", Header("Backup 1") + Entry("A:", "\\DATA\\", "MEMO.TXT", "memo") +
+  disk.AddFile("list.cpl", Header("Backup 1") + Entry("A:", "\\DATA\\", "MEMO.TXT", "memo") +
                                    Entry("A:", "\\DATA\\", "PLAN.TXT", note));
   RunResult r = Run({"/CHK=LIST.CPL"});
   EXPECT_EQ(r.status, 0);
@@ -68,7 +69,7 @@ TEST_F(CheckTest, WorkedExample) {
   EXPECT_EQ(r.out, Lines({kChecking, FileLine("LIST.CPL"), TitleLine("Backup 1"), "",
                           "A:\\DATA\\MEMO.TXT", "A:\\DATA\\PLAN.TXT", kMissing, ""},
                          "\n"));
-  EXPECT_EQ(ReadBytesOf(dir / "LIST.eck"),
+  EXPECT_EQ(disk.Bytes("LIST.eck"),
             Lines({FileLine("LIST.CPL"), TitleLine("Backup 1"), "", "A:\\DATA\\PLAN.TXT", note, ""},
                   "\r\n"));
 }
@@ -81,10 +82,10 @@ TEST_F(CheckTest, NamesCheckedAsCpl) {
     std::string fileSpec;    // as the report's first line shows it
     std::string report;  // host path of the report
   };
-  MakeDirs(dir / "sub");
+  disk.AddFolder("sub");
   const std::string list = Header("T") + Entry("A:", "\\DATA\\", "GONE.TXT", "x");
-  WriteBytes(dir / "list.cpl", list);
-  WriteBytes(dir / "sub/list.cpl", list);
+  disk.AddFile("list.cpl", list);
+  disk.AddFile("sub/list.cpl", list);
   const std::vector<Case> cases = {
       {{"/CHK=LIST"}, "LIST.CPL", "LIST.eck"},
       {{"LIST"}, "LIST.CPL", "LIST.eck"},
@@ -100,27 +101,27 @@ TEST_F(CheckTest, NamesCheckedAsCpl) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(0, kChecking.size() + 1 + FileLine(c.fileSpec).size() + 1),
               kChecking + "\n" + FileLine(c.fileSpec) + "\n");
-    EXPECT_EQ(ReadBytesOf(dir / c.report).substr(0, FileLine(c.fileSpec).size() + 2),
+    EXPECT_EQ(disk.Bytes(c.report).substr(0, FileLine(c.fileSpec).size() + 2),
               FileLine(c.fileSpec) + "\r\n");
-    std::remove((dir / c.report).c_str());
+    disk.Remove(c.report);
   }
 }
 
 TEST_F(CheckTest, OtherExtensionsRejected) {
-  WriteBytes(dir / "list.txt", Header("T") + Entry("A:", "\\DATA\\", "GONE.TXT", "x"));
+  disk.AddFile("list.txt", Header("T") + Entry("A:", "\\DATA\\", "GONE.TXT", "x"));
   for (const char* name : {"LIST.TXT", "/CHK=LIST.TXT", "C:\\V1.2\\LIST.CPL", "LIST.CPL.OLD", ".\\LIST"}) {
     SCOPED_TRACE(name);
     RunResult r = Run({name});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, kNotCpl + "\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(ListNames(dir.path()), (std::vector<std::string>{"data", "list.txt"}));
+    EXPECT_EQ(disk.Names("."), (std::vector<std::string>{"data", "list.txt"}));
   }
 }
 
 TEST_F(CheckTest, ListNotFound) {
-  MakeDirs(dir / "folder.cpl");
-  WriteBytes(dir / "NONE.eck", "an older report");
+  disk.AddFolder("folder.cpl");
+  disk.AddFile("NONE.eck", "an older report");
   struct Case {
     std::string arg, fileSpec;
   };
@@ -130,9 +131,9 @@ TEST_F(CheckTest, ListNotFound) {
     RunResult r = Run({c.arg});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, kChecking + "\n" + c.fileSpec + SJ(" が見つかりません。") + "\n");
-    EXPECT_EQ(ListNames(dir.path()), (std::vector<std::string>{"NONE.eck", "data", "folder.cpl"}));
+    EXPECT_EQ(disk.Names("."), (std::vector<std::string>{"NONE.eck", "data", "folder.cpl"}));
   }
-  EXPECT_EQ(ReadBytesOf(dir / "NONE.eck"), "an older report");
+  EXPECT_EQ(disk.Bytes("NONE.eck"), "an older report");
 }
 
 // Lists that end inside their header: the header lines come out with what
@@ -152,14 +153,14 @@ TEST_F(CheckTest, HeaderOnlyOrShorter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes.size());
-    WriteBytes(dir / "LIST.eck", "an older report");
-    WriteBytes(dir / "list.cpl", c.bytes);
+    disk.AddFile("LIST.eck", "an older report");
+    disk.AddFile("list.cpl", c.bytes);
     RunResult r = Run({"LIST"});
     EXPECT_EQ(r.status, 0);
     std::string expected = Lines({kChecking, FileLine("LIST.CPL"), TitleLine(c.title), ""}, "\n");
     if (c.bytes.size() > 87) expected += "\n";  // the empty path of the lone text 1
     EXPECT_EQ(r.out, expected);
-    EXPECT_FALSE(Exists(dir / "LIST.eck"));
+    EXPECT_FALSE(disk.Exists("LIST.eck"));
   }
 }
 
@@ -192,16 +193,16 @@ TEST_F(CheckTest, CutShortEntries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::remove((dir / "LIST.eck").c_str());
-    WriteBytes(dir / "list.cpl", Header("T") + c.entries);
+    disk.Remove("LIST.eck");
+    disk.AddFile("list.cpl", Header("T") + c.entries);
     RunResult r = Run({"LIST"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, Lines({kChecking, FileLine("LIST.CPL"), TitleLine("T"), ""}, "\n") +
                          Lines(c.console, "\n"));
     if (c.report.empty()) {
-      EXPECT_FALSE(Exists(dir / "LIST.eck"));
+      EXPECT_FALSE(disk.Exists("LIST.eck"));
     } else {
-      EXPECT_EQ(ReadBytesOf(dir / "LIST.eck"),
+      EXPECT_EQ(disk.Bytes("LIST.eck"),
                 Lines({FileLine("LIST.CPL"), TitleLine("T"), ""}, "\r\n") + Lines(c.report, "\r\n"));
     }
   }
@@ -211,7 +212,7 @@ TEST_F(CheckTest, CutShortEntries) {
 // other absorbed failure counts as present.
 TEST_F(CheckTest, WhichFailuresAreMissing) {
   const std::string fullWidthSpace = "\x81\x40";
-  WriteBytes(dir / "list.cpl",
+  disk.AddFile("list.cpl",
              Header("T") +
                  Entry(" " + fullWidthSpace + " A:", "\\DATA\\", "MEMO.TXT", "leading blanks") +
                  Entry("A:", "\\DATA\\", "PLAN.TXT", "53") +
@@ -235,7 +236,7 @@ TEST_F(CheckTest, WhichFailuresAreMissing) {
                           "A:\\DATA\\MEMO.TXT ", kMissing, "",
                           "data\\memo.txt"},
                          "\n"));
-  EXPECT_EQ(ReadBytesOf(dir / "LIST.eck"),
+  EXPECT_EQ(disk.Bytes("LIST.eck"),
             Lines({FileLine("LIST.CPL"), TitleLine("T"), "",
                    "A:\\DATA\\PLAN.TXT", "53", "",
                    "A:\\NODIR\\MEMO.TXT", "76", "",
@@ -246,26 +247,26 @@ TEST_F(CheckTest, WhichFailuresAreMissing) {
 }
 
 TEST_F(CheckTest, AllPresentRemovesOlderReport) {
-  WriteBytes(dir / "list.eck", "an older report");
-  WriteBytes(dir / "list.cpl", Header("T") + Entry("A:", "\\DATA\\", "MEMO.TXT", "m") +
+  disk.AddFile("list.eck", "an older report");
+  disk.AddFile("list.cpl", Header("T") + Entry("A:", "\\DATA\\", "MEMO.TXT", "m") +
                                    Entry("A:", "\\", "LIST.CPL", "the list itself"));
   RunResult r = Run({"LIST"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(ListNames(dir.path()), (std::vector<std::string>{"data", "list.cpl"}));
+  EXPECT_EQ(disk.Names("."), (std::vector<std::string>{"data", "list.cpl"}));
 }
 
 TEST_F(CheckTest, ShiftJisFolderFindsUtf8HostFolder) {
   // 表 is 0x95 0x5C: its second byte is no separator.
-  MakeDirs(dir / "表示");
-  WriteBytes(dir / "表示/memo.txt", "memo");
+  disk.AddFolder("表示");
+  disk.AddFile("表示/memo.txt", "memo");
   const std::string folder = "\\" + SJ("表示") + "\\";
-  WriteBytes(dir / "list.cpl", Header(SJ("日本語の題")) + Entry("A:", folder, "MEMO.TXT", "m") +
+  disk.AddFile("list.cpl", Header(SJ("日本語の題")) + Entry("A:", folder, "MEMO.TXT", "m") +
                                    Entry("A:", folder, SJ("計画.TXT"), SJ("計画")));
   RunResult r = Run({"LIST"});
   EXPECT_EQ(r.out, Lines({kChecking, FileLine("LIST.CPL"), TitleLine(SJ("日本語の題")), "",
                           "A:" + folder + "MEMO.TXT", "A:" + folder + SJ("計画.TXT"), kMissing, ""},
                          "\n"));
-  EXPECT_EQ(ReadBytesOf(dir / "LIST.eck"),
+  EXPECT_EQ(disk.Bytes("LIST.eck"),
             Lines({FileLine("LIST.CPL"), TitleLine(SJ("日本語の題")), "", "A:" + folder + SJ("計画.TXT"),
                    SJ("計画"), ""},
                   "\r\n"));
@@ -274,7 +275,7 @@ TEST_F(CheckTest, ShiftJisFolderFindsUtf8HostFolder) {
 // Entries on drives that are not mapped count as present but were never
 // checked: one line at the end counts them and names the settings.
 TEST_F(CheckTest, UnmappedDrivesToldOnceAtTheEnd) {
-  WriteBytes(dir / "list.cpl", Header("T") + Entry("B:", "\\", "ONE.TXT", "1") +
+  disk.AddFile("list.cpl", Header("T") + Entry("B:", "\\", "ONE.TXT", "1") +
                                    Entry("b:", "\\", "TWO.TXT", "2") + Entry("C:", "", "THREE.TXT", "3") +
                                    Entry("B:", "\\", "FOUR.TXT", "4") +
                                    Entry("A:", "\\DATA\\", "PLAN.TXT", "missing"));
@@ -285,7 +286,7 @@ TEST_F(CheckTest, UnmappedDrivesToldOnceAtTheEnd) {
                          "\n"));
   EXPECT_EQ(r.err, SJ("DEVAZU: 4 件はドライブが割り当てられていないため確かめていません"
                       "（環境変数 DEVAZU_DRIVE_B, DEVAZU_DRIVE_C で割り当てます）。\n"));
-  EXPECT_EQ(ReadBytesOf(dir / "LIST.eck"),
+  EXPECT_EQ(disk.Bytes("LIST.eck"),
             Lines({FileLine("LIST.CPL"), TitleLine("T"), "", "A:\\DATA\\PLAN.TXT", "missing", ""}, "\r\n"));
 }
 
@@ -301,9 +302,9 @@ TEST_F(CheckTest, ListOnUnmappedDrive) {
 // entry on the console, says so at the end with status 1, and what stands in
 // the report's place is left alone.
 TEST_F(CheckTest, ReportNotCreatable) {
-  MakeDirs(dir / "LIST.eck");
-  WriteBytes(dir / "LIST.eck/keep", "k");
-  WriteBytes(dir / "list.cpl", Header("T") + Entry("A:", "\\DATA\\", "PLAN.TXT", "p") +
+  disk.AddFolder("LIST.eck");
+  disk.AddFile("LIST.eck/keep", "k");
+  disk.AddFile("list.cpl", Header("T") + Entry("A:", "\\DATA\\", "PLAN.TXT", "p") +
                                    Entry("A:", "\\DATA\\", "MEMO.TXT", "m"));
   RunResult r = Run({"LIST"});
   EXPECT_EQ(r.status, 1);
@@ -311,8 +312,8 @@ TEST_F(CheckTest, ReportNotCreatable) {
                           kMissing, "", "A:\\DATA\\MEMO.TXT"},
                          "\n"));
   EXPECT_NE(r.err.find("LIST.ECK" + SJ(" を書き込めません: ")), std::string::npos) << r.err;
-  EXPECT_EQ(ReadBytesOf(dir / "LIST.eck/keep"), "k");
-  for (const std::string& name : ListNames(dir.path())) EXPECT_NE(name[0], '.') << name;  // no temporary left
+  EXPECT_EQ(disk.Bytes("LIST.eck/keep"), "k");
+  for (const std::string& name : disk.Names(".")) EXPECT_NE(name[0], '.') << name;  // no temporary left
 }
 
 // A list much longer than one read-ahead: entries that straddle the buffer
@@ -333,10 +334,10 @@ TEST_F(CheckTest, LongList) {
     }
   }
   ASSERT_GT(list.size(), 2u * 64 * 1024);
-  WriteBytes(dir / "list.cpl", list);
+  disk.AddFile("list.cpl", list);
   RunResult r = Run({"LIST"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(ReadBytesOf(dir / "LIST.eck"), expectedReport);
+  EXPECT_EQ(disk.Bytes("LIST.eck"), expectedReport);
   int consoleLines = 0;
   for (char c : r.out) consoleLines += c == '\n';
   EXPECT_EQ(consoleLines, 4 + lines);

@@ -8,7 +8,8 @@
 
 #include "testkit/dif_bytes.h"
 #include "runtime/runtime.h"
-#include "testkit/scratch.h"
+#include "testkit/memory_platform.h"
+#include "testkit/scratch.h"  // SJ
 
 namespace {
 
@@ -16,17 +17,15 @@ using namespace std::string_literals;
 using fixture::DifHeaderBytes;
 using fixture::DifRecordBytes;
 
-// A scratch folder holding koru.dif with the given bytes, open for binary
+// A disk in memory holding koru.dif with the given bytes, open for binary
 // reading through the run-time.
 class DifFileTest : public ::testing::Test {
  protected:
   void SetUp() override { dos::Host().Reset(); }
   void TearDown() override { run.CloseAllFiles(); }
 
-  RunContext run;
-
   FileNumber Open(const std::string& bytes) {
-    WriteBytes(dir_ / "koru.dif", bytes);
+    disk_.AddFile("koru.dif", bytes);
     FileNumber f = run.OpenFile("koru.dif", dos::OpenMode::kReadBinary).file;
     EXPECT_NE(f, 0);
     return f;
@@ -77,10 +76,11 @@ class DifFileTest : public ::testing::Test {
     }
     EXPECT_EQ(n, expected.size());
     run.CloseAllFiles();
-    EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), bytes);
+    EXPECT_EQ(disk_.Bytes("copy.dif"), bytes);
   }
 
-  ScratchDir dir_;
+  MemoryPlatform disk_;
+  RunContext run;  // after the disk it uses
 };
 
 TEST_F(DifFileTest, HeaderFieldsAndTitle) {
@@ -225,7 +225,7 @@ TEST_F(DifFileTest, WrittenBackByteForByte) {
     DifRecord r;
     while (reader.Next(r) == DifRead::kRecord) WriteDifRecord(run, out, r);
     run.CloseAllFiles();
-    EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), bytes);
+    EXPECT_EQ(disk_.Bytes("copy.dif"), bytes);
   }
 }
 
@@ -270,7 +270,7 @@ TEST_F(DifFileTest, RecordWrittenAsChanged) {
     c.change(v, std::string(c.what) == "new title" ? longer : sameLength);
     WriteDifRecord(run, out, v);
     run.CloseAllFiles();
-    EXPECT_EQ(ReadBytesOf(dir_ / "copy.dif"), c.written) << c.what;
+    EXPECT_EQ(disk_.Bytes("copy.dif"), c.written) << c.what;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/dos_path.h"
 #include "dos/platform.h"
 #include "dos/posix_failures.h"
 #include "testkit/scratch.h"
@@ -116,13 +117,13 @@ TEST_F(HostTest, DriveStates) {
 }
 
 // The host's temporary folder is reached as a folder of its own, whatever
-// the drives; no other host folder can be named that way.
+// the drives; its path names no host folder, and ".." does not leave it.
 TEST_F(HostTest, TheHostsTemporaryFolder) {
   MakeDirs(dir / "tmp");
   setenv("TMPDIR", (dir / "tmp/").c_str(), 1);
   setenv("DEVAZU_DRIVE_R", "/", 1);
   host.Reset();
-  const std::string folder = host.HostTempFolder();
+  const std::string folder = dos::kHostTempFolder;
   ASSERT_EQ(Create(folder + "treedata.kvd", "list"), 0);
   EXPECT_EQ(ReadBytesOf(dir / "tmp/treedata.kvd"), "list");
   EXPECT_EQ(ReadAll(folder + "TREEDATA.KVD"), "list");
@@ -130,11 +131,11 @@ TEST_F(HostTest, TheHostsTemporaryFolder) {
   EXPECT_EQ(host.Delete(folder + "treedata.kvd"), dos::kOk);
   EXPECT_FALSE(Exists(dir / "tmp/treedata.kvd"));
   WriteBytes(dir / "other.txt", "o");
-  EXPECT_EQ(Open("\n" + dir.path() + "\nother.txt"), dos::kPathNotFound);
+  EXPECT_EQ(Open(folder + "..\\other.txt"), dos::kFileNotFound);
   unsetenv("TMPDIR");
   unsetenv("DEVAZU_DRIVE_R");
   host.Reset();
-  EXPECT_EQ(host.HostTempFolder(), "\n/tmp\n");
+  EXPECT_EQ(host.FullPath(folder + "treedata.kvd"), "/tmp/treedata.kvd");
 }
 
 TEST_F(HostTest, NamesMatchExactlyThenWithoutCaseThenInUtf8) {

@@ -14,6 +14,7 @@
 
 #include "dos/platform.h"
 #include "testkit/fault_platform.h"
+#include "testkit/memory_platform.h"
 #include "testkit/scratch.h"
 
 namespace {
@@ -70,6 +71,7 @@ class SearchTest : public ::testing::Test {
     const char* tz = std::getenv("TZ");
     if (tz) savedTz_ = tz;
     SetTimeZone("UTC0");
+    ResetSearches();
   }
   ~SearchTest() override {
     if (savedTz_) {
@@ -338,16 +340,98 @@ TEST_F(SearchTest, FoundEntriesOnceEachWithTheirOwnStamps) {
 
 namespace {
 
-TEST(SearchAreaTest, MadeKnownToAPlatformBuiltWhereAnEarlierOneLived) {
+// A search belongs to the platform it was begun on: put in another (built
+// where an earlier one lived, so its listings may bear the same numbers),
+// and find next finds nothing more.
+TEST(SearchPlatformTest, ASearchEndsWithThePlatformItWasBegunOn) {
   ScratchDir dir;
+  WriteBytes(dir / "A.IFF", "a");
+  WriteBytes(dir / "B.IFF", "b");
   std::string name;
   std::optional<FaultPlatform> platform;
   for (int round = 0; round < 2; ++round) {
     platform.emplace();  // the same storage, so the same address, each round
-    FindFirstEntry("*.IFF", name);
-    FindFirstEntry("*.IFF", name);
-    EXPECT_EQ(platform->areasRegistered, 1) << "round " << round;
-    platform.reset();
+    platform->Reset();
+    ASSERT_EQ(FindFirstEntry("*.IFF", name), 0) << "round " << round;
+  }
+  platform.reset();
+  platform.emplace();
+  EXPECT_EQ(FindNextEntry(name), 1);
+  platform.reset();
+  RestoreTransferArea();
+}
+
+// The search over a disk in memory: its names folded, folders found like
+// files, hidden names not, each with its own time stamp.
+TEST(SearchPlatformTest, OverADiskInMemory) {
+  MemoryPlatform disk;
+  disk.AddFile("new.iff", "x", 802497074);  // 1995-06-07 03:51:14 UTC
+  disk.AddFile(".x.IFF", "x");
+  disk.AddFile("notes.txt", "x");
+  disk.AddFolder("OLD.IFF");
+  disk.SetModified("OLD.IFF", MemoryPlatform::kDefaultTime);
+  const char* tz = std::getenv("TZ");
+  const std::optional<std::string> savedTz = tz ? std::optional<std::string>(tz) : std::nullopt;
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  std::vector<std::string> found;
+  std::string name;
+  for (std::int16_t r = FindFirstEntry("*.IFF", name); r == 0 && found.size() < 10; r = FindNextEntry(name)) {
+    found.push_back(name + " " + FoundDate + " " + FoundTime);
+  }
+  RestoreTransferArea();
+  if (savedTz) {
+    setenv("TZ", savedTz->c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  // In the order the disk lists them: its names in byte order.
+  EXPECT_EQ(found, (std::vector<std::string>{"OLD.IFF 2000/01/01 00:00:00", "NEW.IFF 1995/06/07 03:51:14"}));
+}
+
+// A search the platform fails is handled as DOS reports it: a listing that
+// does not open is no entry, and so is an entry that cannot be read or
+// described; what was found before stays found. The same over the host's
+// folders and over a disk in memory.
+TEST(SearchPlatformTest, FailedListingsAreNoFurtherEntry) {
+  struct Case {
+    FaultPlatform::Op op;
+    int n;
+    int found;  // entries found before the search ends
+  };
+  const Case cases[] = {
+      {FaultPlatform::Op::kListFolder, 1, 0},
+      {FaultPlatform::Op::kNextEntry, 1, 0},
+      {FaultPlatform::Op::kNextEntry, 3, 2},
+      {FaultPlatform::Op::kDescribeEntry, 2, 2},  // that entry is skipped, as one gone meanwhile
+  };
+  for (bool inMemory : {false, true}) {
+    SCOPED_TRACE(inMemory ? "in memory" : "on the host");
+    ScratchDir dir;
+    std::optional<MemoryPlatform> disk;
+    if (inMemory) disk.emplace();
+    for (const char* n : {"A.IFF", "B.IFF", "C.IFF"}) {
+      if (inMemory) {
+        disk->AddFile(n, "x");
+      } else {
+        WriteBytes(dir / n, "x");
+      }
+    }
+    for (const Case& c : cases) {
+      for (int failure : {dos::kDeviceIo, dos::kAccess}) {
+        FaultPlatform platform;  // over the disk in memory, or the host's
+        platform.Reset();        // the working folder is the scratch folder
+        platform.FailAt(c.op, c.n, failure);
+        std::string name;
+        int found = 0;
+        for (std::int16_t r = FindFirstEntry("*.IFF", name); r == 0 && found < 10; r = FindNextEntry(name)) ++found;
+        EXPECT_EQ(found, c.found) << static_cast<int>(c.op) << " at " << c.n;
+        EXPECT_EQ(FindNextEntry(name), 1);
+        RestoreTransferArea();
+        EXPECT_EQ(platform.Count(FaultPlatform::Op::kAny), 0);  // searches stand apart from file operations
+      }
+    }
   }
 }
 

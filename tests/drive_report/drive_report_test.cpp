@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -38,18 +36,18 @@ std::vector<std::string> SplitLines(const std::string& text) {
 class DriveReportTest : public ::testing::Test {
  protected:
   void SetUp() override { drives.MapHere(platform); }
-  void TearDown() override { drives.UnmapHere(); }
 
-  void Tree(const std::vector<Folder>& folders) { WriteBytes(drive + "/KORUTREE.DAT", TreeFile(folders)); }
+  void Tree(const std::vector<Folder>& folders) { disk.AddFile(drive + "/KORUTREE.DAT", TreeFile(folders)); }
   void Dif(const std::string& folder, const std::string& bytes) {
-    MakeDirs(folder);
-    WriteBytes(folder + "/koru.dif", bytes);
+    disk.AddFolder(folder);
+    disk.AddFile(folder + "/koru.dif", bytes);
   }
   RunResult Run(const std::string& arg) { return RunInProcess(platform, {arg}); }
-  std::string Report() const { return ReadBytesOf(drive + "/DEVAZU_T.txt"); }
+  std::string Report() const { return disk.Bytes(drive + "/DEVAZU_T.txt"); }
 
-  ScratchDrives drives;
-  const ScratchDir& scratch = drives.scratch;
+  MemoryDrives drives;
+  MemoryPlatform& disk = drives.disk;
+  const MemoryFolder& scratch = drives.scratch;
   const std::string& drive = drives.drive;
   const std::string& temp = drives.temp;
   FaultPlatform platform;
@@ -78,7 +76,7 @@ TEST_F(DriveReportTest, ExampleSectionInBothVariants) {
     EXPECT_EQ(r.out, "Directory>Project papers\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(Report(), c.report);
-    EXPECT_FALSE(Exists(temp + "/treedata.kvd"));
+    EXPECT_FALSE(disk.Exists(temp + "/treedata.kvd"));
   }
 }
 
@@ -134,7 +132,7 @@ TEST_F(DriveReportTest, SectionPerFolderWithKoruDif) {
                           DifRecordBytes("C", "TXT", "kind 4", 0, 4) +
                           DifRecordBytes("D", "TXT", "kind 5", 0, 5) +
                           DifRecordBytes("E", "TXT", "kind 255", 0, 0xFF));
-  MakeDirs(drive + "/doc/memo");  // no koru.dif: skipped
+  disk.AddFolder(drive + "/doc/memo");  // no koru.dif: skipped
   Dif(drive + "/doc/empty", DifHeaderBytes("Header only"));
   Dif(drive + "/tools", DifHeaderBytes("Tools") + DifRecordBytes("T", "EXE", "tool", 0, 3));
   Dif(drive + "/wide", DifHeaderBytes(fullTitle));
@@ -154,7 +152,7 @@ TEST_F(DriveReportTest, SectionPerFolderWithKoruDif) {
                    "File number:     1", "",
                    "Directory>" + fullTitle.substr(0, 60), head, kFullRule, kFullRule,
                    "File number:     0", ""}));
-  EXPECT_FALSE(Exists(temp + "/treedata.kvd"));
+  EXPECT_FALSE(disk.Exists(temp + "/treedata.kvd"));
 }
 
 TEST_F(DriveReportTest, CountBeyondSixteenBitsShownWhole) {
@@ -172,12 +170,12 @@ TEST_F(DriveReportTest, CountBeyondSixteenBitsShownWhole) {
 
 TEST_F(DriveReportTest, DriveWithoutAnyKoruDif) {
   Tree({{"ROOT", 0}, {"DOC", 1}, {"GONE", 1}});
-  MakeDirs(drive + "/doc");
-  WriteBytes(drive + "/DEVAZU_T.txt", "an older report\r\n");
+  disk.AddFolder(drive + "/doc");
+  disk.AddFile(drive + "/DEVAZU_T.txt", "an older report\r\n");
   RunResult r = Run("/T=C");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(Exists(drive + "/DEVAZU_T.txt"));
+  EXPECT_TRUE(disk.Exists(drive + "/DEVAZU_T.txt"));
   EXPECT_EQ(Report(), "");
 }
 
@@ -215,15 +213,15 @@ TEST_F(DriveReportTest, KoruDifEndingBeforeItsKindByteIsFatal) {
   Tree({{"CUT", 1}, {"LATER", 1}});
   Dif(drive + "/cut", DifHeaderBytes("Cut") + "B\nTXT\ntitle\n12345678\x01");
   Dif(drive + "/later", DifHeaderBytes("Later"));
-  WriteBytes(drive + "/DEVAZU_T.txt", "an older report\r\n");
+  disk.AddFile(drive + "/DEVAZU_T.txt", "an older report\r\n");
   RunResult r = Run("/T=C");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, FatalDiagnostic(62, "C:\\CUT\\KORU.DIF") + "\n");
   EXPECT_EQ(r.out, "Directory>Cut\n");
   // The report of the last run stays whole; nothing of this one is left.
   EXPECT_EQ(Report(), "an older report\r\n");
-  EXPECT_EQ(ListNames(drive), (std::vector<std::string>{"DEVAZU_T.txt", "KORUTREE.DAT", "cut", "later"}));
-  EXPECT_EQ(ListNames(temp), std::vector<std::string>{});
+  EXPECT_EQ(disk.Names(drive), (std::vector<std::string>{"DEVAZU_T.txt", "KORUTREE.DAT", "cut", "later"}));
+  EXPECT_EQ(disk.Names(temp), std::vector<std::string>{});
 }
 
 TEST_F(DriveReportTest, EmptyTreeListIsPastTheEnd) {
@@ -234,14 +232,14 @@ TEST_F(DriveReportTest, EmptyTreeListIsPastTheEnd) {
   EXPECT_EQ(r.err, FatalDiagnostic(62, ShownPath(r.treeListPath)) + "\n");
   EXPECT_EQ(r.treeListPath.rfind("T:\\treedata-", 0), 0u) << r.treeListPath;
   EXPECT_EQ(r.out, "");
-  EXPECT_FALSE(Exists(drive + "/DEVAZU_T.txt"));
-  EXPECT_EQ(ListNames(drive), std::vector<std::string>{"KORUTREE.DAT"});
-  EXPECT_EQ(ListNames(temp), std::vector<std::string>{});  // the tree list goes at a fatal end too
+  EXPECT_FALSE(disk.Exists(drive + "/DEVAZU_T.txt"));
+  EXPECT_EQ(disk.Names(drive), std::vector<std::string>{"KORUTREE.DAT"});
+  EXPECT_EQ(disk.Names(temp), std::vector<std::string>{});  // the tree list goes at a fatal end too
 }
 
 TEST_F(DriveReportTest, MissingTreeFileLeavesTheOldReport) {
-  WriteBytes(drive + "/DEVAZU_T.txt", "an older report\r\n");
-  WriteBytes(temp + "/treedata.kvd", "C:\\OLD\\\r\n");
+  disk.AddFile(drive + "/DEVAZU_T.txt", "an older report\r\n");
+  disk.AddFile(temp + "/treedata.kvd", "C:\\OLD\\\r\n");
   for (const char* arg : {"/T=C", "/NT=c"}) {
     SCOPED_TRACE(arg);
     RunResult r = Run(arg);
@@ -250,7 +248,7 @@ TEST_F(DriveReportTest, MissingTreeFileLeavesTheOldReport) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(Report(), "an older report\r\n");
     // Another run's tree list, or anything at that name, is none of this run's.
-    EXPECT_EQ(ReadBytesOf(temp + "/treedata.kvd"), "C:\\OLD\\\r\n");
+    EXPECT_EQ(disk.Bytes(temp + "/treedata.kvd"), "C:\\OLD\\\r\n");
   }
 }
 
@@ -258,7 +256,7 @@ TEST_F(DriveReportTest, TreeListGoesToTheTemporaryFolder) {
   // With no folder record the run ends at the first read; the removal of
   // the tree list is made to fail, so that it is seen where it was written.
   Tree({});
-  MakeDirs(temp + "/sub");
+  disk.AddFolder(temp + "/sub");
   struct Case {
     std::optional<std::string> tmp, temp;
     std::string treeList, where;
@@ -283,20 +281,18 @@ TEST_F(DriveReportTest, TreeListGoesToTheTemporaryFolder) {
     const std::string shown = ShownPath(r.treeListPath);
     EXPECT_EQ(r.err, FatalDiagnostic(62, shown) + "\n");
     EXPECT_EQ(shown.rfind(model.substr(0, model.size() - 4) + "-", 0), 0u) << shown;
-    EXPECT_FALSE(Exists(c.where));
+    EXPECT_FALSE(disk.Exists(c.where));
     const std::string folder = c.where.substr(0, c.where.rfind('/'));
     const std::string stem = c.where.substr(folder.size() + 1, c.where.size() - folder.size() - 5);
     std::vector<std::string> made;
-    for (const std::string& name : ListNames(folder)) {
+    for (const std::string& name : disk.Names(folder)) {
       if (name.rfind(stem + "-", 0) == 0 && name.size() == stem.size() + 11 && name.ends_with(".kvd")) {
         made.push_back(name);
       }
     }
     ASSERT_EQ(made.size(), 1u);
-    struct stat st {};
-    ASSERT_EQ(::stat((folder + "/" + made[0]).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    std::remove((folder + "/" + made[0]).c_str());
+    EXPECT_EQ(disk.Mode(folder + "/" + made[0]), 0600u);
+    disk.Remove(folder + "/" + made[0]);
   }
 }
 
@@ -320,7 +316,7 @@ TEST_F(DriveReportTest, NoUsableTemporaryFolderStopsBeforeTheReport) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, TreeListFailureMessage(c.treeList) + "\n");
-    EXPECT_FALSE(Exists(drive + "/DEVAZU_T.txt"));
+    EXPECT_FALSE(disk.Exists(drive + "/DEVAZU_T.txt"));
   }
 }
 
@@ -379,9 +375,9 @@ TEST_F(DriveReportTest, FolderNamesMatchHostNamesInAnyCaseAndCharset) {
   std::string console;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     folders.push_back({cases[i].treeName, 1});
-    MakeDirs(drive + "/" + cases[i].hostName);
+    disk.AddFolder(drive + "/" + cases[i].hostName);
     const std::string title = "Folder " + std::to_string(i);
-    WriteBytes(drive + "/" + cases[i].hostName + "/" + cases[i].difName, DifHeaderBytes(title));
+    disk.AddFile(drive + "/" + cases[i].hostName + "/" + cases[i].difName, DifHeaderBytes(title));
     console += "Directory>" + title + "\n";
   }
   Tree(folders);
@@ -403,14 +399,14 @@ TEST_F(DriveReportTest, ReportThatCannotBeCreatedStillWalksTheDrive) {
   Tree({{"ROOT", 0}, {"DOC", 1}});
   Dif(drive, DifHeaderBytes("Root"));
   Dif(drive + "/doc", DifHeaderBytes("Doc") + DifRecordBytes("A", "", "t", 0, 3));
-  MakeDirs(drive + "/DEVAZU_T.txt");  // a folder in the report's place
+  disk.AddFolder(drive + "/DEVAZU_T.txt");  // a folder in the report's place
   RunResult r = Run("/T=C");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "DEVAZU: C:\\DEVAZU_T.TXT" + SJ(" を書き込めません: ") + FailureText(75) + SJ("（エラー 75）。") + "\n");
   EXPECT_EQ(r.out, "Directory>Root\nDirectory>Doc\n");
-  EXPECT_EQ(ListNames(drive + "/DEVAZU_T.txt"), std::vector<std::string>{});
-  EXPECT_EQ(ListNames(drive), (std::vector<std::string>{"DEVAZU_T.txt", "KORUTREE.DAT", "doc", "koru.dif"}));
-  EXPECT_EQ(ListNames(temp), std::vector<std::string>{});
+  EXPECT_EQ(disk.Names(drive + "/DEVAZU_T.txt"), std::vector<std::string>{});
+  EXPECT_EQ(disk.Names(drive), (std::vector<std::string>{"DEVAZU_T.txt", "KORUTREE.DAT", "doc", "koru.dif"}));
+  EXPECT_EQ(disk.Names(temp), std::vector<std::string>{});
 }
 
 TEST_F(DriveReportTest, StopKeyKeepsTheLastReport) {
@@ -419,7 +415,7 @@ TEST_F(DriveReportTest, StopKeyKeepsTheLastReport) {
     Dif(drive + "/" + name, DifHeaderBytes(std::string("Folder ") + name) +
                                 DifRecordBytes("X", "", "t", 0, 3));
   }
-  WriteBytes(drive + "/DEVAZU_T.txt", "an older report\r\n");
+  disk.AddFile(drive + "/DEVAZU_T.txt", "an older report\r\n");
   // Opens: the tree file twice, the tree list, then one per folder; the key
   // is pressed at the open of folder B's catalogue.
   platform.StopAt(FaultPlatform::Op::kOpen, 5);
@@ -428,8 +424,8 @@ TEST_F(DriveReportTest, StopKeyKeepsTheLastReport) {
   EXPECT_EQ(r.out, "Directory>Folder a\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(Report(), "an older report\r\n");
-  EXPECT_EQ(ListNames(drive), (std::vector<std::string>{"DEVAZU_T.txt", "KORUTREE.DAT", "a", "b", "c"}));
-  EXPECT_EQ(ListNames(temp), std::vector<std::string>{});
+  EXPECT_EQ(disk.Names(drive), (std::vector<std::string>{"DEVAZU_T.txt", "KORUTREE.DAT", "a", "b", "c"}));
+  EXPECT_EQ(disk.Names(temp), std::vector<std::string>{});
 }
 
 }  // namespace

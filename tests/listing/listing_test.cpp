@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testkit/dif_bytes.h"
+#include "testkit/memory_platform.h"
 #include "testkit/run.h"
 #include "testkit/scratch.h"
 
@@ -30,13 +31,14 @@ std::string Report(const std::string& title, const std::vector<std::string>& lin
 
 class ListingTest : public ::testing::Test {
  protected:
+  ListingTest() { disk_.SetWorkingFolder("/scratch"); }
   RunResult List(const std::string& dif, bool nf = false) {
-    WriteBytes(dir_ / "KORU.DIF", dif);
+    disk_.AddFile("KORU.DIF", dif);
     return RunInProcess(platform_, nf ? std::vector<std::string>{"/NF"} : std::vector<std::string>{});
   }
-  std::string ReportBytes() const { return ReadBytesOf(dir_ / "DEVAZU.txt"); }
+  std::string ReportBytes() const { return disk_.Bytes("DEVAZU.txt"); }
 
-  ScratchDir dir_;
+  MemoryPlatform disk_;
   FaultPlatform platform_;
 };
 
@@ -137,14 +139,14 @@ TEST_F(ListingTest, CountAbove32767IsShownWhole) {
 }
 
 TEST_F(ListingTest, MissingDifLeavesTheReportAlone) {
-  WriteBytes(dir_ / "DEVAZU.txt", "old report\r\n");
+  disk_.AddFile("DEVAZU.txt", "old report\r\n");
   RunResult r = RunInProcess(platform_, {});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, SJ("KORU.DIF がみつかりません。") + "\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(ReportBytes(), "old report\r\n");
 
-  MakeDirs(dir_ / "koru.dif");  // a folder is no directory information file
+  disk_.AddFolder("koru.dif");  // a folder is no directory information file
   r = RunInProcess(platform_, {"/NF"});
   EXPECT_EQ(r.out, SJ("KORU.DIF がみつかりません。") + "\n");
   EXPECT_EQ(ReportBytes(), "old report\r\n");
@@ -162,14 +164,14 @@ TEST_F(ListingTest, ReportThatCannotBeWritten) {
     SCOPED_TRACE(c.failure);
     FaultPlatform platform;
     platform.FailAt(c.op, 1, c.failure);
-    WriteBytes(dir_ / "KORU.DIF", DifHeaderBytes("T") + DifRecordBytes("A", "B", "C", 0, 3));
+    disk_.AddFile("KORU.DIF", DifHeaderBytes("T") + DifRecordBytes("A", "B", "C", 0, 3));
     RunResult r = RunInProcess(platform, {});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Directory:T\n");
     EXPECT_NE(r.err.find("DEVAZU.TXT" + SJ(" を書き込めません: ")), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(std::to_string(c.failure)), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
-    EXPECT_EQ(ListNames(dir_.path()), std::vector<std::string>{"KORU.DIF"});
+    EXPECT_EQ(disk_.Names("/scratch"), std::vector<std::string>{"KORU.DIF"});
   }
 }
 
@@ -184,24 +186,24 @@ TEST_F(ListingTest, ReportCharsetUtf8) {
 TEST_F(ListingTest, MissingKindByteIsFatal) {
   const std::string dif = DifHeaderBytes("T") + DifRecordBytes("A", "", "Kept", 0, 3) +
                           DifRecordBytes("B", "", "", 0, 3).substr(0, 10);
-  WriteBytes(dir_ / "DEVAZU.txt", "old report\r\n");
+  disk_.AddFile("DEVAZU.txt", "old report\r\n");
   RunResult r = List(dif);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("62"), std::string::npos) << r.err;
   // The report of the last run stays, and nothing of this one.
   EXPECT_EQ(ReportBytes(), "old report\r\n");
-  EXPECT_EQ(ListNames(dir_.path()), (std::vector<std::string>{"DEVAZU.txt", "KORU.DIF"}));
+  EXPECT_EQ(disk_.Names("/scratch"), (std::vector<std::string>{"DEVAZU.txt", "KORU.DIF"}));
 }
 
 TEST_F(ListingTest, StopKeyLeavesTheLastReportAndQuiet) {
   platform_.StopAt(FaultPlatform::Op::kRead, 1);  // while the DIF is being read
-  WriteBytes(dir_ / "DEVAZU.txt", "old report\r\n");
+  disk_.AddFile("DEVAZU.txt", "old report\r\n");
   RunResult r = List(DifHeaderBytes("T") + DifRecordBytes("A", "B", "C", 0, 3));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(ReportBytes(), "old report\r\n");
-  EXPECT_EQ(ListNames(dir_.path()), (std::vector<std::string>{"DEVAZU.txt", "KORU.DIF"}));
+  EXPECT_EQ(disk_.Names("/scratch"), (std::vector<std::string>{"DEVAZU.txt", "KORU.DIF"}));
 }
 
 // Texts far longer than the bytes read ahead are shown as far as the line
@@ -268,7 +270,7 @@ TEST_F(ListingTest, FileCutAtEveryOffset) {
   }
   for (std::size_t length = 0; length <= file.size(); ++length) {
     const std::string cut = file.substr(0, length);
-    WriteBytes(dir_ / "DEVAZU.txt", "old report\r\n");
+    disk_.AddFile("DEVAZU.txt", "old report\r\n");
     RunResult r = List(cut);
     // The title has no NUL inside a character: the text up to the first NUL.
     const std::string shownTitle = length < 27 ? "" : cut.substr(27, cut.find('\0', 27) - 27);

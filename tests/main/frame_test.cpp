@@ -4,6 +4,7 @@
 
 #include "runtime/runtime.h"
 #include "testkit/fault_platform.h"
+#include "testkit/memory_platform.h"
 #include "testkit/scratch.h"
 
 namespace {
@@ -98,7 +99,7 @@ TEST(TempFolder, FromTmpThenTempThenTheHostsOwn) {
 // drive report works from the drive's root without turning the letter into
 // it.
 TEST(RunProgram, TheRunKeepsWhatTheCommandLineNamed) {
-  ScratchDir dir;
+  MemoryPlatform disk;
   FaultPlatform platform;
   struct Case {
     std::string arg, drive, check;

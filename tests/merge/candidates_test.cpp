@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -13,17 +10,18 @@
 #include "runtime/runtime.h"
 #include "merge/merge_fixture.h"
 #include "testkit/fault_platform.h"
-#include "testkit/scratch.h"
+#include "testkit/memory_platform.h"
 
 namespace {
 
 using merge_fixture::ListedOrder;
-using merge_fixture::Stamp;
+using merge_fixture::LocalStamp;
 
 // The listed names that end in ".IFF", in listed order.
-std::vector<std::string> ListedIff(const std::string& folder, const std::string& prefix = "") {
+std::vector<std::string> ListedIff(const MemoryPlatform& disk, const std::string& folder,
+                                   const std::string& prefix = "") {
   std::vector<std::string> names(1);
-  for (const std::string& n : ListedOrder(folder)) {
+  for (const std::string& n : ListedOrder(disk, folder)) {
     if (n.size() > 4 && n.compare(n.size() - 4, 4, ".IFF") == 0) names.push_back(prefix + n);
   }
   return names;
@@ -34,36 +32,36 @@ std::vector<std::string> Head(const std::vector<std::string>& table, int count) 
 }
 
 TEST(ExpandPatternsTest, NamesInTheFolderOrderFoldersIncluded) {
-  ScratchDir dir;
+  MemoryPlatform disk;
   FaultPlatform platform;
   dos::Host().Reset();
-  for (const char* name : {"ABC.IFF", "xyz.iff", "NOTE.TXT", ".HIDDEN.IFF", "IFF", "A.IFF.BAK"}) WriteBytes(name, "");
-  MakeDirs("OLD.IFF");
-  MakeDirs("SUB");
-  WriteBytes("SUB/IN.IFF", "");
+  for (const char* name : {"ABC.IFF", "xyz.iff", "NOTE.TXT", ".HIDDEN.IFF", "IFF", "A.IFF.BAK"}) disk.AddFile(name, "");
+  disk.AddFolder("OLD.IFF");
+  disk.AddFolder("SUB");
+  disk.AddFile("SUB/IN.IFF", "");
 
   std::vector<std::string> table = {"", "*.IFF"};
   std::int16_t count = 1;
   ExpandPatterns(count, table);
-  const std::vector<std::string> want = ListedIff(dir.path());
+  const std::vector<std::string> want = ListedIff(disk, ".");
   ASSERT_EQ(want.size(), 4u);  // ABC.IFF, XYZ.IFF, OLD.IFF
   EXPECT_EQ(count, 3);
   EXPECT_EQ(Head(table, count), want);
 }
 
 TEST(ExpandPatternsTest, SeveralPatternsInPatternOrderWithTheirFolder) {
-  ScratchDir dir;
+  MemoryPlatform disk;
   FaultPlatform platform;
   dos::Host().Reset();
-  WriteBytes("ABC.IFF", "");
-  MakeDirs("SUB");
-  WriteBytes("SUB/IN.IFF", "");
-  WriteBytes("SUB/TWO.IFF", "");
+  disk.AddFile("ABC.IFF", "");
+  disk.AddFolder("SUB");
+  disk.AddFile("SUB/IN.IFF", "");
+  disk.AddFile("SUB/TWO.IFF", "");
 
   std::vector<std::string> table = {"", "SUB\\*.IFF", "*.IFF", "NONE\\*.IFF", "abc.iff", "*.XYZ"};
   std::int16_t count = 5;
   ExpandPatterns(count, table);
-  std::vector<std::string> want = ListedIff(dir / "SUB", "SUB\\");
+  std::vector<std::string> want = ListedIff(disk, "SUB", "SUB\\");
   want.push_back("ABC.IFF");  // by "*.IFF"
   want.push_back("ABC.IFF");  // and again by its own name
   EXPECT_EQ(count, 4);
@@ -72,10 +70,10 @@ TEST(ExpandPatternsTest, SeveralPatternsInPatternOrderWithTheirFolder) {
 }
 
 TEST(ExpandPatternsTest, NothingToExpand) {
-  ScratchDir dir;
+  MemoryPlatform disk;
   FaultPlatform platform;
   dos::Host().Reset();
-  WriteBytes("ABC.IFF", "");
+  disk.AddFile("ABC.IFF", "");
   std::vector<std::string> table = {"", "*.IFF"};
   std::int16_t count = 0;
   ExpandPatterns(count, table);
@@ -89,7 +87,7 @@ TEST(ExpandPatternsTest, NothingToExpand) {
 }
 
 TEST(ExpandNewerPatternsTest, OnlyEntriesLaterThanTheReference) {
-  ScratchDir dir;
+  MemoryPlatform disk;
   FaultPlatform platform;
   dos::Host().Reset();
   std::string date = "2020/06/15";
@@ -109,11 +107,10 @@ TEST(ExpandNewerPatternsTest, OnlyEntriesLaterThanTheReference) {
       {"DAYBEFORE.IFF", 14, 23, 59, 58, false},
   };
   for (const Entry& e : entries) {
-    WriteBytes(e.name, "");
-    Stamp(e.name, 2020, 6, e.day, e.hour, e.minute, e.second);
+    disk.AddFile(e.name, "", LocalStamp(2020, 6, e.day, e.hour, e.minute, e.second));
   }
   std::vector<std::string> want(1);
-  for (const std::string& n : ListedIff(dir.path())) {
+  for (const std::string& n : ListedIff(disk, ".")) {
     for (const Entry& e : entries) {
       if (n == e.name && e.newer) want.push_back(n);
     }
@@ -133,14 +130,10 @@ TEST(ExpandNewerPatternsTest, OnlyEntriesLaterThanTheReference) {
 
 // Beyond what a 16-bit count can hold, the list stops and says so.
 TEST(ExpandPatternsTest, StopsAtTheLargestCount) {
-  ScratchDir dir;
+  MemoryPlatform disk;
   FaultPlatform platform;
   dos::Host().Reset();
-  for (int i = 0; i <= kMaxCandidates; ++i) {
-    int fd = ::open(("F" + std::to_string(i) + ".IFF").c_str(), O_CREAT | O_WRONLY, 0644);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-  }
+  for (int i = 0; i <= kMaxCandidates; ++i) disk.AddFile("F" + std::to_string(i) + ".IFF", "");
   std::vector<std::string> table = {"", "*.IFF"};
   std::int16_t count = 1;
   ExpandPatterns(count, table);

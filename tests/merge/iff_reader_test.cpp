@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "testkit/fault_platform.h"
-#include "testkit/scratch.h"
+#include "testkit/memory_platform.h"
 
 namespace {
 
@@ -33,11 +33,11 @@ TEST(DescriptionLineTest, LineEndsAndPastTheEnd) {
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchDir dir;
+    MemoryPlatform disk;
     FaultPlatform platform;
     dos::Host().Reset();
     RunContext run;
-    WriteBytes("A.IFF", c.bytes);
+    disk.AddFile("A.IFF", c.bytes);
     FileNumber f = run.OpenFile("A.IFF", dos::OpenMode::kRead).file;
     ASSERT_NE(f, 0);
     std::string line;
@@ -56,7 +56,7 @@ TEST(DescriptionLineTest, LineEndsAndPastTheEnd) {
 }
 
 TEST(DescriptionLineTest, UnreadableFileIsNotedNotFatal) {
-  ScratchDir dir;
+  MemoryPlatform disk;
   FaultPlatform platform;
   dos::Host().Reset();
   RunContext run;
@@ -65,7 +65,7 @@ TEST(DescriptionLineTest, UnreadableFileIsNotedNotFatal) {
   EXPECT_EQ(run.LastError, 52);
   EXPECT_EQ(line, "");
 
-  WriteBytes("B.IFF", "ONE\r\nTWO\r\n");
+  disk.AddFile("B.IFF", "ONE\r\nTWO\r\n");
   platform.FailAt(FaultPlatform::Op::kRead, 1, 75);
   FileNumber f = run.OpenFile("B.IFF", dos::OpenMode::kRead).file;
   run.LastError = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testkit/dif_bytes.h"
+#include "testkit/memory_platform.h"
 #include "testkit/scratch.h"
 
 namespace merge_fixture {
@@ -50,6 +51,26 @@ inline void Stamp(const std::string& path, int year, int month, int day, int hou
   utimbuf times{};
   times.actime = times.modtime = std::mktime(&t);
   if (utime(path.c_str(), &times) != 0) throw std::runtime_error("utime failed: " + path);
+}
+
+// A local time as the seconds a file on a disk in memory is stamped with.
+inline std::int64_t LocalStamp(int year, int month, int day, int hour, int minute, int second) {
+  std::tm t = CalendarTime(year, month, day, hour, minute, second);
+  return static_cast<std::int64_t>(std::mktime(&t));
+}
+
+// The names the directory search finds in `folder` of a disk in memory, in
+// the order it lists them: hidden names left out, ASCII letters upper-cased.
+inline std::vector<std::string> ListedOrder(const MemoryPlatform& disk, const std::string& folder) {
+  std::vector<std::string> names;
+  for (std::string name : disk.Names(folder)) {
+    if (name.empty() || name[0] == '.') continue;
+    for (char& c : name) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    }
+    names.push_back(name);
+  }
+  return names;
 }
 
 // The names the directory search finds in `folder`, in the host's order:

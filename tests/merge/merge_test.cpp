@@ -13,6 +13,7 @@
 #include "runtime/runtime.h"
 #include "merge/merge_fixture.h"
 #include "testkit/run.h"
+#include "testkit/memory_platform.h"
 #include "testkit/scratch.h"
 
 namespace {
@@ -22,7 +23,7 @@ using merge_fixture::Head;
 using merge_fixture::ListedOrder;
 using merge_fixture::Merged;
 using merge_fixture::Rec;
-using merge_fixture::Stamp;
+using merge_fixture::LocalStamp;
 
 const std::string kSearching = SJ(".IFFファイルを検索中.....") + "\n";
 const std::string kCorrecting = "\n" + SJ("データ修正中.....") + "\n";
@@ -32,13 +33,13 @@ std::string Shown(const std::string& name, const std::string& description) {
 }
 
 TEST(MergeTest, DescriptionsGoIntoMatchingFileRecords) {
-  ScratchDir dir;
+  MemoryPlatform disk;
   FaultPlatform platform;
   const std::string description = SJ("説明の二行目");
   const std::string abc = SJ("一行目") + "\r\n" + description + "\r\n" + SJ("三行目") + "\r\n";
-  WriteBytes("ABC.IFF", abc);
-  WriteBytes("EMPTY.IFF", "first\r\n\r\nthird\r\n");
-  WriteBytes("LF.IFF", "first\r\nA\nB\n\rC\r\n");
+  disk.AddFile("ABC.IFF", abc);
+  disk.AddFile("EMPTY.IFF", "first\r\n\r\nthird\r\n");
+  disk.AddFile("LF.IFF", "first\r\nA\nB\n\rC\r\n");
 
   const Rec ab{"AB", "TXT", "old title", 0x01, 3};
   const Rec lower{"ab", "", "lower", 0x9F, 4, 0x11, 0x22};
@@ -49,7 +50,7 @@ TEST(MergeTest, DescriptionsGoIntoMatchingFileRecords) {
   const Rec empty{"EMPTY", "", "becomes empty", 0x00, 4};
   const Rec lf{"LF", "", "gets no LF", 0x00, 3};
   const std::string before = Catalogue({ab, lower, setAlready, kind5, emptyName, other, empty, lf});
-  WriteBytes("koru.dif", before);
+  disk.AddFile("koru.dif", before);
 
   RunResult r = RunInProcess(platform, {"/IFF"});
   EXPECT_EQ(r.status, 0);
@@ -57,22 +58,22 @@ TEST(MergeTest, DescriptionsGoIntoMatchingFileRecords) {
   const std::string after =
       Catalogue({Merged(ab, description), Merged(lower, description), Merged(setAlready, description), kind5,
                  emptyName, other, Merged(empty, ""), Merged(lf, "AB\rC")});
-  EXPECT_EQ(ReadBytesOf("koru.dif"), after);
+  EXPECT_EQ(disk.Bytes("koru.dif"), after);
   EXPECT_EQ(r.out, kSearching + kCorrecting + Shown("ABC.IFF", description) + Shown("ABC.IFF", description) +
                        Shown("ABC.IFF", description) + Shown("EMPTY.IFF", "") + Shown("LF.IFF", "AB\rC"));
-  EXPECT_EQ(ReadBytesOf("ABC.IFF"), abc);
-  EXPECT_FALSE(Exists("koru.tmp"));
+  EXPECT_EQ(disk.Bytes("ABC.IFF"), abc);
+  EXPECT_FALSE(disk.Exists("koru.tmp"));
 }
 
 TEST(MergeTest, FirstCandidateInFolderOrderWins) {
-  ScratchDir dir;
+  MemoryPlatform disk;
   FaultPlatform platform;
-  WriteBytes("ABC.IFF", "1\r\nfrom ABC\r\n");
-  WriteBytes("XAB.IFF", "1\r\nfrom XAB\r\n");
+  disk.AddFile("ABC.IFF", "1\r\nfrom ABC\r\n");
+  disk.AddFile("XAB.IFF", "1\r\nfrom XAB\r\n");
   const Rec ab{"AB", "", "t", 0, 3};
-  WriteBytes("koru.dif", Catalogue({ab}));
+  disk.AddFile("koru.dif", Catalogue({ab}));
   std::string first;
-  for (const std::string& n : ListedOrder(dir.path())) {
+  for (const std::string& n : ListedOrder(disk, ".")) {
     if (n == "ABC.IFF" || n == "XAB.IFF") {
       first = n;
       break;
@@ -81,7 +82,7 @@ TEST(MergeTest, FirstCandidateInFolderOrderWins) {
   RunResult r = RunInProcess(platform, {"/IFF"});
   EXPECT_EQ(r.status, 0);
   const std::string description = "from " + first.substr(0, 3);
-  EXPECT_EQ(ReadBytesOf("koru.dif"), Catalogue({Merged(ab, description)}));
+  EXPECT_EQ(disk.Bytes("koru.dif"), Catalogue({Merged(ab, description)}));
   EXPECT_EQ(r.out, kSearching + kCorrecting + Shown(first, description));
 }
 
@@ -98,19 +99,19 @@ TEST(MergeTest, EndsEarlyWithoutTouchingAnything) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchDir dir;
+    MemoryPlatform disk;
     FaultPlatform platform;
     const std::string catalogue = Catalogue({{"ABC", "", "t", 0, 3}});
-    if (c.catalogue) WriteBytes("KORU.DIF", catalogue);
-    for (const std::string& f : c.files) WriteBytes(f, "1\r\n2\r\n");
-    const std::vector<std::string> names = ListNames(dir.path());
+    if (c.catalogue) disk.AddFile("KORU.DIF", catalogue);
+    for (const std::string& f : c.files) disk.AddFile(f, "1\r\n2\r\n");
+    const std::vector<std::string> names = disk.Names(".");
     RunResult r = RunInProcess(platform, {"/IFF"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(ListNames(dir.path()), names);
+    EXPECT_EQ(disk.Names("."), names);
     if (c.catalogue) {
-      EXPECT_EQ(ReadBytesOf("KORU.DIF"), catalogue);
+      EXPECT_EQ(disk.Bytes("KORU.DIF"), catalogue);
     }
   }
 }
@@ -120,13 +121,13 @@ TEST(MergeTest, HeadCopiedAsRead) {
   const std::vector<std::string> results = {Head(), Head().substr(0, 40), ""};
   for (std::size_t i = 0; i < catalogues.size(); ++i) {
     SCOPED_TRACE(i);
-    ScratchDir dir;
+    MemoryPlatform disk;
     FaultPlatform platform;
-    WriteBytes("koru.dif", catalogues[i]);
-    WriteBytes("A.IFF", "1\r\n2\r\n");
+    disk.AddFile("koru.dif", catalogues[i]);
+    disk.AddFile("A.IFF", "1\r\n2\r\n");
     RunResult r = RunInProcess(platform, {"/IFF"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(ReadBytesOf("koru.dif"), results[i]);
+    EXPECT_EQ(disk.Bytes("koru.dif"), results[i]);
     EXPECT_EQ(r.out, kSearching + kCorrecting);
   }
 }
@@ -134,16 +135,16 @@ TEST(MergeTest, HeadCopiedAsRead) {
 // A record is described only from a file that could be read; the run goes
 // on and tells which record was left as it was.
 TEST(MergeTest, UnreadableCandidateLeavesItsRecord) {
-  ScratchDir dir;
+  MemoryPlatform disk;
   FaultPlatform platform;
-  WriteBytes("ABC.IFF", "1\r\nfrom ABC\r\n");
-  MakeDirs("OLD.IFF");
+  disk.AddFile("ABC.IFF", "1\r\nfrom ABC\r\n");
+  disk.AddFolder("OLD.IFF");
   const Rec abc{"ABC", "", "t", 0, 3};
   const Rec old{"OLD", "", "old", 0, 3};
-  WriteBytes("koru.dif", Catalogue({abc, old, old}));
+  disk.AddFile("koru.dif", Catalogue({abc, old, old}));
   RunResult r = RunInProcess(platform, {"/IFF"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(ReadBytesOf("koru.dif"), Catalogue({Merged(abc, "from ABC"), old, old}));
+  EXPECT_EQ(disk.Bytes("koru.dif"), Catalogue({Merged(abc, "from ABC"), old, old}));
   EXPECT_EQ(r.out, kSearching + kCorrecting + Shown("ABC.IFF", "from ABC"));
   const std::string line = "DEVAZU: OLD.IFF" + SJ(" を読めません。説明を入れずにそのまま残します: ") + "OLD\n";
   EXPECT_EQ(r.err, line + line);
@@ -179,26 +180,26 @@ TEST(MergeTest, BrokenInputStopsWithKoruDifUnchanged) {
   };
   for (const Broken& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchDir dir;
+    MemoryPlatform disk;
     FaultPlatform platform;
-    WriteBytes("koru.dif", c.catalogue);
-    WriteBytes("A.IFF", c.description);
+    disk.AddFile("koru.dif", c.catalogue);
+    disk.AddFile("A.IFF", c.description);
     RunResult r = RunInProcess(platform, {"/IFF"});
     EXPECT_EQ(r.status, 1);
     std::string err = c.fatal != 0 ? FatalDiagnostic(c.fatal, ShownPath(c.file)) : c.file;
     if (c.file == "trailing") err = "DEVAZU: " + ShownPath("KORU.DIF") + trailing;
     EXPECT_EQ(r.err, err + "\n");
-    EXPECT_EQ(ReadBytesOf("koru.dif"), c.catalogue);
-    EXPECT_FALSE(Exists("koru.tmp"));
+    EXPECT_EQ(disk.Bytes("koru.dif"), c.catalogue);
+    EXPECT_FALSE(disk.Exists("koru.tmp"));
   }
 }
 
 // Texts far longer than the bytes read ahead are carried through to the new
 // catalogue byte for byte, or their title replaced, like short ones.
 TEST(MergeTest, TextsLongerThanSeveralBuffers) {
-  ScratchDir dir;
+  MemoryPlatform disk;
   FaultPlatform platform;
-  WriteBytes("ABC.IFF", "1\r\nfrom ABC\r\n");
+  disk.AddFile("ABC.IFF", "1\r\nfrom ABC\r\n");
   const std::string longText = std::string(150000, 'x') + "\t" + SJ("長い") + std::string(150000, 'y');
   const Rec described{"ABC", "TXT", longText, 0x01, 3, 0x11, 0x22};
   const Rec kindOne{"ABC", "", longText, 0x01, 1};
@@ -206,41 +207,41 @@ TEST(MergeTest, TextsLongerThanSeveralBuffers) {
   const Rec longExtension{"ABC", longText, "old", 0x00, 4};
   const Rec unmatched{"NONE", longText, longText, 0x02, 3};
   const Rec shortOne{"ABC", "", "short", 0x00, 3};
-  WriteBytes("koru.dif", Catalogue({described, kindOne, longName, longExtension, unmatched, shortOne}));
+  disk.AddFile("koru.dif", Catalogue({described, kindOne, longName, longExtension, unmatched, shortOne}));
 
   RunResult r = RunInProcess(platform, {"/IFF"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(ReadBytesOf("koru.dif"), Catalogue({Merged(described, "from ABC"), kindOne, longName,
+  EXPECT_EQ(disk.Bytes("koru.dif"), Catalogue({Merged(described, "from ABC"), kindOne, longName,
                                                 Merged(longExtension, "from ABC"), unmatched,
                                                 Merged(shortOne, "from ABC")}));
-  EXPECT_FALSE(Exists("koru.tmp"));
+  EXPECT_FALSE(disk.Exists("koru.tmp"));
 }
 
 // A last record cut before its tail and mark bytes is described like any
 // other and keeps its length: no byte is made up for it.
 TEST(MergeTest, LastRecordWithoutTailAndMarkBytes) {
-  ScratchDir dir;
+  MemoryPlatform disk;
   FaultPlatform platform;
   const Rec a{"A", "", "t", 0x01, 3};
   const std::string full = Catalogue({a});
-  WriteBytes("koru.dif", full.substr(0, full.size() - 2));
-  WriteBytes("A.IFF", "1\r\nnew\r\n");
+  disk.AddFile("koru.dif", full.substr(0, full.size() - 2));
+  disk.AddFile("A.IFF", "1\r\nnew\r\n");
   RunResult r = RunInProcess(platform, {"/IFF"});
   EXPECT_EQ(r.status, 0);
   const std::string merged = Catalogue({Merged(a, "new")});
-  EXPECT_EQ(ReadBytesOf("koru.dif"), merged.substr(0, merged.size() - 2));
+  EXPECT_EQ(disk.Bytes("koru.dif"), merged.substr(0, merged.size() - 2));
 }
 
 TEST(MergeTest, KoruDifThatIsAFolder) {
-  ScratchDir dir;
+  MemoryPlatform disk;
   FaultPlatform platform;
-  MakeDirs("KORU.DIF");
-  WriteBytes("A.IFF", "1\r\nnew\r\n");
+  disk.AddFolder("KORU.DIF");
+  disk.AddFile("A.IFF", "1\r\nnew\r\n");
   RunResult r = RunInProcess(platform, {"/IFF"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, SJ("DEVAZU: KORU.DIF を開けません。KORU.DIF は変更していません。") + "\n");
-  EXPECT_EQ(ListNames(dir.path()), (std::vector<std::string>{"A.IFF", "KORU.DIF"}));
+  EXPECT_EQ(disk.Names("."), (std::vector<std::string>{"A.IFF", "KORU.DIF"}));
 }
 
 TEST(MergeTest, ReplacementKeepsNameCaseAndPermissions) {
@@ -260,24 +261,23 @@ TEST(MergeTest, ReplacementKeepsNameCaseAndPermissions) {
 }
 
 TEST(MergeTest, ReadOnlyKoruDifIsNotReplaced) {
-  ScratchDir dir;
+  MemoryPlatform disk;
   FaultPlatform platform;
   const Rec a{"A", "", "t", 0, 3};
   const std::string before = Catalogue({a});
-  WriteBytes("koru.dif", before);
-  ::chmod("koru.dif", 0444);
-  WriteBytes("A.IFF", "1\r\nnew\r\n");
+  disk.AddFile("koru.dif", before, MemoryPlatform::kDefaultTime, true);  // read-only
+  disk.AddFile("A.IFF", "1\r\nnew\r\n");
   RunResult r = RunInProcess(platform, {"/IFF"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, SJ("DEVAZU: KORU.DIF は書き込み禁止なので置き換えられません。KORU.DIF は変更していません。"
                       "新しい内容は koru.tmp に残してあります。") +
                        "\n");
-  EXPECT_EQ(ReadBytesOf("koru.dif"), before);
-  EXPECT_EQ(ReadBytesOf("koru.tmp"), Catalogue({Merged(a, "new")}));
+  EXPECT_EQ(disk.Bytes("koru.dif"), before);
+  EXPECT_EQ(disk.Bytes("koru.tmp"), Catalogue({Merged(a, "new")}));
 }
 
 TEST(MergeTest, NewerOnlyComparesWithKoruDifItself) {
-  ScratchDir dir;
+  MemoryPlatform disk;
   FaultPlatform platform;
   struct Entry {
     const char* name;
@@ -295,22 +295,22 @@ TEST(MergeTest, NewerOnlyComparesWithKoruDifItself) {
     Rec rec{key, "", "t", 0, 3};
     records.push_back(rec);
     merged.push_back(e.newer ? Merged(rec, key) : rec);
-    WriteBytes(e.name, "1\r\n" + key + "\r\n");
-    Stamp(e.name, 2024, 3, e.day, e.hour, e.minute, e.second);
+    disk.AddFile(e.name, "1\r\n" + key + "\r\n");
+    disk.SetModified(e.name, LocalStamp(2024, 3, e.day, e.hour, e.minute, e.second));
   }
-  WriteBytes("KORU.DIF", Catalogue(records));
-  Stamp("KORU.DIF", 2024, 3, 10, 9, 30, 0);
+  disk.AddFile("KORU.DIF", Catalogue(records));
+  disk.SetModified("KORU.DIF", LocalStamp(2024, 3, 10, 9, 30, 0));
   RunResult r = RunInProcess(platform, {"/IFF2"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(ReadBytesOf("KORU.DIF"), Catalogue(merged));
+  EXPECT_EQ(disk.Bytes("KORU.DIF"), Catalogue(merged));
 
   // Stamped later than every description file: nothing to do.
-  Stamp("KORU.DIF", 2024, 3, 12, 0, 0, 0);
-  const std::string now = ReadBytesOf("KORU.DIF");
+  disk.SetModified("KORU.DIF", LocalStamp(2024, 3, 12, 0, 0, 0));
+  const std::string now = disk.Bytes("KORU.DIF");
   r = RunInProcess(platform, {"/IFF2"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kSearching + SJ("処理対象となる .IFF ファイルがありませんでした。") + "\n");
-  EXPECT_EQ(ReadBytesOf("KORU.DIF"), now);
+  EXPECT_EQ(disk.Bytes("KORU.DIF"), now);
 }
 
 }  // namespace

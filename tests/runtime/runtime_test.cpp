@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testkit/fault_platform.h"
+#include "testkit/memory_platform.h"
 #include "testkit/scratch.h"
 
 namespace {
@@ -11,8 +12,8 @@ class RuntimeTest : public ::testing::Test {
  protected:
   void SetUp() override { dos::Host().Reset(); }
   void TearDown() override { dos::Host().Reset(); }
-  ScratchDir dir;
-  FaultPlatform platform;
+  MemoryPlatform disk;
+  FaultPlatform platform;  // over the disk in memory
   RunContext run;
 };
 
@@ -42,11 +43,11 @@ TEST_F(RuntimeTest, AFileThatCouldNotBeOpenedStaysClosed) {
   EXPECT_FALSE(run.ReadBytes(f, 4, got));
   EXPECT_EQ(run.LastError, 52);
   run.CloseFile(f);
-  EXPECT_FALSE(Exists(dir / "MISSING.TXT"));
+  EXPECT_FALSE(disk.Exists("MISSING.TXT"));
 }
 
 TEST_F(RuntimeTest, ExistenceTestLeavesLastErrorZeroForAFile) {
-  WriteBytes("koru.dif", "x");
+  disk.AddFile("koru.dif", "x");
   run.LastError = 0;
   const Opened opened = run.OpenFile("KORU.DIF", dos::OpenMode::kRead);
   EXPECT_NE(opened.file, 0);
@@ -59,7 +60,7 @@ TEST_F(RuntimeTest, ExistenceTestLeavesLastErrorZeroForAFile) {
 TEST_F(RuntimeTest, ReadsAreShortOnlyAtTheEnd) {
   std::string big(200000, 'a');
   big[150000] = '\n';
-  WriteBytes("data.bin", big);
+  disk.AddFile("data.bin", big);
   FileNumber f = run.OpenFile("DATA.BIN", dos::OpenMode::kReadBinary).file;
   std::string part;
   EXPECT_TRUE(run.ReadUntil(f, '\n', part));
@@ -81,7 +82,7 @@ TEST_F(RuntimeTest, WritesAreBufferedAndLinesEndInCrLf) {
   for (int i = 0; i < 10000; ++i) run.WriteLine(f, "line");
   run.WriteText(f, std::string(100000, 'b'));  // more than the buffer at once
   run.CloseFile(f);
-  std::string got = ReadBytesOf(dir / "OUT.TXT");
+  std::string got = disk.Bytes("OUT.TXT");
   ASSERT_EQ(got.size(), 10000u * 6 + 100000);
   EXPECT_EQ(got.substr(0, 6), "line\r\n");
   EXPECT_LE(platform.Count(FaultPlatform::Op::kWrite), 4);
@@ -97,7 +98,7 @@ TEST_F(RuntimeTest, AFailedWriteOutIsFatal) {
 // A fatal failure carries the path of the file it came from, as it was
 // opened; a failure of no file carries none.
 TEST_F(RuntimeTest, FatalFailuresCarryTheirFile) {
-  WriteBytes("IN.TXT", "in");
+  disk.AddFile("IN.TXT", "in");
   struct Case {
     FaultPlatform::Op op;
     int failure;
@@ -130,17 +131,17 @@ TEST_F(RuntimeTest, FatalFailuresCarryTheirFile) {
 }
 
 TEST_F(RuntimeTest, PendingTemporariesGoUnlessForgotten) {
-  WriteBytes("A.TMP", "a");
-  WriteBytes("B.TMP", "b");
+  disk.AddFile("A.TMP", "a");
+  disk.AddFile("B.TMP", "b");
   run.NotePendingTemporary("a.tmp");
   run.NotePendingTemporary("b.tmp");
   run.NotePendingTemporary("never.tmp");  // not there: no failure
   run.ForgetPendingTemporary("b.tmp");
   run.RemovePendingTemporaries();
-  EXPECT_FALSE(Exists("A.TMP"));
-  EXPECT_EQ(ReadBytesOf("B.TMP"), "b");
+  EXPECT_FALSE(disk.Exists("A.TMP"));
+  EXPECT_EQ(disk.Bytes("B.TMP"), "b");
   run.RemovePendingTemporaries();  // nothing left to do
-  EXPECT_EQ(ReadBytesOf("B.TMP"), "b");
+  EXPECT_EQ(disk.Bytes("B.TMP"), "b");
 }
 
 TEST_F(RuntimeTest, AFailedWriteOutStillClosesTheHostFile) {
@@ -152,7 +153,7 @@ TEST_F(RuntimeTest, AFailedWriteOutStillClosesTheHostFile) {
 }
 
 TEST_F(RuntimeTest, WritesToAFileOpenForReadingAreSkipped) {
-  WriteBytes("data.bin", "abc");
+  disk.AddFile("data.bin", "abc");
   FileNumber f = run.OpenFile("DATA.BIN", dos::OpenMode::kReadBinary).file;
   std::string got;
   ASSERT_TRUE(run.ReadBytes(f, 2, got));
@@ -169,16 +170,16 @@ TEST_F(RuntimeTest, WritesToAFileOpenForReadingAreSkipped) {
   ASSERT_TRUE(run.ReadBytes(f, 10, got));
   EXPECT_EQ(got, "c");
   run.CloseFile(f);
-  EXPECT_EQ(ReadBytesOf(dir / "data.bin"), "abc");
+  EXPECT_EQ(disk.Bytes("data.bin"), "abc");
   EXPECT_EQ(platform.Count(FaultPlatform::Op::kWrite), 0);
 }
 
 // Two runs in one process: each has its own files by number, its own
 // temporaries and its own failure flag.
 TEST_F(RuntimeTest, TwoRunsShareNothing) {
-  WriteBytes("A.TXT", "from a");
-  WriteBytes("B.TXT", "from b");
-  WriteBytes("A.TMP", "a");
+  disk.AddFile("A.TXT", "from a");
+  disk.AddFile("B.TXT", "from b");
+  disk.AddFile("A.TMP", "a");
   RunContext other;
   const Opened a = run.OpenFile("A.TXT", dos::OpenMode::kRead);
   const Opened b = other.OpenFile("B.TXT", dos::OpenMode::kRead);
@@ -192,7 +193,7 @@ TEST_F(RuntimeTest, TwoRunsShareNothing) {
 
   run.NotePendingTemporary("a.tmp");
   other.RemovePendingTemporaries();
-  EXPECT_TRUE(Exists("A.TMP"));  // not the other run's to remove
+  EXPECT_TRUE(disk.Exists("A.TMP"));  // not the other run's to remove
   other.TellFailure("x");
   EXPECT_TRUE(other.HasFailed());
   EXPECT_FALSE(run.HasFailed());
@@ -203,12 +204,12 @@ TEST_F(RuntimeTest, TwoRunsShareNothing) {
   other.CloseAllFiles();
   EXPECT_EQ(run.PathOfFile(a.file), "A.TXT");  // still open in its own run
   run.RemovePendingTemporaries();
-  EXPECT_FALSE(Exists("A.TMP"));
+  EXPECT_FALSE(disk.Exists("A.TMP"));
 }
 
 // Every open gives its failure in its result, absorbed or not made at all.
 TEST_F(RuntimeTest, OpensGiveTheirFailure) {
-  WriteBytes("IN.TXT", "x");
+  disk.AddFile("IN.TXT", "x");
   EXPECT_EQ(run.OpenFile("IN.TXT", dos::OpenMode::kRead).failure, 0);
   EXPECT_EQ(run.OpenFile("NOFOLDER\\IN.TXT", dos::OpenMode::kRead).failure, dos::kPathNotFound);
   EXPECT_EQ(run.ProbeFile("MISSING.TXT"), dos::kFileNotFound);
@@ -230,7 +231,7 @@ TEST_F(RuntimeTest, OpensGiveTheirFailure) {
   run.WriteReportLine(report.file, "x");
   run.CommitReport(report.file);
   EXPECT_TRUE(run.HasFailed());
-  EXPECT_FALSE(Exists("R.TXT"));
+  EXPECT_FALSE(disk.Exists("R.TXT"));
 }
 
 TEST(FaultPlatformTest, PutsBackThePlatformItWrapped) {
@@ -247,13 +248,13 @@ TEST_F(RuntimeTest, ReportLinesFollowTheReportCharset) {
   FileNumber f = run.OpenFile("R.TXT", dos::OpenMode::kWrite).file;
   run.WriteReportLine(f, SJ("表") + "\x95");  // a lone lead byte at the end
   run.CloseFile(f);
-  EXPECT_EQ(ReadBytesOf(dir / "R.TXT"), "\xE8\xA1\xA8\xEF\xBF\xBD\r\n");
+  EXPECT_EQ(disk.Bytes("R.TXT"), "\xE8\xA1\xA8\xEF\xBF\xBD\r\n");
 }
 
 TEST_F(RuntimeTest, StopKeyIsActedOnAfterTheOperation) {
   platform.StopAt(FaultPlatform::Op::kOpen, 1);
   EXPECT_THROW(run.OpenFile("OUT.TXT", dos::OpenMode::kWrite), StopKeyPressed);
-  EXPECT_TRUE(Exists(dir / "OUT.TXT"));  // the open itself completed
+  EXPECT_TRUE(disk.Exists("OUT.TXT"));  // the open itself completed
 }
 
 }  // namespace

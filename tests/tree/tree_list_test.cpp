@@ -17,7 +17,7 @@ namespace {
 using fixture::Folder;
 using fixture::TreeFile;
 
-// Drive C and a drive T for the temporary folder, both scratch folders.
+// Drive C and a drive T for the temporary folder, both on a disk in memory.
 class TreeListTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -26,11 +26,10 @@ class TreeListTest : public ::testing::Test {
   }
   void TearDown() override {
     dos::Host().Reset();
-    drives.UnmapHere();
   }
 
-  ScratchDrives drives;
-  const ScratchDir& scratch = drives.scratch;
+  MemoryDrives drives;
+  MemoryPlatform& disk = drives.disk;
   const std::string& drive = drives.drive;
   const std::string& temp = drives.temp;
   FaultPlatform platform;
@@ -82,41 +81,41 @@ TEST_F(TreeListTest, WritesOnePathPerFolderRecord) {
     SCOPED_TRACE(c.what);
     dos::Host().Reset();
     RunContext run;
-    WriteBytes(drive + "/KORUTREE.DAT", c.tree);
-    WriteBytes(temp + "/treedata.kvd", "AN OLDER TREE LIST, LONGER THAN ANY NEW ONE\r\n");
+    disk.AddFile(drive + "/KORUTREE.DAT", c.tree);
+    disk.AddFile(temp + "/treedata.kvd", "AN OLDER TREE LIST, LONGER THAN ANY NEW ONE\r\n");
     const TreeList made = BuildTreeList(run, 'C', "T:\\treedata.kvd");
     ASSERT_TRUE(made.built);
     EXPECT_EQ(made.root, "C:\\");
     // Made under a name of its own; what had the plain name is not touched.
     ASSERT_EQ(made.path.rfind("T:\\treedata-", 0), 0u) << made.path;
     run.CloseAllFiles();
-    EXPECT_EQ(ReadBytesOf(temp + "/" + made.path.substr(3)), c.list);
-    EXPECT_EQ(ReadBytesOf(temp + "/treedata.kvd"), "AN OLDER TREE LIST, LONGER THAN ANY NEW ONE\r\n");
+    EXPECT_EQ(disk.Bytes(temp + "/" + made.path.substr(3)), c.list);
+    EXPECT_EQ(disk.Bytes(temp + "/treedata.kvd"), "AN OLDER TREE LIST, LONGER THAN ANY NEW ONE\r\n");
     EXPECT_EQ(platform.console, "");
     run.RemovePendingTemporaries();
-    EXPECT_EQ(ListNames(temp), std::vector<std::string>{"treedata.kvd"});
+    EXPECT_EQ(disk.Names(temp), std::vector<std::string>{"treedata.kvd"});
   }
 }
 
 TEST_F(TreeListTest, MissingTreeFileRingsAndEnds) {
-  WriteBytes(temp + "/treedata.kvd", "C:\\OLD\\\r\n");
+  disk.AddFile(temp + "/treedata.kvd", "C:\\OLD\\\r\n");
   RunContext run;
   EXPECT_FALSE(BuildTreeList(run, 'C', "T:\\treedata.kvd").built);
   EXPECT_EQ(platform.console, "\x07" "C:\\" + SJ("KORUTREE.DAT がみつかりません") + "\n");
-  EXPECT_EQ(ListNames(temp), std::vector<std::string>{"treedata.kvd"});  // none made, none touched
+  EXPECT_EQ(disk.Names(temp), std::vector<std::string>{"treedata.kvd"});  // none made, none touched
 }
 
 TEST_F(TreeListTest, TreeFileFoundInAnyLetterCase) {
-  WriteBytes(drive + "/korutree.dat", TreeFile({{"DOC", 1}}));
+  disk.AddFile(drive + "/korutree.dat", TreeFile({{"DOC", 1}}));
   RunContext run;
   const TreeList made = BuildTreeList(run, 'C', "T:\\treedata.kvd");
   ASSERT_TRUE(made.built);
   run.CloseAllFiles();
-  EXPECT_EQ(ReadBytesOf(temp + "/" + made.path.substr(3)), "C:\\DOC\\\r\n");
+  EXPECT_EQ(disk.Bytes(temp + "/" + made.path.substr(3)), "C:\\DOC\\\r\n");
 }
 
 TEST_F(TreeListTest, TreeListThatCannotBeCreatedStopsTheRun) {
-  WriteBytes(drive + "/KORUTREE.DAT", TreeFile({{"DOC", 1}}));
+  disk.AddFile(drive + "/KORUTREE.DAT", TreeFile({{"DOC", 1}}));
   for (const char* path : {"A:\\treedata.kvd", "T:\\NO\\SUCH\\treedata.kvd"}) {
     SCOPED_TRACE(path);
     dos::Host().Reset();
@@ -158,7 +157,7 @@ TEST_F(TreeListTest, ReadsFolderTextsByTheCommaRule) {
     SCOPED_TRACE(c.what);
     dos::Host().Reset();
     RunContext run;
-    WriteBytes(temp + "/list", c.bytes);
+    disk.AddFile(temp + "/list", c.bytes);
     FileNumber list = run.OpenFile("T:\\list", dos::OpenMode::kRead).file;
     ASSERT_NE(list, 0);
     std::vector<std::string> texts;
@@ -201,7 +200,7 @@ TEST_F(TreeListTest, ReadsFolderTextsAcrossTheEndOfTheReadAhead) {
       ASSERT_EQ(bytes.size(), kFirstRead - before);
       bytes += c.bytes;
       want.insert(want.end(), c.texts.begin(), c.texts.end());
-      WriteBytes(temp + "/list", bytes);
+      disk.AddFile(temp + "/list", bytes);
       FileNumber list = run.OpenFile("T:\\list", dos::OpenMode::kRead).file;
       ASSERT_NE(list, 0);
       std::vector<std::string> texts;
@@ -228,7 +227,7 @@ TEST(FolderOnDrive, OnlyTextsFromTheDrivesRoot) {
 }
 
 TEST_F(TreeListTest, ReadingAnEmptyTreeListIsPastTheEnd) {
-  WriteBytes(temp + "/list", "");
+  disk.AddFile(temp + "/list", "");
   RunContext run;
   FileNumber list = run.OpenFile("T:\\list", dos::OpenMode::kRead).file;
   ASSERT_NE(list, 0);

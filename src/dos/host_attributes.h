@@ -1,0 +1,19 @@
+// What a host file carries besides its bytes: its identity (device, inode,
+// size, time stamps) and its extended attributes, ACLs among them.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "dos/platform.h"
+
+namespace dos {
+
+FileIdentity IdentityOf(const struct stat& st);
+// Gives the new file `to` the extended attributes of the file at `path`,
+// and none it does not have. An attribute the process may not set is left;
+// a full disk is failure 61.
+int CopyAttributes(const std::string& path, int to);
+
+}  // namespace dos

@@ -1,0 +1,184 @@
+#include "dos/host_console.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "dos/cp932.h"
+#include "dos/posix_failures.h"
+
+namespace dos {
+
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+namespace {
+
+extern "C" void OnStopKey(int signal) {
+  if (g_stopRequested == 0) g_stopRequested = signal;
+}
+
+std::string FoldAscii(const std::string& s) {
+  std::string out = s;
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  }
+  return out;
+}
+
+bool SaysUtf8(const std::string& v) {
+  std::string f = FoldAscii(v);
+  return f == "UTF-8" || f == "UTF8";
+}
+
+bool SaysCp932(const std::string& v) {
+  std::string f = FoldAscii(v);
+  return f == "CP932" || f == "SJIS" || f == "SHIFT_JIS" || f == "SHIFT-JIS";
+}
+
+// The warning for a charset setting this program does not know.
+std::string CharsetWarning(const char* variable, const char* value) {
+  return Sjis("DEVAZU: 環境変数 ") + variable + Sjis(" の値 ") + value +
+         Sjis(" は使えません。既定の文字コードで続けます。") + "\n";
+}
+
+}  // namespace
+
+bool LocaleIsUtf8() {
+  const char* old = std::setlocale(LC_CTYPE, nullptr);
+  std::string saved = old ? old : "C";
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "")) {
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return utf8;
+}
+
+void HostConsole::Reset() {
+  known_ = false;
+  g_stopRequested = 0;
+  failure_ = kOk;
+  std::clearerr(stdout);
+}
+
+void HostConsole::Know() {
+  if (known_) return;
+  known_ = true;
+  const char* cc = std::getenv("DEVAZU_CONSOLE_CHARSET");
+  if (cc && !*cc) cc = nullptr;
+  bool localeUtf8 = LocaleIsUtf8();
+  consoleUtf8_ = localeUtf8 && isatty(STDOUT_FILENO);
+  errorUtf8_ = localeUtf8 && isatty(STDERR_FILENO);
+  std::vector<const char*> unknown;
+  if (cc && SaysUtf8(cc)) {
+    consoleUtf8_ = errorUtf8_ = true;
+  } else if (cc && SaysCp932(cc)) {
+    consoleUtf8_ = errorUtf8_ = false;
+  } else if (cc) {
+    unknown.push_back("DEVAZU_CONSOLE_CHARSET");
+  }
+  const char* rc = std::getenv("DEVAZU_REPORT_CHARSET");
+  if (rc && !*rc) rc = nullptr;
+  reportCharset_ = Charset::kCp932;
+  if (rc && SaysUtf8(rc)) {
+    reportCharset_ = Charset::kUtf8;
+  } else if (rc && !SaysCp932(rc)) {
+    unknown.push_back("DEVAZU_REPORT_CHARSET");
+  }
+  for (const char* name : unknown) ErrorWrite(CharsetWarning(name, std::getenv(name)));
+}
+
+void HostConsole::Write(const std::string& bytes) {
+  Know();
+  if (failure_ != kOk) return;
+  const std::string& out = consoleUtf8_ ? Cp932ToUtf8Lossy(bytes) : bytes;
+  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) NoteFailure(errno);
+}
+
+void HostConsole::ErrorWrite(const std::string& bytes) {
+  Know();
+  Flush();
+  const std::string& out = errorUtf8_ ? Cp932ToUtf8Lossy(bytes) : bytes;
+  std::fwrite(out.data(), 1, out.size(), stderr);
+  std::fflush(stderr);
+}
+
+int HostConsole::Flush() {
+  if (failure_ == kOk && std::fflush(stdout) != 0) NoteFailure(errno);
+  return failure_;
+}
+
+int HostConsole::OutputWrite(const char* data, std::size_t n) {
+  Know();
+  // Console lines written so far go first.
+  Flush();
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t w = ::write(STDOUT_FILENO, data + done, n - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EPIPE) return WriteFailure(errno);
+      // Nobody reads any more: a request to stop, as for the console.
+      if (g_stopRequested == 0) g_stopRequested = SIGPIPE;
+      return kOk;
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  return kOk;
+}
+
+Charset HostConsole::ReportCharset() {
+  Know();
+  return reportCharset_;
+}
+
+// The console cannot take more: gone away (a closed pipe) is a request to
+// stop; anything else is told at the end of the run.
+void HostConsole::NoteFailure(int err) {
+  if (err == EPIPE) {
+    if (g_stopRequested == 0) g_stopRequested = SIGPIPE;
+    failure_ = kDeviceIo;
+  } else {
+    failure_ = WriteFailure(err);
+  }
+}
+
+std::optional<std::string> HostEnv(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+void ArmStopSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = OnStopKey;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
+  // A console gone away is seen as EPIPE on a write, between operations.
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void EndByStopSignal() {
+  const int signal = g_stopRequested;
+  if (signal <= 0) return;
+  std::fflush(stderr);
+  struct sigaction sa {};
+  sa.sa_handler = SIG_DFL;
+  sigemptyset(&sa.sa_mask);
+  sigaction(signal, &sa, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  std::raise(signal);
+}
+
+}  // namespace dos

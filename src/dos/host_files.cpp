@@ -1,0 +1,375 @@
+#include "dos/host_files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "dos/cp932.h"
+#include "dos/dos_path.h"
+#include "dos/host_attributes.h"
+#include "dos/host_console.h"
+#include "dos/posix_failures.h"
+
+namespace dos {
+
+namespace {
+
+bool HasWriteBit(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
+
+bool StatEqual(const struct stat& a, const struct stat& b) { return IdentityOf(a).Unchanged(IdentityOf(b)); }
+
+// Creates `name` in the host folder `folder` for writing, exclusively and
+// never through a link: whatever entry holds the name already, a symbolic
+// link included, makes it fail with EEXIST and stays as it is.
+int CreateExclusive(const std::string& folder, const std::string& name, mode_t mode, int& fd) {
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return errno;
+  fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  int err = fd < 0 ? errno : 0;
+  ::close(dir);
+  return err;
+}
+
+// Six letters or digits nobody can guess.
+std::string UniquePart() {
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6];
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    static unsigned counter = 0;
+    unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr)) ^
+                    (++counter * 40503u);
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 16);
+  }
+  std::string out;
+  for (unsigned char b : bytes) out += kChars[b % (sizeof kChars - 1)];
+  return out;
+}
+
+}  // namespace
+
+int HostFiles::Open(const std::string& path, OpenMode mode, int& handle) {
+  Target t;
+  bool writing = mode == OpenMode::kWrite || mode == OpenMode::kCreateNew;
+  int rc = names_.ResolveTarget(path, writing, t);
+  if (rc != kOk) return rc;
+  if (t.isFolder) return kAccess;
+  int fd = -1;
+  if (mode == OpenMode::kCreateNew) {
+    if (t.exists) return kFileExists;
+    int err = CreateExclusive(t.folder, t.name, 0666, fd);
+    names_.Forget(t.folder);
+    if (err != 0) return WriteFailure(err);
+    handle = Keep(OpenHostFile{fd});
+    return kOk;
+  }
+  struct stat st {};
+  // Only regular files are files: a folder, a pipe or a device named like
+  // one cannot be used that way (and a pipe would never end). An entry the
+  // listing already knows as a regular file is not asked again before it
+  // is opened.
+  if (t.exists && (writing || !t.isRegular) && stat(t.HostPath().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    return kAccess;
+  }
+  OpenHostFile file;
+  if (writing) {
+    if (t.exists && S_ISREG(st.st_mode) && !HasWriteBit(st)) return kWriteProtected;
+    fd = ::open(t.HostPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return WriteFailure(errno);
+    if (!t.exists) names_.Forget(t.folder);
+  } else {
+    if (!t.exists) return kFileNotFound;
+    // A name found in a folder still open is opened relative to it, the
+    // host not walking the whole path again.
+    const int at = t.isFolder ? -1 : names_.OpenFolderOf(t.folder);
+    fd = at >= 0 ? ::openat(at, t.name.c_str(), O_RDONLY | O_CLOEXEC)
+                 : ::open(t.HostPath().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ReadFailure(errno);
+    if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return kAccess;
+    }
+    // The size it has now: a read that reaches it has seen the end, and
+    // need not ask once more to be told so.
+    file.size = static_cast<std::uint64_t>(st.st_size);
+  }
+  file.fd = fd;
+  handle = Keep(file);
+  return kOk;
+}
+
+// A name found in its folder's listing is there; only a symbolic link (or
+// an entry of unknown kind) is asked of the host, since one that leads
+// nowhere is missing.
+int HostFiles::Locate(const std::string& path) {
+  Target t;
+  const int rc = names_.ResolveTarget(path, false, t);
+  if (rc != kOk) return rc;
+  if (t.isFolder) return kAccess;
+  if (!t.exists) return kFileNotFound;
+  if (t.isRegular) return kOk;
+  struct stat st {};
+  if (stat(t.HostPath().c_str(), &st) != 0) return ReadFailure(errno);
+  return S_ISREG(st.st_mode) ? kOk : kAccess;
+}
+
+int HostFiles::Read(int handle, char* buffer, std::size_t n, std::size_t& got) {
+  got = 0;
+  auto it = files_.find(handle);
+  if (it == files_.end()) return kBadName;
+  OpenHostFile& f = it->second;
+  while (got < n && f.position < f.size) {
+    ssize_t r = ::read(f.fd, buffer + got, n - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno == EISDIR ? kAccess : kDeviceIo;
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+    f.position += static_cast<std::uint64_t>(r);
+  }
+  return kOk;
+}
+
+int HostFiles::Write(int handle, const char* data, std::size_t n) {
+  auto it = files_.find(handle);
+  if (it == files_.end()) return kBadName;
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t w = ::write(it->second.fd, data + done, n - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return WriteFailure(errno);
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  return kOk;
+}
+
+int HostFiles::Seek(int handle, std::uint64_t offset) {
+  auto it = files_.find(handle);
+  if (it == files_.end()) return kBadName;
+  if (::lseek(it->second.fd, static_cast<off_t>(offset), SEEK_SET) < 0) return kDeviceIo;
+  it->second.position = offset;
+  return kOk;
+}
+
+int HostFiles::Sync(int handle) {
+  auto it = files_.find(handle);
+  if (it == files_.end()) return kBadName;
+  if (::fsync(it->second.fd) != 0 && errno != EINVAL && errno != EROFS) return WriteFailure(errno);
+  return kOk;
+}
+
+int HostFiles::Close(int handle) {
+  auto it = files_.find(handle);
+  if (it == files_.end()) return kBadName;
+  int fd = it->second.fd;
+  files_.erase(it);
+  if (::close(fd) != 0 && errno != EINTR) return WriteFailure(errno);
+  return kOk;
+}
+
+void HostFiles::CloseAll() {
+  for (auto& [handle, file] : files_) ::close(file.fd);
+  files_.clear();
+}
+
+int HostFiles::Delete(const std::string& path) {
+  Target t;
+  int rc = names_.ResolveTarget(path, false, t);
+  if (rc != kOk) return rc;
+  if (t.isFolder) return kAccess;
+  if (!t.exists) return kFileNotFound;
+  struct stat st {};
+  if (lstat(t.HostPath().c_str(), &st) != 0) return ReadFailure(errno);
+  if (S_ISDIR(st.st_mode)) return kAccess;
+  if (!S_ISLNK(st.st_mode) && !HasWriteBit(st)) return kAccess;  // read-only in the DOS sense
+  names_.Forget(t.folder);
+  if (::unlink(t.HostPath().c_str()) != 0) return WriteFailure(errno);
+  return kOk;
+}
+
+int HostFiles::Rename(const std::string& from, const std::string& to) {
+  Target a, b;
+  int rc = names_.ResolveTarget(from, false, a);
+  if (rc != kOk) return rc;
+  if (a.isFolder || !a.exists) return a.isFolder ? kAccess : kFileNotFound;
+  rc = names_.ResolveTarget(to, true, b);
+  if (rc != kOk) return rc;
+  if (b.exists || b.isFolder) return kFileExists;
+  names_.Forget(a.folder);
+  names_.Forget(b.folder);
+  if (::rename(a.HostPath().c_str(), b.HostPath().c_str()) != 0) return WriteFailure(errno);
+  return kOk;
+}
+
+int HostFiles::Replace(const std::string& from, const std::string& to, const ReplaceOptions& options) {
+  Target a, b;
+  int rc = names_.ResolveTarget(from, false, a);
+  if (rc != kOk) return rc;
+  if (a.isFolder || !a.exists) return a.isFolder ? kAccess : kFileNotFound;
+  rc = names_.ResolveTarget(to, true, b);
+  if (rc != kOk) return rc;
+  if (b.isFolder) return kAccess;
+  const std::string target = b.HostPath();
+  int src = ::open(a.HostPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (src < 0) return ReadFailure(errno);
+  auto fail = [src](int failure) {
+    ::close(src);
+    return failure;
+  };
+  struct stat old {};
+  const bool exists = ::lstat(target.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) return fail(ReadFailure(errno));
+  if (options.expected && (!exists || !options.expected->Unchanged(IdentityOf(old)))) {
+    return fail(kChangedMeanwhile);
+  }
+  if (exists && S_ISDIR(old.st_mode)) return fail(kAccess);
+  if (exists && S_ISREG(old.st_mode)) {
+    if (!HasWriteBit(old)) return fail(kFileExists);
+    if (options.keepOwnership) {
+      struct stat mine {};
+      if (::fstat(src, &mine) == 0 && (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) &&
+          ::fchown(src, old.st_uid, old.st_gid) != 0) {
+        // Not allowed to give the file away: the group alone, if it may.
+        (void)::fchown(src, static_cast<uid_t>(-1), old.st_gid);
+      }
+      if (int failure = CopyAttributes(target, src); failure != kOk) return fail(failure);
+    }
+    // After the owner, which may clear the set-id bits.
+    if (::fchmod(src, old.st_mode & 07777) != 0) return fail(WriteFailure(errno));
+  }
+  if (options.durable && ::fsync(src) != 0 && errno != EINVAL && errno != EROFS) return fail(WriteFailure(errno));
+  int fromDir = ::open(a.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int toDir = ::open(b.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  auto closeDirs = [&] {
+    if (fromDir >= 0) ::close(fromDir);
+    if (toDir >= 0) ::close(toDir);
+  };
+  if (fromDir < 0 || toDir < 0) {
+    closeDirs();
+    return fail(ReadFailure(errno));
+  }
+  if (options.expected) {
+    // As late as it can be looked at: the file is still the one the run read.
+    struct stat now {};
+    if (::fstatat(toDir, b.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !StatEqual(now, old)) {
+      closeDirs();
+      return fail(kChangedMeanwhile);
+    }
+  }
+  names_.Forget(a.folder);
+  names_.Forget(b.folder);
+  if (::renameat(fromDir, a.name.c_str(), toDir, b.name.c_str()) != 0) {
+    int err = errno;
+    closeDirs();
+    return fail(WriteFailure(err));
+  }
+  int result = kOk;
+  if (options.durable && ::fsync(toDir) != 0 && errno != EINVAL && errno != EROFS) result = WriteFailure(errno);
+  closeDirs();
+  ::close(src);
+  return result;
+}
+
+int HostFiles::CreateTemporary(const std::string& near, TempKind kind, std::string& path, int& handle) {
+  Target t;
+  int rc = names_.ResolveTarget(near, true, t);
+  if (rc != kOk) return rc;
+  // The DOS path of the folder, as `near` spells it.
+  std::size_t cut = 0, from = 0;
+  if (!near.empty() && near[0] == kHostMark) cut = from = 1;
+  for (std::size_t i = from; i < near.size(); ++i) {
+    unsigned char c = near[i];
+    if (IsLeadByte(c) && i + 1 < near.size()) {
+      ++i;
+    } else if (c == '\\' || c == '/' || (i == 1 && c == ':')) {
+      cut = i + 1;
+    }
+  }
+  const std::string folder = t.isFolder ? near + (near.empty() || near.back() == '\\' ? "" : "\\")
+                                        : near.substr(0, cut);
+  std::string stem = t.isFolder ? "devazu" : t.name, ext;
+  if (std::size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) {
+    ext = stem.substr(dot);
+    stem.resize(dot);
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // A report's is hidden from the directory search: ".DEVAZU-3kX9aQ.txt".
+    const std::string name =
+        (kind == TempKind::kReport ? "." : "") + stem + "-" + UniquePart() + ext;
+    int fd = -1;
+    int err = CreateExclusive(t.folder, name, kind == TempKind::kPrivate ? 0600 : 0666, fd);
+    if (err == EEXIST) continue;
+    names_.Forget(t.folder);
+    if (err != 0) return WriteFailure(err);
+    handle = Keep(OpenHostFile{fd});
+    path = folder + name;
+    return kOk;
+  }
+  return kFileExists;
+}
+
+int HostFiles::Identify(const std::string& path, FileIdentity& identity) {
+  Target t;
+  int rc = names_.ResolveTarget(path, false, t);
+  if (rc != kOk) return rc;
+  if (!t.isFolder && !t.exists) return kFileNotFound;
+  struct stat st {};
+  if (::lstat(t.HostPath().c_str(), &st) != 0) return ReadFailure(errno);
+  identity = IdentityOf(st);
+  return kOk;
+}
+
+int HostFiles::IdentifyOpen(int handle, FileIdentity& identity) {
+  auto it = files_.find(handle);
+  if (it == files_.end()) return kBadName;
+  struct stat st {};
+  if (::fstat(it->second.fd, &st) != 0) return ReadFailure(errno);
+  identity = IdentityOf(st);
+  return kOk;
+}
+
+int HostFiles::LockFolder(const std::string& path) {
+  Target t;
+  int rc = names_.ResolveTarget(path, false, t);
+  if (rc != kOk) return rc;
+  if (!t.isFolder) {
+    if (!t.exists) return kPathNotFound;
+    t.folder = t.HostPath();
+  }
+  int fd = ::open(t.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return ReadFailure(errno);
+  // Polled, so that the STOP key still ends a run that waits.
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) break;  // a file system without locks: nothing to wait for
+    if (g_stopRequested) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  locks_.push_back(fd);
+  return kOk;
+}
+
+HostFiles::~HostFiles() { Reset(); }
+
+void HostFiles::Reset() {
+  CloseAll();
+  for (int fd : locks_) ::close(fd);
+  locks_.clear();
+}
+
+int HostFiles::Keep(const OpenHostFile& file) {
+  const int handle = nextHandle_++;
+  files_[handle] = file;
+  return handle;
+}
+
+}  // namespace dos

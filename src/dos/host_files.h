@@ -1,0 +1,58 @@
+// Files on the host by handle: opens through the names a DOS path leads to,
+// reads, writes, replacements in one step (keeping the old file's
+// permission bits, owner and extended attributes), exclusive temporaries,
+// identities and folder locks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dos/host_names.h"
+#include "dos/platform.h"
+
+namespace dos {
+
+class HostFiles {
+ public:
+  explicit HostFiles(HostNames& names) : names_(names) {}
+  ~HostFiles();
+  HostFiles(const HostFiles&) = delete;
+  HostFiles& operator=(const HostFiles&) = delete;
+
+  // Closes every file and lets go of the folder locks.
+  void Reset();
+
+  int Open(const std::string& path, OpenMode mode, int& handle);
+  int Locate(const std::string& path);
+  int Read(int handle, char* buffer, std::size_t n, std::size_t& got);
+  int Write(int handle, const char* data, std::size_t n);
+  int Seek(int handle, std::uint64_t offset);
+  int Sync(int handle);
+  int Close(int handle);
+  void CloseAll();
+  int Delete(const std::string& path);
+  int Rename(const std::string& from, const std::string& to);
+  int Replace(const std::string& from, const std::string& to, const ReplaceOptions& options);
+  int CreateTemporary(const std::string& near, TempKind kind, std::string& path, int& handle);
+  int Identify(const std::string& path, FileIdentity& identity);
+  int IdentifyOpen(int handle, FileIdentity& identity);
+  int LockFolder(const std::string& path);
+
+ private:
+  struct OpenHostFile {
+    int fd = -1;
+    std::uint64_t size = UINT64_MAX;  // reading: the size at the open
+    std::uint64_t position = 0;       // reading: the bytes read so far
+  };
+  int Keep(const OpenHostFile& file);
+
+  HostNames& names_;
+  std::map<int, OpenHostFile> files_;
+  std::vector<int> locks_;  // folder locks held for the run
+  int nextHandle_ = 1;
+};
+
+}  // namespace dos

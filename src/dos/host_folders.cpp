@@ -1,0 +1,178 @@
+#include "dos/host_folders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstring>
+
+#include "dos/cp932.h"
+#include "dos/dos_names.h"
+
+namespace dos {
+
+namespace {
+
+std::string FoldAscii(const std::string& s) {
+  std::string out = s;
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  }
+  return out;
+}
+
+std::uint64_t FoldedHash(std::string_view name) {
+  std::uint64_t h = 1469598103934665603ULL;  // FNV-1a, then mixed so the low bits hold all
+  for (unsigned char c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 0x20);
+    h = (h ^ c) * 1099511628211ULL;
+  }
+  return h ^ (h >> 29) ^ (h >> 41);
+}
+
+}  // namespace
+
+ListedEntry* HostFolders::FindEntry(Listing& l, const std::string& component) {
+  enum Rule { kExact, kSjisFolded, kUtf8Folded };
+  // Among the entries equal by the rule, the first in byte order.
+  auto hit = [&](Rule rule, const std::string& key) -> ListedEntry* {
+    auto same = [&](std::string_view host) {
+      return rule == kExact ? host == key
+             : rule == kSjisFolded ? FoldSjis(std::string(host)) == key
+                                   : FoldAscii(std::string(host)) == key;
+    };
+    ListedEntry* best = nullptr;
+    auto consider = [&](ListedEntry& e) {
+      const std::string_view host = l.Host(e);
+      if (host.size() == key.size() && same(host) && (!best || host < l.Host(*best))) best = &e;
+    };
+    if (l.slots.empty()) {
+      for (ListedEntry& e : l.entries) consider(e);
+      return best;
+    }
+    const std::size_t mask = l.slots.size() - 1;
+    for (std::size_t s = FoldedHash(key) & mask; l.slots[s] != 0; s = (s + 1) & mask) {
+      consider(l.entries[l.slots[s] - 1]);
+    }
+    return best;
+  };
+  if (ListedEntry* e = hit(kExact, component)) return e;
+  if (ListedEntry* e = hit(kSjisFolded, FoldSjis(component))) return e;
+  std::string utf8;
+  if (!Cp932ToUtf8(component, utf8) || utf8 == component) return nullptr;
+  if (ListedEntry* e = hit(kExact, utf8)) return e;
+  return hit(kUtf8Folded, FoldAscii(utf8));
+}
+
+void HostFolders::Reset() {
+  listings_.clear();
+  listingUse_.clear();
+  listingBytes_ = 0;
+  CloseFolders();
+}
+
+Listing& HostFolders::ListingOf(const std::string& folder) {
+  auto it = listings_.find(folder);
+  if (it != listings_.end()) {
+    if (it->second.use != listingUse_.begin()) listingUse_.splice(listingUse_.begin(), listingUse_, it->second.use);
+    return it->second;
+  }
+  Listing& l = listings_[folder];
+  listingUse_.push_front(folder);
+  l.use = listingUse_.begin();
+  // The folder is read with getdents64 straight into a buffer on the
+  // stack: opendir would ask for the folder's status first.
+  const int dir = OpenHostFolder(folder);
+  if (dir >= 0) {
+    l.listable = true;
+    alignas(8) char buffer[32 * 1024];
+    for (;;) {
+      const ssize_t got = getdents64(dir, buffer, sizeof buffer);
+      if (got <= 0) break;
+      for (ssize_t at = 0; at < got;) {
+        const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+        at += d->d_reclen;
+        const char* name = d->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        ListedEntry e;
+        e.at = static_cast<std::uint32_t>(l.names.size());
+        e.length = static_cast<std::uint16_t>(std::strlen(name));
+        l.names.append(name, e.length);
+        // A symbolic link, or a file system that does not tell, is asked later.
+        if (d->d_type == DT_DIR) e.isFolder = 1;
+        else if (d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) e.isFolder = 0;
+        e.isRegular = d->d_type == DT_REG;
+        l.entries.push_back(e);
+      }
+    }
+    KeepFolderOpen(folder, dir);
+  }
+  l.names.shrink_to_fit();
+  l.entries.shrink_to_fit();
+  if (l.entries.size() > kIndexedListing) {
+    l.slots.assign(std::bit_ceil(l.entries.size() + l.entries.size() / 2), Listing::Slot{});
+    const std::size_t mask = l.slots.size() - 1;
+    for (std::size_t i = 0; i < l.entries.size(); ++i) {
+      std::size_t s = FoldedHash(l.Host(l.entries[i])) & mask;
+      while (l.slots[s] != 0) s = (s + 1) & mask;
+      l.slots[s] = static_cast<Listing::Slot>(i + 1);
+    }
+  }
+  l.bytes = folder.size() * 2 + l.names.capacity() + l.entries.capacity() * sizeof(ListedEntry) +
+            l.slots.capacity() * sizeof(Listing::Slot) + 128;
+  listingBytes_ += l.bytes;
+  // The new listing stands first in the order of use and is never one let go.
+  while (listingBytes_ > kListingBytes && listingUse_.size() > kKeptListings) {
+    LetGo(std::string(listingUse_.back()));
+  }
+  return l;
+}
+
+int HostFolders::OpenFolderOf(const std::string& folder) const {
+  for (const OpenFolder& f : openFolders_) {
+    if (f.path == folder) return f.fd;
+  }
+  return -1;
+}
+
+void HostFolders::KeepFolderOpen(const std::string& folder, int fd) {
+  for (auto it = openFolders_.begin(); it != openFolders_.end(); ++it) {
+    if (it->path == folder) {
+      ::close(it->fd);
+      openFolders_.erase(it);
+      break;
+    }
+  }
+  if (openFolders_.size() == kOpenFolders) {
+    ::close(openFolders_.back().fd);
+    openFolders_.pop_back();
+  }
+  openFolders_.insert(openFolders_.begin(), OpenFolder{folder, fd});
+}
+
+void HostFolders::CloseFolders() {
+  for (const OpenFolder& f : openFolders_) ::close(f.fd);
+  openFolders_.clear();
+}
+
+// A folder, relative to its parent when that is still open.
+int HostFolders::OpenHostFolder(const std::string& folder) const {
+  const std::size_t slash = folder.rfind('/');
+  if (slash != std::string::npos && slash > 0 && slash + 1 < folder.size()) {
+    const std::string last = folder.substr(slash + 1);
+    const int parent = last != "." && last != ".." ? OpenFolderOf(folder.substr(0, slash)) : -1;
+    if (parent >= 0) return ::openat(parent, last.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+void HostFolders::LetGo(const std::string& folder) {
+  auto it = listings_.find(folder);
+  if (it == listings_.end()) return;
+  listingBytes_ -= it->second.bytes;
+  listingUse_.erase(it->second.use);
+  listings_.erase(it);
+}
+
+}  // namespace dos

@@ -1,0 +1,87 @@
+// Host folders as listed: each folder's entries read once and kept (a
+// cache bounded in bytes), the folders listed last kept open so that what
+// is in them is opened relative to them, and the entry a DOS name component
+// names in a listed folder by the four rules of name matching.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace dos {
+
+// A folder's entries as the host listed them. A folder of a hundred
+// thousand names is held in a few megabytes: the names one after another in
+// one text, and one hash table over them.
+struct ListedEntry {
+  std::uint32_t at = 0;       // the host's name: `length` bytes of `names` from `at`
+  std::uint16_t length = 0;   // (a host name has at most 255 bytes)
+  signed char isFolder = -1;  // learnt at the first path through it; -1 unknown
+  bool isRegular = false;     // the listing said it is a regular file
+};
+struct Listing {
+  // An entry index + 1 in the hash table; 0: an empty slot.
+  using Slot = std::uint32_t;
+  bool listable = false;
+  std::string names;
+  std::vector<ListedEntry> entries;  // in the order the host returned them
+  // Only a folder of many entries is indexed; a small one is searched
+  // through. The table is keyed by the name with every ASCII letter folded:
+  // names equal by any of the four rules are equal so.
+  std::vector<Slot> slots;  // empty, or a power of two long
+  std::size_t bytes = 0;    // what the listing holds, for the cache's bound
+  std::list<std::string>::iterator use;  // its place in the order of use
+  std::string_view Host(const ListedEntry& e) const { return std::string_view(names).substr(e.at, e.length); }
+};
+
+class HostFolders {
+ public:
+  HostFolders() = default;
+  ~HostFolders() { CloseFolders(); }
+  HostFolders(const HostFolders&) = delete;
+  HostFolders& operator=(const HostFolders&) = delete;
+
+  // Forgets every listing and closes the folders kept open.
+  void Reset();
+  // The folder's listing, read now unless it is still kept; a folder that
+  // cannot be listed has one that is not `listable`.
+  Listing& ListingOf(const std::string& folder);
+  // The folder's descriptor while it is one of those kept open, else -1.
+  int OpenFolderOf(const std::string& folder) const;
+  // Lets the folder's listing go: its entries changed.
+  void LetGo(const std::string& folder);
+  // The entry a component names in a listed folder, by the four rules in
+  // turn, or nullptr.
+  static ListedEntry* FindEntry(Listing& l, const std::string& component);
+
+ private:
+  static constexpr std::size_t kIndexedListing = 16;
+  // The cache of folder listings holds at most kListingBytes, the
+  // kKeptListings folders used last always kept whatever their size; the
+  // folders used longest ago go first. A run that passes a whole drive keeps
+  // the folders it is in and near, and a catalogue of many names in one
+  // folder lists it once.
+  static constexpr std::size_t kListingBytes = 4 << 20;
+  static constexpr std::size_t kKeptListings = 8;
+  // The folders listed last stay open, at most kOpenFolders of them.
+  static constexpr std::size_t kOpenFolders = 8;
+  struct OpenFolder {
+    std::string path;
+    int fd = -1;
+  };
+
+  void KeepFolderOpen(const std::string& folder, int fd);
+  void CloseFolders();
+  int OpenHostFolder(const std::string& folder) const;
+
+  std::unordered_map<std::string, Listing> listings_;
+  std::list<std::string> listingUse_;  // the folders listed, the one used last first
+  std::size_t listingBytes_ = 0;
+  std::vector<OpenFolder> openFolders_;  // the one listed last first
+};
+
+}  // namespace dos

@@ -1,0 +1,39 @@
+// Folder listings on the host: the entries of a folder one after another,
+// taken from the folder's cached listing as it stood when it was opened,
+// each described (kind, size, time) only when asked.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dos/host_names.h"
+#include "dos/platform.h"
+
+namespace dos {
+
+class HostListings {
+ public:
+  explicit HostListings(HostNames& names) : names_(names) {}
+  void Reset() { open_.clear(); }
+
+  int Open(const std::string& path, int& listing);
+  int Next(int listing, std::string& name);
+  int Describe(int listing, FolderEntry& entry);
+  void Close(int listing) { open_.erase(listing); }
+
+ private:
+  struct OpenListing {
+    std::string folder;  // host folder
+    std::string names;   // the listing's names and entries when it was opened
+    std::vector<ListedEntry> entries;
+    std::size_t next = 0;
+    std::string current;  // host name of the entry given last
+  };
+  HostNames& names_;
+  std::map<int, OpenListing> open_;
+  int nextListing_ = 1;  // never given twice, across resets too
+};
+
+}  // namespace dos
