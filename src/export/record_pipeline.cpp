@@ -39,7 +39,8 @@ std::size_t RecordPipeline::RowRoom(const DifRecord& r, std::size_t prefix) {
          2 * (r.EntryName.size() + r.EntryExtension.size() + r.EntryTitle.size() + r.InfoBytes.size());
 }
 
-RecordPipeline::RecordPipeline(PutRow put, PutRowPieces putPieces) : put_(put), putPieces_(putPieces) {}
+RecordPipeline::RecordPipeline(RunContext& run, PutRow put, PutRowPieces putPieces)
+    : run_(run), put_(put), putPieces_(putPieces) {}
 
 RecordPipeline::~RecordPipeline() {
   {
@@ -76,7 +77,7 @@ void RecordPipeline::Record(const DifRecord& r) {
   const std::size_t room = RowRoom(r, prefix_.size());
   if (spare_.size() < room) spare_.resize(room);
   const char* end = put_(r, prefix_, spare_.data());
-  WriteOutput(spare_.data(), static_cast<std::size_t>(end - spare_.data()));
+  run_.WriteOutput(spare_.data(), static_cast<std::size_t>(end - spare_.data()));
 }
 
 void RecordPipeline::Records(std::string_view bytes) {
@@ -91,7 +92,7 @@ void RecordPipeline::Records(std::string_view bytes) {
 
 void RecordPipeline::CutRecord(const DifRecord& r, const TextPieces& pieces) {
   Finish();
-  RowPieces out(pieces, spare_);
+  RowPieces out(run_, pieces, spare_);
   putPieces_(r, prefix_, out);
   out.Flush();
 }
@@ -168,7 +169,7 @@ void RecordPipeline::AwaitWritten(std::size_t inFlight) {
     // As after a write of this thread's own: a failure ends the run unless
     // it is one that is only noted, and so does the STOP key (a reader gone
     // away among them).
-    if (failure != 0) Trap(failure);
+    if (failure != 0) run_.Trap(failure);
     CheckStopKey();
     if (!halted) return;
     {
@@ -288,7 +289,7 @@ char* RowPieces::Room(std::size_t n) {
 }
 
 void RowPieces::Flush() {
-  if (length_ > 0) WriteOutput(room_.data(), length_);
+  if (length_ > 0) run_.WriteOutput(room_.data(), length_);
   length_ = 0;
 }
 
