@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,9 +23,13 @@ struct ListedEntry {
   signed char isFolder = -1;  // learnt at the first path through it; -1 unknown
   bool isRegular = false;     // the listing said it is a regular file
 };
+// A listing is shared: the cache holds it while the folder is unchanged,
+// and a folder listing opened from it (a directory search) holds the same
+// one, as it stood when it was opened, until it is closed.
 struct Listing {
   // An entry index + 1 in the hash table; 0: an empty slot.
   using Slot = std::uint32_t;
+  std::string folder;  // the host folder listed
   bool listable = false;
   std::string names;
   std::vector<ListedEntry> entries;  // in the order the host returned them
@@ -34,22 +38,27 @@ struct Listing {
   // names equal by any of the four rules are equal so.
   std::vector<Slot> slots;  // empty, or a power of two long
   std::size_t bytes = 0;    // what the listing holds, for the cache's bound
-  std::list<std::string>::iterator use;  // its place in the order of use
+  // Its place in the cache's order of use; both null once it is let go.
+  Listing* newer = nullptr;
+  Listing* older = nullptr;
   std::string_view Host(const ListedEntry& e) const { return std::string_view(names).substr(e.at, e.length); }
 };
 
 class HostFolders {
  public:
   HostFolders() = default;
-  ~HostFolders() { CloseFolders(); }
+  ~HostFolders();
   HostFolders(const HostFolders&) = delete;
   HostFolders& operator=(const HostFolders&) = delete;
 
   // Forgets every listing and closes the folders kept open.
   void Reset();
   // The folder's listing, read now unless it is still kept; a folder that
-  // cannot be listed has one that is not `listable`.
+  // cannot be listed has one that is not `listable`. The reference holds
+  // until the folder is let go or the cache is full; a listing opened from
+  // it keeps it by SharedListingOf.
   Listing& ListingOf(const std::string& folder);
+  std::shared_ptr<const Listing> SharedListingOf(const std::string& folder);
   // The folder's descriptor while it is one of those kept open, else -1.
   int OpenFolderOf(const std::string& folder) const;
   // Lets the folder's listing go: its entries changed.
@@ -74,12 +83,18 @@ class HostFolders {
     int fd = -1;
   };
 
+  void Read(Listing& l);
+  void Unlink(Listing& l);
+  void PutFirst(Listing& l);
+  void LetGo(Listing& l);
   void KeepFolderOpen(const std::string& folder, int fd);
   void CloseFolders();
   int OpenHostFolder(const std::string& folder) const;
 
-  std::unordered_map<std::string, Listing> listings_;
-  std::list<std::string> listingUse_;  // the folders listed, the one used last first
+  // Keyed by each listing's own `folder`.
+  std::unordered_map<std::string_view, std::shared_ptr<Listing>> listings_;
+  Listing* newest_ = nullptr;  // the order of use, the one used last first
+  Listing* oldest_ = nullptr;
   std::size_t listingBytes_ = 0;
   std::vector<OpenFolder> openFolders_;  // the one listed last first
 };

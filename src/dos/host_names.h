@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ class HostNames {
   // resolved through it may now lead elsewhere.
   void Forget(const std::string& folder);
   Listing& ListingOf(const std::string& folder) { return folders_.ListingOf(folder); }
+  std::shared_ptr<const Listing> SharedListingOf(const std::string& folder) {
+    return folders_.SharedListingOf(folder);
+  }
   // The folder's descriptor while it is one of those kept open, else -1.
   int OpenFolderOf(const std::string& folder) const { return folders_.OpenFolderOf(folder); }
 
