@@ -181,40 +181,44 @@ void HostFolders::Read(Listing& l) {
             l.slots.capacity() * sizeof(Listing::Slot) + 128;
 }
 
-int HostFolders::OpenFolderOf(const std::string& folder) const {
+int HostFolders::OpenFolderOf(std::string_view folder) const {
   for (const OpenFolder& f : openFolders_) {
-    if (f.path == folder) return f.fd;
+    if (f.fd >= 0 && f.path == folder) return f.fd;
   }
   return -1;
 }
 
+// The slot of the same folder, else the one kept open longest.
 void HostFolders::KeepFolderOpen(const std::string& folder, int fd) {
-  for (auto it = openFolders_.begin(); it != openFolders_.end(); ++it) {
-    if (it->path == folder) {
-      ::close(it->fd);
-      openFolders_.erase(it);
-      break;
-    }
+  OpenFolder* slot = nullptr;
+  for (OpenFolder& f : openFolders_) {
+    if (f.fd >= 0 && f.path == folder) slot = &f;
   }
-  if (openFolders_.size() == kOpenFolders) {
-    ::close(openFolders_.back().fd);
-    openFolders_.pop_back();
+  if (!slot) {
+    slot = &openFolders_[nextOpen_];
+    nextOpen_ = (nextOpen_ + 1) % kOpenFolders;
   }
-  openFolders_.insert(openFolders_.begin(), OpenFolder{folder, fd});
+  if (slot->fd >= 0) ::close(slot->fd);
+  slot->path = folder;
+  slot->fd = fd;
 }
 
 void HostFolders::CloseFolders() {
-  for (const OpenFolder& f : openFolders_) ::close(f.fd);
-  openFolders_.clear();
+  for (OpenFolder& f : openFolders_) {
+    if (f.fd >= 0) ::close(f.fd);
+    f.fd = -1;
+    f.path.clear();
+  }
+  nextOpen_ = 0;
 }
 
 // A folder, relative to its parent when that is still open.
 int HostFolders::OpenHostFolder(const std::string& folder) const {
   const std::size_t slash = folder.rfind('/');
   if (slash != std::string::npos && slash > 0 && slash + 1 < folder.size()) {
-    const std::string last = folder.substr(slash + 1);
-    const int parent = last != "." && last != ".." ? OpenFolderOf(folder.substr(0, slash)) : -1;
-    if (parent >= 0) return ::openat(parent, last.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string_view last = std::string_view(folder).substr(slash + 1);
+    const int parent = last != "." && last != ".." ? OpenFolderOf(std::string_view(folder).substr(0, slash)) : -1;
+    if (parent >= 0) return ::openat(parent, last.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
   return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }

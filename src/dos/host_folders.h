@@ -60,7 +60,7 @@ class HostFolders {
   Listing& ListingOf(const std::string& folder);
   std::shared_ptr<const Listing> SharedListingOf(const std::string& folder);
   // The folder's descriptor while it is one of those kept open, else -1.
-  int OpenFolderOf(const std::string& folder) const;
+  int OpenFolderOf(std::string_view folder) const;
   // Lets the folder's listing go: its entries changed.
   void LetGo(const std::string& folder);
   // The entry a component names in a listed folder, by the four rules in
@@ -68,7 +68,7 @@ class HostFolders {
   static ListedEntry* FindEntry(Listing& l, const std::string& component);
 
  private:
-  static constexpr std::size_t kIndexedListing = 16;
+  static constexpr std::size_t kIndexedListing = 4;
   // The cache of folder listings holds at most kListingBytes, the
   // kKeptListings folders used last always kept whatever their size; the
   // folders used longest ago go first. A run that passes a whole drive keeps
@@ -96,7 +96,8 @@ class HostFolders {
   Listing* newest_ = nullptr;  // the order of use, the one used last first
   Listing* oldest_ = nullptr;
   std::size_t listingBytes_ = 0;
-  std::vector<OpenFolder> openFolders_;  // the one listed last first
+  OpenFolder openFolders_[kOpenFolders];  // a ring: nextOpen_ is the one kept open longest
+  std::size_t nextOpen_ = 0;
 };
 
 }  // namespace dos

@@ -67,6 +67,8 @@ void HostNames::Know() {
     if (j > i) cwdNames_.push_back(rel.substr(i, j - i));
     i = j + 1;
   }
+  cwdFolder_ = currentDrive_ < 0 ? "/" : roots_[currentDrive_];
+  for (const std::string& n : cwdNames_) cwdFolder_ = JoinHost(cwdFolder_, n);
   const char* td = std::getenv("TMPDIR");
   hostTemp_ = td && *td ? td : "/tmp";
   while (hostTemp_.size() > 1 && hostTemp_.back() == '/') hostTemp_.pop_back();
@@ -74,22 +76,18 @@ void HostNames::Know() {
 
 int HostNames::ResolveFolder(const DosPath& p, std::size_t count, std::string& folder) {
   Know();
-  std::string root;
-  std::vector<std::string> names;
+  static const std::string kHostRoot = "/";
+  const std::string* root = &kHostRoot;
   int drive = p.drive ? p.drive - 'A' : currentDrive_;
   if (p.inHostTemp) {
-    root = hostTemp_;
+    root = &hostTemp_;
     drive = -2;
   } else if (drive >= 0) {
     if (roots_[drive].empty()) return kNotReady;
-    root = roots_[drive];
-  } else {
-    root = "/";
+    root = &roots_[drive];
   }
   const bool fromCwd = !p.fromRoot && drive == currentDrive_;
-  if (fromCwd) names = cwdNames_;
-  folder = root;
-  for (const std::string& n : names) folder = JoinHost(folder, n);
+  folder = fromCwd ? cwdFolder_ : *root;
   // A path of plain names goes on from where the last one went the same
   // way: the folders of a drive are resolved once, not once per path.
   bool plain = true;
@@ -117,6 +115,8 @@ int HostNames::ResolveFolder(const DosPath& p, std::size_t count, std::string& f
     }
     return kOk;
   }
+  std::vector<std::string> names;
+  if (fromCwd) names = cwdNames_;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& c = p.components[i];
     if (c == ".") continue;
@@ -130,7 +130,7 @@ int HostNames::ResolveFolder(const DosPath& p, std::size_t count, std::string& f
       folder = JoinHost(folder, host);
       continue;
     }
-    folder = root;
+    folder = *root;
     for (const std::string& n : names) folder = JoinHost(folder, n);
   }
   return kOk;

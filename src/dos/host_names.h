@@ -68,6 +68,7 @@ class HostNames {
   std::string roots_[26];
   std::string cwd_;
   std::vector<std::string> cwdNames_;
+  std::string cwdFolder_;  // the host folder a path from the working folder starts in
   int currentDrive_ = -1;
   std::string hostTemp_;  // the host's temporary folder
 };
