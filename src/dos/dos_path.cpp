@@ -5,7 +5,11 @@
 
 namespace dos {
 int ParseDosPath(const std::string& text, DosPath& path) {
-  path = DosPath{};
+  // The components' room is kept: a caller that parses many paths reuses it.
+  path.inHostTemp = false;
+  path.drive = 0;
+  path.fromRoot = false;
+  path.components.clear();
   if (text.empty() || text.find('\0') != std::string::npos) return kBadName;
   std::size_t i = 0;
   if (text[0] == kHostMark) {

@@ -13,8 +13,16 @@
 namespace dos {
 
 std::string JoinHost(const std::string& folder, const std::string& name) {
-  if (folder.empty() || folder.back() == '/') return folder + name;
-  return folder + "/" + name;
+  std::string joined;
+  joined.reserve(folder.size() + 1 + name.size());
+  joined = folder;
+  AppendHost(joined, name);
+  return joined;
+}
+
+void AppendHost(std::string& folder, std::string_view name) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  folder += name;
 }
 
 bool IsHostFolder(const std::string& path) {
@@ -106,10 +114,10 @@ int HostNames::ResolveFolder(const DosPath& p, std::size_t count, std::string& f
     memoComponents_.resize(same);
     memoFolders_.resize(same);
     if (same > 0) folder = memoFolders_[same - 1];
+    std::string host;
     for (std::size_t i = same; i < count; ++i) {
-      std::string host;
       if (!FindFolder(folder, p.components[i], host)) return kPathNotFound;
-      folder = JoinHost(folder, host);
+      AppendHost(folder, host);
       memoComponents_.push_back(p.components[i]);
       memoFolders_.push_back(folder);
     }
@@ -137,7 +145,7 @@ int HostNames::ResolveFolder(const DosPath& p, std::size_t count, std::string& f
 }
 
 int HostNames::ResolveTarget(const std::string& path, bool creating, Target& t) {
-  DosPath p;
+  DosPath& p = parsed_;
   int rc = ParseDosPath(path, p);
   if (rc != kOk) return rc;
   if (p.components.empty() || p.components.back() == "." || p.components.back() == "..") {

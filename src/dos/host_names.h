@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/dos_path.h"
@@ -15,6 +16,8 @@
 namespace dos {
 
 std::string JoinHost(const std::string& folder, const std::string& name);
+// Puts a host name after a host folder, with a "/" between them.
+void AppendHost(std::string& folder, std::string_view name);
 bool IsHostFolder(const std::string& path);
 
 // Where a DOS path leads on the host.
@@ -60,6 +63,7 @@ class HostNames {
                 bool* regular = nullptr);
 
   HostFolders folders_;
+  DosPath parsed_;  // the path ResolveTarget takes apart, its room kept
   // The folders the components of the last plain path led to from memoStart_.
   std::string memoStart_;
   std::vector<std::string> memoComponents_, memoFolders_;
