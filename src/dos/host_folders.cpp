@@ -76,7 +76,15 @@ ListedEntry* HostFolders::FindEntry(Listing& l, const std::string& component) {
       return best;
     }
     const std::size_t mask = l.slots.size() - 1;
-    for (std::size_t s = hash & mask; l.slots[s] != 0; s = (s + 1) & mask) consider(l.entries[l.slots[s] - 1]);
+    if (!l.tagged) {
+      for (std::size_t s = hash & mask; l.slots[s] != 0; s = (s + 1) & mask) consider(l.entries[l.slots[s] - 1]);
+      return best;
+    }
+    const Listing::Slot tag = static_cast<Listing::Slot>(hash >> 56) << Listing::kTagShift;
+    constexpr Listing::Slot kIndex = (Listing::Slot{1} << Listing::kTagShift) - 1;
+    for (std::size_t s = hash & mask; l.slots[s] != 0; s = (s + 1) & mask) {
+      if ((l.slots[s] & ~kIndex) == tag) consider(l.entries[(l.slots[s] & kIndex) - 1]);
+    }
     return best;
   };
   const std::uint64_t hash = l.slots.empty() ? 0 : FoldedHash(component);
@@ -171,10 +179,13 @@ void HostFolders::Read(Listing& l) {
   if (l.entries.size() > kIndexedListing) {
     l.slots.assign(std::bit_ceil(l.entries.size() + l.entries.size() / 2), Listing::Slot{});
     const std::size_t mask = l.slots.size() - 1;
+    l.tagged = l.entries.size() < (std::size_t{1} << Listing::kTagShift) - 1;
     for (std::size_t i = 0; i < l.entries.size(); ++i) {
-      std::size_t s = FoldedHash(l.Host(l.entries[i])) & mask;
+      const std::uint64_t hash = FoldedHash(l.Host(l.entries[i]));
+      std::size_t s = hash & mask;
       while (l.slots[s] != 0) s = (s + 1) & mask;
       l.slots[s] = static_cast<Listing::Slot>(i + 1);
+      if (l.tagged) l.slots[s] |= static_cast<Listing::Slot>(hash >> 56) << Listing::kTagShift;
     }
   }
   l.bytes = l.folder.size() * 2 + l.names.capacity() + l.entries.capacity() * sizeof(ListedEntry) +

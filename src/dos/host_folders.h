@@ -27,8 +27,11 @@ struct ListedEntry {
 // and a folder listing opened from it (a directory search) holds the same
 // one, as it stood when it was opened, until it is closed.
 struct Listing {
-  // An entry index + 1 in the hash table; 0: an empty slot.
+  // An entry index + 1 in the hash table, 0 for an empty slot; in a folder
+  // of fewer than 2^24 entries the top byte holds the top byte of the
+  // name's hash, so that a probe past other names does not touch them.
   using Slot = std::uint32_t;
+  static constexpr unsigned kTagShift = 24;
   std::string folder;  // the host folder listed
   bool listable = false;
   std::string names;
@@ -37,6 +40,7 @@ struct Listing {
   // through. The table is keyed by the name with every ASCII letter folded:
   // names equal by any of the four rules are equal so.
   std::vector<Slot> slots;  // empty, or a power of two long
+  bool tagged = false;      // the slots hold tags
   std::size_t bytes = 0;    // what the listing holds, for the cache's bound
   // Its place in the cache's order of use; both null once it is let go.
   Listing* newer = nullptr;
