@@ -33,8 +33,7 @@ bool IsHostFolder(const std::string& path) {
 void HostNames::Reset() {
   folders_.Reset();
   memoStart_.clear();
-  memoComponents_.clear();
-  memoFolders_.clear();
+  memoDepth_ = 0;
   known_ = false;
 }
 
@@ -106,20 +105,24 @@ int HostNames::ResolveFolder(const DosPath& p, std::size_t count, std::string& f
   if (plain) {
     if (memoStart_ != folder) {
       memoStart_ = folder;
-      memoComponents_.clear();
-      memoFolders_.clear();
+      memoDepth_ = 0;
     }
     std::size_t same = 0;
-    while (same < count && same < memoComponents_.size() && memoComponents_[same] == p.components[same]) ++same;
-    memoComponents_.resize(same);
-    memoFolders_.resize(same);
+    while (same < count && same < memoDepth_ && memoComponents_[same] == p.components[same]) ++same;
+    memoDepth_ = same;
     if (same > 0) folder = memoFolders_[same - 1];
     std::string host;
     for (std::size_t i = same; i < count; ++i) {
       if (!FindFolder(folder, p.components[i], host)) return kPathNotFound;
       AppendHost(folder, host);
-      memoComponents_.push_back(p.components[i]);
-      memoFolders_.push_back(folder);
+      // The texts past the depth are kept for their room.
+      if (memoComponents_.size() == i) {
+        memoComponents_.emplace_back();
+        memoFolders_.emplace_back();
+      }
+      memoComponents_[i] = p.components[i];
+      memoFolders_[i] = folder;
+      memoDepth_ = i + 1;
     }
     return kOk;
   }
@@ -202,8 +205,7 @@ bool HostNames::FindName(const std::string& folder, const std::string& component
 
 void HostNames::Forget(const std::string& folder) {
   memoStart_.clear();
-  memoComponents_.clear();
-  memoFolders_.clear();
+  memoDepth_ = 0;
   folders_.LetGo(folder);
 }
 

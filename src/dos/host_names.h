@@ -64,9 +64,11 @@ class HostNames {
 
   HostFolders folders_;
   DosPath parsed_;  // the path ResolveTarget takes apart, its room kept
-  // The folders the components of the last plain path led to from memoStart_.
+  // The folders the first memoDepth_ components of the last plain path led
+  // to from memoStart_.
   std::string memoStart_;
   std::vector<std::string> memoComponents_, memoFolders_;
+  std::size_t memoDepth_ = 0;
 
   bool known_ = false;
   std::string roots_[26];
