@@ -1,7 +1,8 @@
 // The exports against the reports of the same input: one KORU.DIF of a
 // million records exported as JSON Lines and CSV against its folder listing,
-// and a drive of 19,531 folders x 50 records exported against its drive
-// report. The "x cat" column is here the time over the report's.
+// one record with a title of 200 MB against the listing of it, and a drive
+// of 19,531 folders x 50 records exported against its drive report. The
+// "x ref" column is here the time over the report's.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -113,6 +114,26 @@ int main(int argc, char** argv) {
       Compare(std::string("export ") + format + " (x listing)", "KORU.DIF, 1000k records", TotalBytes({dif}),
               {devazu, std::string("--export=") + format}, {devazu}, dir, env, dir + "/DEVAZU.txt");
     }
+    RemoveScratchFolder(dir);
+  }
+  {
+    // One record whose title is 200 MB without an LF of its own: the export
+    // streams it, so its memory stays that of any export.
+    const std::string dir = MakeScratch("export-long");
+    const std::string dif = dir + "/KORU.DIF";
+    {
+      std::string bytes = BigDif(1);
+      bytes += "LONG\nTXT\n";
+      const std::size_t start = bytes.size();
+      bytes.reserve(start + 200000000 + 100);
+      for (std::size_t i = 0; bytes.size() - start < 200000000; ++i) bytes += kWords[i % 10];
+      bytes += '\n';
+      bytes.append("\x00\x10\x27\x00\x5a\x1c\x21\x00\x01\x03\x00\x00", 12);
+      WriteBytes(dif, bytes);
+    }
+    const std::map<std::string, std::string> env = {{"DEVAZU_CONSOLE_CHARSET", "cp932"}};
+    Compare("export jsonl, 200 MB title", "one title without an LF of its own", TotalBytes({dif}),
+            {devazu, "--export=jsonl"}, {devazu}, dir, env, dir + "/DEVAZU.txt");
     RemoveScratchFolder(dir);
   }
   {

@@ -1,9 +1,10 @@
 // CSV as RFC 4180 has it: a header row, CR LF line ends, every text field in
 // double quotes with its own double quotes doubled. UTF-8. A record's
-// columns are put straight into the output (export/text_put.h).
+// columns are put straight into the output (export/text_put.h), on the
+// record pipeline's second thread.
 #include <cstring>
 
-#include "export/output_stream.h"
+#include "export/record_pipeline.h"
 #include "export/row_writer.h"
 #include "export/text_put.h"
 
@@ -13,9 +14,60 @@ constexpr const char* kHeader =
     "drive,folder,folder_hex,folder_title,folder_title_hex,name,name_hex,ext,ext_hex,title,title_hex,"
     "attributes,flag,kind,info,tail,mark\r\n";
 
+// A record's text put straight into the output: quoted, converted and its
+// quotes doubled in one pass, then its hex column.
+char* Text(std::string_view sjis, char* to) {
+  bool exact;
+  *to++ = '"';
+  to = PutText(TextEscape::kCsv, sjis, to, exact);
+  to = PutBytes("\",", to);
+  return exact ? to : PutHex(sjis, to);
+}
+
+// The columns after the texts; less than 256 bytes.
+char* PutRest(const DifRecord& r, char* to) {
+  to = PutBytes(",\"", to);
+  PutAttributeColumn(r.FlagByte, to);
+  to = PutBytes("\",", to + 5);
+  to = PutDecimal(r.FlagByte, to);
+  *to++ = ',';
+  to = PutDecimal(r.KindByte, to);
+  *to++ = ',';
+  to = PutHex(r.InfoBytes, to);
+  *to++ = ',';
+  if (r.HasTailByte) to = PutDecimal(r.TailByte, to);
+  *to++ = ',';
+  if (r.HasMarkByte) to = PutDecimal(r.MarkByte, to);
+  return PutBytes("\r\n", to);
+}
+
+char* PutRow(const DifRecord& r, std::string_view folderColumns, char* to) {
+  to = PutBytes(folderColumns, to);
+  to = Text(r.EntryName, to);
+  *to++ = ',';
+  to = Text(r.EntryExtension, to);
+  *to++ = ',';
+  to = Text(r.EntryTitle, to);
+  return PutRest(r, to);
+}
+
+// The same row, its texts in pieces.
+void PutRowPieces(const DifRecord& r, std::string_view folderColumns, RowPieces& out) {
+  out.Bytes(folderColumns);
+  for (int text = 0; text < 3; ++text) {
+    if (text > 0) out.Bytes(",");
+    out.Bytes("\"");
+    const bool exact = out.Text(text, TextEscape::kCsv);
+    out.Bytes("\",");
+    if (!exact) out.Hex(text);
+  }
+  char rest[256];
+  out.Bytes(std::string_view(rest, static_cast<std::size_t>(PutRest(r, rest) - rest)));
+}
+
 class CsvWriter final : public RowWriter {
  public:
-  CsvWriter() { out_.Write(kHeader); }
+  CsvWriter() { rows_.Raw(kHeader); }
 
   void BeginFolder(const ExportedFolder& folder) override {
     if (!folder.catalogued) return;
@@ -23,44 +75,20 @@ class CsvWriter final : public RowWriter {
     ExportText path, title;
     path.Set(folder.path);
     title.Set(folder.title);
-    folderColumns_.clear();
-    Quoted(folderColumns_, folder.drive);
-    folderColumns_ += ',';
-    TextColumns(folderColumns_, path);
-    folderColumns_ += ',';
-    TextColumns(folderColumns_, title);
-    folderColumns_ += ',';
+    std::string columns;
+    Quoted(columns, folder.drive);
+    columns += ',';
+    TextColumns(columns, path);
+    columns += ',';
+    TextColumns(columns, title);
+    columns += ',';
+    rows_.Prefix(columns);
   }
 
-  void Record(const DifRecord& r) override {
-    // The numbers, the hex and the separators take less than 256 bytes.
-    const std::size_t room = folderColumns_.size() + 256 + TextRoom(r.EntryName.size()) +
-                             TextRoom(r.EntryExtension.size()) + TextRoom(r.EntryTitle.size()) +
-                             2 * (r.EntryName.size() + r.EntryExtension.size() + r.EntryTitle.size() +
-                                  r.InfoBytes.size());
-    char* to = PutBytes(folderColumns_, out_.Reserve(room));
-    to = Text(r.EntryName, to);
-    *to++ = ',';
-    to = Text(r.EntryExtension, to);
-    *to++ = ',';
-    to = Text(r.EntryTitle, to);
-    to = PutBytes(",\"", to);
-    PutAttributeColumn(r.FlagByte, to);
-    to = PutBytes("\",", to + 5);
-    to = PutDecimal(r.FlagByte, to);
-    *to++ = ',';
-    to = PutDecimal(r.KindByte, to);
-    *to++ = ',';
-    to = PutHex(r.InfoBytes, to);
-    *to++ = ',';
-    if (r.HasTailByte) to = PutDecimal(r.TailByte, to);
-    *to++ = ',';
-    if (r.HasMarkByte) to = PutDecimal(r.MarkByte, to);
-    to = PutBytes("\r\n", to);
-    out_.Keep(to);
-  }
-
-  void Finish() override { out_.Drain(); }
+  void Record(const DifRecord& r) override { rows_.Record(r); }
+  void Records(std::string_view bytes) override { rows_.Records(bytes); }
+  void CutRecord(const DifRecord& r, const TextPieces& pieces) override { rows_.CutRecord(r, pieces); }
+  void Finish() override { rows_.Finish(); }
 
  private:
   static void Quoted(std::string& out, std::string_view text) {
@@ -79,18 +107,8 @@ class CsvWriter final : public RowWriter {
     out += ',';
     out += text.hex();
   }
-  // A record's text put straight into the output: quoted, converted and
-  // its quotes doubled in one pass, then its hex column.
-  static char* Text(std::string_view sjis, char* to) {
-    bool exact;
-    *to++ = '"';
-    to = PutText(TextEscape::kCsv, sjis, to, exact);
-    to = PutBytes("\",", to);
-    return exact ? to : PutHex(sjis, to);
-  }
 
-  OutputStream out_;
-  std::string folderColumns_;
+  RecordPipeline rows_{PutRow, PutRowPieces};
 };
 
 }  // namespace

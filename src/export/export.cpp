@@ -1,5 +1,7 @@
 #include "export/export.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +19,24 @@ void ExportText::Set(std::string_view sjis) {
   length_ = dos::PutCp932AsUtf8(sjis, room_.data(), exact_);
   hex_.clear();
   if (!exact_) AppendHex(hex_, sjis);
+}
+
+void RowWriter::CutRecord(const DifRecord& record, const TextPieces& pieces) {
+  std::string texts[3];
+  for (int text = 0; text < 3; ++text) {
+    pieces(text, [&texts, text](std::string_view piece) { texts[text].append(piece); });
+  }
+  DifRecord whole = record;
+  whole.EntryName = texts[0];
+  whole.EntryExtension = texts[1];
+  whole.EntryTitle = texts[2];
+  whole.Cut = false;
+  Record(whole);
+}
+
+void RowWriter::Records(std::string_view bytes) {
+  DifRecord record;
+  for (std::size_t used = 0, n; (n = TakeDifRecord(bytes.substr(used), record)) > 0; used += n) Record(record);
 }
 
 void AppendHex(std::string& out, std::string_view bytes) {
@@ -54,6 +74,36 @@ bool Exists(const std::string& path) {
   return true;
 }
 
+constexpr std::size_t kRecordsAtOnce = 16 * 1024;
+
+// The texts of a record that DifReader::NextKept kept only in part, read
+// again from the file in pieces; the file is left where it was. A file that
+// has become shorter since is input past the end.
+void ReadCutTexts(FileNumber file, const DifRecord& r, int text, const std::function<void(std::string_view)>& piece) {
+  const std::string_view kept[3] = {r.EntryName, r.EntryExtension, r.EntryTitle};
+  const std::uint64_t length[3] = {r.NameLength, r.ExtensionLength, r.TitleLength};
+  if (kept[text].size() == length[text]) {
+    piece(kept[text]);
+    return;
+  }
+  std::uint64_t start = r.Offset;
+  for (int before = 0; before < text; ++before) start += length[before] + 1;
+  const std::uint64_t after = FilePosition(file);
+  SeekFile(file, start);
+  for (std::uint64_t n = length[text]; n > 0;) {
+    const std::string_view ahead = BufferedBytes(file);
+    if (ahead.empty()) {
+      TrapOnFile(file, dos::kPastEnd);
+      return;
+    }
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, ahead.size()));
+    piece(ahead.substr(0, take));
+    SkipBytes(file, take);
+    n -= take;
+  }
+  SeekFile(file, after);
+}
+
 // One folder's catalogue, open as `file` (closed here), named in messages
 // as `shown`. False when it ends inside a record: its records up to there
 // are written and one line on standard error names it.
@@ -65,9 +115,25 @@ bool ExportCatalogue(RowWriter& writer, ExportedFolder& folder, FileNumber file,
   DifReader reader(file);
   DifRecord record;
   for (;;) {
+    // The records that lie whole in the bytes read ahead go over together,
+    // some 16 KiB of them; the STOP key is looked at once they are consumed.
+    const std::string_view ahead = BufferedBytes(file);
+    std::size_t used = 0;
+    while (used < kRecordsAtOnce) {
+      const std::size_t n = TakeDifRecord(ahead.substr(used), record);
+      if (n == 0) break;
+      used += n;
+    }
+    if (used > 0) {
+      writer.Records(ahead.substr(0, used));
+      SkipBytes(file, used);
+      continue;
+    }
     DifRead read;
     try {
-      read = reader.Next(record);
+      // In bounded memory: of a record longer than the read-ahead, the
+      // texts that do not fit are read again when they are written.
+      read = reader.NextKept(record, false);
     } catch (const FatalFailure& f) {
       // A record whose flag or kind byte is not there.
       if (f.number != dos::kPastEnd) throw;
@@ -81,7 +147,13 @@ bool ExportCatalogue(RowWriter& writer, ExportedFolder& folder, FileNumber file,
       ErrorLine(dos::Sjis("DEVAZU: ") + shown + dos::Sjis(" はレコードの途中で終わっています。そこまでを書き出しました。"));
       break;
     }
-    writer.Record(record);
+    if (record.Cut) {
+      writer.CutRecord(record, [file, &record](int text, const std::function<void(std::string_view)>& piece) {
+        ReadCutTexts(file, record, text, piece);
+      });
+    } else {
+      writer.Record(record);
+    }
     CheckStopKey();
   }
   CloseFile(file);

@@ -2,6 +2,7 @@
 // records. One writer per output format.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,12 +21,23 @@ struct ExportedFolder {
   bool cutShort = false;    // its KORU.DIF ends inside a record
 };
 
+// The bytes of one text of a record (0 its name, 1 its extension, 2 its
+// title), handed to `piece` in pieces, in their order.
+using TextPieces = std::function<void(int text, const std::function<void(std::string_view piece)>& piece)>;
+
 class RowWriter {
  public:
   virtual ~RowWriter() = default;
   // Every folder of the tree, catalogued or not, before its records.
   virtual void BeginFolder(const ExportedFolder& folder) = 0;
   virtual void Record(const DifRecord& record) = 0;
+  // Records that lie whole in `bytes`, as read from the catalogue, one
+  // after the other.
+  virtual void Records(std::string_view bytes);
+  // A record whose texts are kept only in part (`record.Cut`): `pieces`
+  // gives them whole. The JSON Lines and CSV writers stream them; this one
+  // puts them together first.
+  virtual void CutRecord(const DifRecord& record, const TextPieces& pieces);
   // After the last record of the folder (`folder.cutShort` is then known).
   virtual void EndFolder(const ExportedFolder& folder) { (void)folder; }
   // After the last folder: everything written out.

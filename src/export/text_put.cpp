@@ -30,7 +30,9 @@ struct CharForm {
 };
 static_assert(sizeof(CharForm) == 4);
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "CharForm is read as one little-endian word");
-constexpr unsigned char kExact = 4, kSlow = 8, kTwoBytes = 16;
+// kOdd: the form takes another number of bytes than its first byte says by
+// being a lead byte or not (a lead byte whose trail makes no character).
+constexpr unsigned char kExact = 4, kSlow = 8, kTwoBytes = 16, kOdd = 32;
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
 
@@ -66,6 +68,9 @@ class Forms {
         // A lead byte whose trail makes no character with it is its U+FFFD
         // alone, as any other byte is its own character.
         if (!lead || !Fill(std::string_view(two, 2), pair)) pair = single;
+        // The loop takes the next character's place from the lead byte,
+        // not from the table; where they differ the form says so.
+        if (((pair.meta & kTwoBytes) != 0) != dos::IsLeadByte(static_cast<unsigned char>(b))) pair.meta |= kOdd;
       }
     }
   }
@@ -181,24 +186,44 @@ char* Put(const Forms& forms, std::string_view sjis, char* to, bool& exact) {
       while (p < end && *p < 0x80 && ascii[*p].plain) *to++ = static_cast<char>(*p++);
       continue;
     }
-    // A run of characters from 0x80 up.
-    do {
-      const CharForm* form =
-          end - p >= 2 ? &pairs[(b - 0x80) << 8 | p[1]] : &singles[b - 0x80];
+    // A run of characters from 0x80 up, but the last byte of the text.
+    // Where the next character begins is known from the lead byte alone,
+    // so that finding it waits for no look-up in the large table.
+    while (end - p >= 2) {
+      const std::size_t used = 1 + dos::IsLeadByte(b);
       std::uint32_t bytes;
-      std::memcpy(&bytes, form, 4);
+      std::memcpy(&bytes, &pairs[(b - 0x80) << 8 | p[1]], 4);
       const unsigned meta = bytes >> 24;
-      const std::size_t used = 1 + ((meta & kTwoBytes) != 0);
-      if (__builtin_expect(meta & kSlow, 0)) {
-        to = PutSlow(forms, std::string_view(reinterpret_cast<const char*>(p), used), to, allExact);
+      if (__builtin_expect(meta & (kSlow | kOdd), 0)) {
+        const std::size_t takes = 1 + ((meta & kTwoBytes) != 0);
+        if (meta & kSlow) {
+          to = PutSlow(forms, std::string_view(reinterpret_cast<const char*>(p), takes), to, allExact);
+        } else {
+          std::memcpy(to, &bytes, 4);
+          to += meta & 3;
+          allExact &= (meta & kExact) != 0;
+        }
+        p += takes;
       } else {
         // The fourth byte lands where the next character goes.
         std::memcpy(to, &bytes, 4);
         to += meta & 3;
         allExact &= (meta & kExact) != 0;
+        p += used;
       }
-      p += used;
-    } while (p < end && (b = *p) >= 0x80);
+      if (p == end || (b = *p) < 0x80) break;
+    }
+    if (end - p == 1 && (b = *p) >= 0x80) {
+      const CharForm& form = singles[b - 0x80];
+      if (__builtin_expect(form.meta & kSlow, 0)) {
+        to = PutSlow(forms, std::string_view(reinterpret_cast<const char*>(p), 1), to, allExact);
+      } else {
+        std::memcpy(to, &form, 4);
+        to += form.meta & 3;
+        allExact &= (form.meta & kExact) != 0;
+      }
+      ++p;
+    }
   }
   exact = allExact;
   return to;

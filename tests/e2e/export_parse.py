@@ -31,6 +31,8 @@ def from_csv(data):
     assert text.startswith("drive,"), "no header row"
     # RFC 4180: every record ends in CR LF.
     assert "\n" not in text.replace("\r\n", ""), "a line end other than CR LF outside a field"
+    # A title may be longer than the reader's default limit of a field.
+    csv.field_size_limit(sys.maxsize)
     rows = csv.DictReader(io.StringIO(text, newline=""), strict=True)
     for row in rows:
         record = {}

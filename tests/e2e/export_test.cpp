@@ -276,6 +276,69 @@ TEST_F(ExportE2E, CatalogueCutInsideARecordEndsItsFolderOnly) {
   EXPECT_EQ(ListNames(temp), std::vector<std::string>{});
 }
 
+// Texts far longer than the read-ahead: a name, and a title of 1 MB whose
+// characters and escapes fall across every edge of what is read at a time,
+// ending in a pair that does not convert; the records around them are whole.
+TEST_F(ExportE2E, TextsLongerThanTheReadAheadComeWhole) {
+  MakeDirs(drive + "/long");
+  std::string title, titleJson;
+  for (int i = 0; i < 150000; ++i) {
+    title += SJ("写") + "\t\"a";
+    titleJson += "写\\t\\\"a";
+  }
+  title += "\x85\x40";
+  titleJson += "\xEF\xBF\xBD@";
+  const std::string name(70000, 'N');
+  // And one of 40 KB that lies whole in what is read ahead, taken with
+  // the records around it.
+  const std::string middle(40000, 'm');
+  WriteBytes(drive + "/long/KORU.DIF", DifHeaderBytes("L") + DifRecordBytes("A", "", "a", 0, 3) +
+                                           DifRecordBytes(name, "TXT", title, 0x01, 4, 9, 8) +
+                                           DifRecordBytes("M", "", middle, 0, 3) + DifRecordBytes("B", "", "b", 0, 3));
+  const std::string head = "{\"drive\":\"C\",\"folder\":\"C:\\\\LONG\\\\\",\"folder_title\":\"L\",";
+  const std::string rest = "\"attributes\":\"     \",\"flag\":0,\"kind\":3,\"info\":\"1020300a0d00ff81\",\"tail\":126,\"mark\":0}\n";
+  const std::string expected =
+      head + "\"name\":\"A\",\"ext\":\"\",\"title\":\"a\"," + rest +
+      head + "\"name\":\"" + name + "\",\"ext\":\"TXT\",\"title\":\"" + titleJson + "\",\"title_hex\":\"" + Hex(title) +
+      "\",\"attributes\":\" D   \",\"flag\":1,\"kind\":4,\"info\":\"1020300a0d00ff81\",\"tail\":9,\"mark\":8}\n" +
+      head + "\"name\":\"M\",\"ext\":\"\",\"title\":\"" + middle + "\"," + rest +
+      head + "\"name\":\"B\",\"ext\":\"\",\"title\":\"b\"," + rest;
+  RunResult jsonl = Run({"--export=jsonl"}, drive + "/long");
+  EXPECT_EQ(jsonl.status, 0);
+  EXPECT_EQ(jsonl.err, "");
+  EXPECT_TRUE(jsonl.out == expected) << "the rows differ from their " << jsonl.out.size() << " bytes on";
+  RunResult csv = Run({"--export=csv"}, drive + "/long");
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(ParsedByPython("csv", Keep("long.csv", csv.out)), ParsedByPython("jsonl", Keep("long.jsonl", jsonl.out)));
+}
+
+// A standard output that fills up ends the export with the failure, while
+// its rows are put together on other threads; what was written is the
+// export's beginning.
+TEST_F(ExportE2E, FullOutputEndsTheExport) {
+  MakeDirs(drive + "/big");
+  std::string dif = DifHeaderBytes("Big");
+  for (int i = 0; i < 20000; ++i) dif += DifRecordBytes("F" + std::to_string(i), "TXT", SJ("写真の題") + "\t\"x\"", 1, 3);
+  WriteBytes(drive + "/big/KORU.DIF", dif);
+  for (const char* format : {"--export=jsonl", "--export=csv"}) {
+    SCOPED_TRACE(format);
+    const RunResult whole = Run({format}, drive + "/big");
+    ASSERT_EQ(whole.status, 0);
+    ASSERT_GT(whole.out.size(), 1500000u);
+    WriteBytes(scratch / "out", "");
+    ChildIo io;
+    io.standardOutput = scratch / "out";
+    ChildLimits limits;
+    limits.fileSize = 1000000;
+    const RunResult cut = RunBinary({format}, drive + "/big", Env(), -1, limits, io);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find(SJ("エラー 61: ディスクがいっぱいです。")), std::string::npos) << cut.err;
+    const std::string written = ReadBytesOf(scratch / "out");
+    EXPECT_LE(written.size(), 1000000u);
+    EXPECT_TRUE(whole.out.compare(0, written.size(), written) == 0);
+  }
+}
+
 TEST_F(ExportE2E, ClosedPipeEndsTheExportQuietly) {
   WriteBytes(drive + "/KORUTREE.DAT", TreeFile({{"ROOT", 0}}));
   std::string dif = DifHeaderBytes("Big");

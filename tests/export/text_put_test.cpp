@@ -8,6 +8,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,64 @@ TEST(JsonLinesWriterTest, RecordsAsRapidJsonWritesThem) {
   writer->Finish();
   EXPECT_EQ(platform.output, expected);
   ResetRun();
+}
+
+}  // namespace
+
+namespace {
+
+// A record's row made from its texts in pieces is the row made whole, where
+// the pieces are cut: between the bytes of a character, after a lone lead
+// byte, amid escapes.
+TEST(RowWriterTest, TextsInPiecesMakeTheSameRows) {
+  const std::string tricky = std::string("\x82\xa0\x82\"\\\x00\x1f\t\x81\x5c\xb1\x85\x40\x8e\xca\x90\x5e\xff\x82", 20);
+  struct Texts {
+    std::string name, ext, title;
+  } cases[] = {
+      {"A", "TXT", tricky},
+      {tricky, "\x82", tricky + tricky},
+      {"", "", "plain"},
+      {"\x8e\xca", "", std::string(1, '\x82')},
+  };
+  for (auto make : {MakeJsonLinesWriter, MakeCsvWriter}) {
+    for (const Texts& c : cases) {
+      for (std::size_t size : {1, 2, 3, 5, 7, 64}) {
+        ResetRun();
+        FaultPlatform platform;
+        ExportedFolder folder;
+        folder.drive = "D";
+        folder.path = "D:\\\x95\x5c\\";
+        folder.catalogued = true;
+        folder.title = "\x82\xa0";
+        DifRecord r;
+        r.EntryName = c.name;
+        r.EntryExtension = c.ext;
+        r.EntryTitle = c.title;
+        r.InfoBytes = std::string_view("\x00\x10\xab\xff\x01\x02\x03\x04", 8);
+        r.FlagByte = 0x61;
+        r.KindByte = 3;
+        r.HasTailByte = true;
+        r.TailByte = 7;
+        auto writer = make();
+        writer->BeginFolder(folder);
+        writer->Record(r);
+        writer->Finish();
+        const std::string whole = platform.output;
+        platform.output.clear();
+
+        auto pieced = make();
+        pieced->BeginFolder(folder);
+        const std::string_view texts[3] = {c.name, c.ext, c.title};
+        r.Cut = true;
+        pieced->CutRecord(r, [&](int text, const std::function<void(std::string_view)>& piece) {
+          for (std::size_t at = 0; at < texts[text].size(); at += size) piece(texts[text].substr(at, size));
+        });
+        pieced->Finish();
+        EXPECT_EQ(platform.output, whole) << "pieces of " << size << " of " << ::testing::PrintToString(c.title);
+        ResetRun();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,326 @@
+#include "export/record_pipeline.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "dos/cp932.h"
+#include "dos/quiet_threads.h"
+#include "export/text_put.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+// A packed item: this head, then `size` bytes: a record's as in the file
+// (name, LF, extension, LF, title, LF, info bytes, then what is left of its
+// fixed bytes), else the bytes of a prefix or of raw output.
+struct Head {
+  std::uint32_t size, name, extension, title;
+  char type;
+  std::uint8_t flag, kind, tail, mark, has;  // has: bit 0 tail, bit 1 mark
+};
+constexpr char kRecord = 0, kPrefix = 1, kRaw = 2, kRecords = 3;
+
+// A record read whole is packed as the bytes it was read from.
+std::size_t RecordBytes(const DifRecord& r) {
+  return !r.Bytes.empty() ? r.Bytes.size()
+                          : r.EntryName.size() + r.EntryExtension.size() + r.EntryTitle.size() + 3 + r.InfoBytes.size();
+}
+
+std::size_t PackedSize(const DifRecord& r) { return sizeof(Head) + RecordBytes(r); }
+
+}  // namespace
+
+std::size_t RecordPipeline::RowRoom(const DifRecord& r, std::size_t prefix) {
+  // The keys, the separators, the numbers and the attribute column take
+  // less than 256 bytes.
+  return prefix + 256 + TextRoom(r.EntryName.size()) + TextRoom(r.EntryExtension.size()) +
+         TextRoom(r.EntryTitle.size()) +
+         2 * (r.EntryName.size() + r.EntryExtension.size() + r.EntryTitle.size() + r.InfoBytes.size());
+}
+
+RecordPipeline::RecordPipeline(PutRow put, PutRowPieces putPieces) : put_(put), putPieces_(putPieces) {}
+
+RecordPipeline::~RecordPipeline() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& thread : threads_) {
+    if (thread.joinable()) thread.join();
+  }
+}
+
+void RecordPipeline::Raw(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size(); at += kLargest) {
+    Pack(kRaw, nullptr, bytes.substr(at, kLargest));
+  }
+}
+
+void RecordPipeline::Prefix(std::string_view bytes) {
+  prefix_.assign(bytes);
+  // A prefix too long for a batch goes with each row on this thread.
+  if (bytes.size() + sizeof(Head) <= kLargest) Pack(kPrefix, nullptr, bytes);
+}
+
+void RecordPipeline::Record(const DifRecord& r) {
+  if (PackedSize(r) <= kLargest && prefix_.size() + sizeof(Head) <= kLargest) {
+    Pack(kRecord, &r, {});
+    return;
+  }
+  // Put together here, after everything before it is written.
+  Submit();
+  WriteDone(true, true);
+  const std::size_t room = RowRoom(r, prefix_.size());
+  if (spare_.size() < room) spare_.resize(room);
+  const char* end = put_(r, prefix_, spare_.data());
+  WriteOutput(spare_.data(), static_cast<std::size_t>(end - spare_.data()));
+}
+
+void RecordPipeline::Records(std::string_view bytes) {
+  // Parsed again on the thread that puts their rows together.
+  if (bytes.size() + sizeof(Head) <= kLargest && prefix_.size() + sizeof(Head) <= kLargest) {
+    Pack(kRecords, nullptr, bytes);
+    return;
+  }
+  DifRecord record;
+  for (std::size_t used = 0, n; (n = TakeDifRecord(bytes.substr(used), record)) > 0; used += n) Record(record);
+}
+
+void RecordPipeline::CutRecord(const DifRecord& r, const TextPieces& pieces) {
+  Submit();
+  WriteDone(true, true);
+  RowPieces out(pieces, spare_);
+  putPieces_(r, prefix_, out);
+  out.Flush();
+}
+
+void RecordPipeline::Finish() {
+  Submit();
+  WriteDone(true, true);
+}
+
+void RecordPipeline::Pack(char type, const DifRecord* r, std::string_view bytes) {
+  const std::size_t size = r ? PackedSize(*r) : sizeof(Head) + bytes.size();
+  if (kBatchBytes - Filling().inLength < size) Submit();
+  Batch& batch = Filling();
+  if (batch.inLength == 0) batch.prefix = prefix_;
+  char* to = batch.in.get() + batch.inLength;
+  Head head{};
+  head.type = type;
+  head.size = static_cast<std::uint32_t>(size - sizeof head);
+  if (r) {
+    head.name = static_cast<std::uint32_t>(r->EntryName.size());
+    head.extension = static_cast<std::uint32_t>(r->EntryExtension.size());
+    head.title = static_cast<std::uint32_t>(r->EntryTitle.size());
+    head.flag = r->FlagByte;
+    head.kind = r->KindByte;
+    head.tail = r->TailByte;
+    head.mark = r->MarkByte;
+    head.has = static_cast<std::uint8_t>((r->HasTailByte ? 1 : 0) | (r->HasMarkByte ? 2 : 0));
+  }
+  std::memcpy(to, &head, sizeof head);
+  to += sizeof head;
+  if (r && !r->Bytes.empty()) {
+    std::memcpy(to, r->Bytes.data(), r->Bytes.size());
+  } else if (r) {
+    for (std::string_view part : {r->EntryName, r->EntryExtension, r->EntryTitle}) {
+      std::memcpy(to, part.data(), part.size());
+      to += part.size();
+      *to++ = '\n';
+    }
+    std::memcpy(to, r->InfoBytes.data(), r->InfoBytes.size());
+  } else if (!bytes.empty()) {
+    std::memcpy(to, bytes.data(), bytes.size());
+  }
+  batch.inLength += size;
+}
+
+void RecordPipeline::Submit() {
+  if (Filling().inLength == 0) return;
+  if (!threads_[0].joinable()) {
+    // The other threads take no signal: the STOP key is noted on this one.
+    const dos::QuietThreadStart quiet;
+    for (std::thread& thread : threads_) thread = std::thread(&RecordPipeline::Run, this);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Filling().done = false;
+    ++submitted_;
+  }
+  work_.notify_one();
+  // Write what is ready, and wait for a batch to come free.
+  WriteDone(submitted_ - written_ == kBatches, false);
+}
+
+void RecordPipeline::WriteDone(bool waitForOne, bool all) {
+  while (written_ < submitted_) {
+    Batch& batch = batches_[written_ % kBatches];
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!batch.done) {
+        if (!waitForOne && !all) return;
+        done_.wait(lock, [&batch] { return batch.done; });
+      }
+    }
+    const std::size_t n = batch.outLength;
+    batch.inLength = batch.outLength = 0;
+    ++written_;
+    waitForOne = false;
+    // A failure or a reader gone away ends the run here, as on any write.
+    if (n > 0) WriteOutput(batch.out.data(), n);
+  }
+}
+
+void RecordPipeline::PutTogether(PutRow put, Batch& batch) {
+  const char* p = batch.in.get();
+  const char* const end = p + batch.inLength;
+  std::string_view prefix = batch.prefix;
+  batch.outLength = 0;
+  while (p < end) {
+    Head head;
+    std::memcpy(&head, p, sizeof head);
+    p += sizeof head;
+    const char* const next = p + head.size;
+    if (head.type == kRecords) {
+      DifRecord r;
+      for (std::string_view bytes(p, head.size); !bytes.empty();) {
+        const std::size_t n = TakeDifRecord(bytes, r);
+        if (n == 0) break;
+        bytes.remove_prefix(n);
+        PutOne(put, batch, r, prefix);
+      }
+      p = next;
+      continue;
+    }
+    if (head.type != kRecord) {
+      const std::string_view bytes(p, head.size);
+      p = next;
+      if (head.type == kPrefix) {
+        prefix = bytes;
+        continue;
+      }
+      if (batch.out.size() - batch.outLength < bytes.size()) batch.out.resize(batch.outLength + kBatchBytes * 5);
+      std::memcpy(batch.out.data() + batch.outLength, bytes.data(), bytes.size());
+      batch.outLength += bytes.size();
+      continue;
+    }
+    DifRecord r;
+    r.EntryName = std::string_view(p, head.name);
+    p += head.name + 1;
+    r.EntryExtension = std::string_view(p, head.extension);
+    p += head.extension + 1;
+    r.EntryTitle = std::string_view(p, head.title);
+    p += head.title + 1;
+    r.InfoBytes = std::string_view(p, std::min<std::size_t>(8, static_cast<std::size_t>(next - p)));
+    p = next;
+    r.FlagByte = head.flag;
+    r.KindByte = head.kind;
+    r.TailByte = head.tail;
+    r.MarkByte = head.mark;
+    r.HasTailByte = (head.has & 1) != 0;
+    r.HasMarkByte = (head.has & 2) != 0;
+    PutOne(put, batch, r, prefix);
+  }
+}
+
+void RecordPipeline::PutOne(PutRow put, Batch& batch, const DifRecord& r, std::string_view prefix) {
+  const std::size_t room = RowRoom(r, prefix.size());
+  if (batch.out.size() - batch.outLength < room) {
+    batch.out.resize(std::max(batch.outLength + room, batch.out.size() + kBatchBytes * 5));
+  }
+  char* const at = batch.out.data() + batch.outLength;
+  batch.outLength += static_cast<std::size_t>(put(r, prefix, at) - at);
+}
+
+void RecordPipeline::Run() {
+  for (;;) {
+    Batch* batch;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      work_.wait(lock, [this] { return quit_ || taken_ < submitted_; });
+      if (quit_) return;
+      batch = &batches_[taken_++ % kBatches];
+    }
+    PutTogether(put_, *batch);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      batch->done = true;
+    }
+    done_.notify_one();
+  }
+}
+
+char* RowPieces::Room(std::size_t n) {
+  if (room_.size() - length_ < n) {
+    Flush();
+    if (room_.size() < n) room_.resize(n);
+  }
+  return room_.data() + length_;
+}
+
+void RowPieces::Flush() {
+  if (length_ > 0) WriteOutput(room_.data(), length_);
+  length_ = 0;
+}
+
+void RowPieces::Bytes(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+    const std::string_view piece = bytes.substr(at, kPiece);
+    char* to = Room(piece.size());
+    std::memcpy(to, piece.data(), piece.size());
+    length_ += piece.size();
+  }
+}
+
+void RowPieces::Convert(TextEscape escape, std::string_view sjis, bool& exact) {
+  bool pieceExact;
+  char* to = Room(TextRoom(sjis.size()));
+  length_ = static_cast<std::size_t>(PutText(escape, sjis, to, pieceExact) - room_.data());
+  exact = exact && pieceExact;
+}
+
+bool RowPieces::Text(int text, TextEscape escape) {
+  bool exact = true;
+  // A lead byte that ended the last piece, and begins a character.
+  char lead[2];
+  bool held = false;
+  pieces_(text, [&](std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (held) {
+        // With the byte after it: one character, or the lead byte alone
+        // and the next as a character of its own, as in the whole text.
+        lead[1] = bytes[0];
+        Convert(escape, std::string_view(lead, 2), exact);
+        held = false;
+        bytes.remove_prefix(1);
+        continue;
+      }
+      std::string_view piece = bytes.substr(0, kPiece);
+      // Where the piece's last character begins, walking it from its start
+      // (a byte after a lead byte that is no trail is no lead byte either).
+      std::size_t at = 0;
+      while (at < piece.size()) at += dos::IsLeadByte(static_cast<unsigned char>(piece[at])) ? 2 : 1;
+      if (at > piece.size()) {
+        lead[0] = piece.back();
+        held = true;
+        piece.remove_suffix(1);
+      }
+      Convert(escape, piece, exact);
+      bytes.remove_prefix(piece.size() + (held ? 1 : 0));
+    }
+  });
+  // A lead byte that ends the text stands alone.
+  if (held) Convert(escape, std::string_view(lead, 1), exact);
+  return exact;
+}
+
+void RowPieces::Hex(int text) {
+  pieces_(text, [this](std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+      const std::string_view piece = bytes.substr(at, kPiece);
+      length_ = static_cast<std::size_t>(PutHex(piece, Room(piece.size() * 2)) - room_.data());
+    }
+  });
+}

@@ -1,0 +1,118 @@
+// The rows of the JSON Lines and CSV exports put together on other threads
+// while this one reads the catalogue and writes the rows out: the records go
+// over as packed bytes in batches, and their output is written in the
+// batches' order. The other threads only put bytes together; every read,
+// write and check of the STOP key stays on the thread that calls this.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "dif/dif_file.h"
+#include "export/row_writer.h"
+#include "export/text_put.h"
+
+// A row written out in pieces as it is made, for a record whose texts come
+// in pieces (row_writer.h): each piece of a text converted and escaped
+// through a buffer of bounded size, a character split between two pieces
+// put together first.
+class RowPieces {
+ public:
+  RowPieces(const TextPieces& pieces, std::string& room) : pieces_(pieces), room_(room) {}
+  void Bytes(std::string_view bytes);
+  // The text converted and escaped; whether it converted exactly.
+  bool Text(int text, TextEscape escape);
+  // The text's bytes in hex.
+  void Hex(int text);
+  // Writes out what is gathered.
+  void Flush();
+
+ private:
+  static constexpr std::size_t kPiece = 64 * 1024;
+  char* Room(std::size_t n);
+  // Converts `sjis`, which begins and ends at a character's edge.
+  void Convert(TextEscape escape, std::string_view sjis, bool& exact);
+
+  const TextPieces& pieces_;
+  std::string& room_;
+  std::size_t length_ = 0;
+};
+
+class RecordPipeline {
+ public:
+  // Puts one record's row, the row's first bytes `prefix` (its folder's
+  // part), at `to`, which has RowRoom() bytes of room; returns the end.
+  using PutRow = char* (*)(const DifRecord& record, std::string_view prefix, char* to);
+  // The same row, of a record whose texts come in pieces.
+  using PutRowPieces = void (*)(const DifRecord& record, std::string_view prefix, RowPieces& out);
+  // The most bytes a row of this record takes.
+  static std::size_t RowRoom(const DifRecord& record, std::size_t prefix);
+
+  RecordPipeline(PutRow put, PutRowPieces putPieces);
+  RecordPipeline(const RecordPipeline&) = delete;
+  RecordPipeline& operator=(const RecordPipeline&) = delete;
+  // Stops the other threads; rows not yet written are dropped (the run
+  // ends by a failure or the STOP key).
+  ~RecordPipeline();
+
+  // Bytes written as they are, after the rows before them.
+  void Raw(std::string_view bytes);
+  // The first bytes of every row from here on.
+  void Prefix(std::string_view bytes);
+  void Record(const DifRecord& record);
+  // Records that lie whole in `bytes`, as read.
+  void Records(std::string_view bytes);
+  // A record whose texts come in pieces: its row is made and written in
+  // pieces on this thread.
+  void CutRecord(const DifRecord& record, const TextPieces& pieces);
+  // Everything written out.
+  void Finish();
+
+  // A batch's packed records, and the largest packed item kept in one;
+  // anything larger is put together on this thread.
+  static constexpr std::size_t kBatchBytes = 128 * 1024;
+  static constexpr std::size_t kLargest = kBatchBytes / 4;
+
+ private:
+  struct Batch {
+    std::unique_ptr<char[]> in{new char[kBatchBytes]};
+    std::size_t inLength = 0;
+    std::string prefix;  // the prefix of the rows the batch begins with
+    std::string out;     // grows to the largest output of a batch
+    std::size_t outLength = 0;
+    bool done = false;   // put together; guarded by `mutex_`
+  };
+  // Threads that put rows together, and batches: the one being filled, one
+  // for each thread, and some waiting to be written or put together.
+  static constexpr std::size_t kThreads = 2, kBatches = 6;
+
+  void Pack(char type, const DifRecord* record, std::string_view bytes);
+  Batch& Filling() { return batches_[submitted_ % kBatches]; }
+  // Hands the batch being filled over to the threads.
+  void Submit();
+  // Writes the batches put together so far, in their order; waits for the
+  // next one first when `waitForOne`, and for every one handed over when
+  // `all`.
+  void WriteDone(bool waitForOne, bool all);
+  static void PutTogether(PutRow put, Batch& batch);
+  static void PutOne(PutRow put, Batch& batch, const DifRecord& record, std::string_view prefix);
+  void Run();
+
+  PutRow put_;
+  PutRowPieces putPieces_;
+  std::string prefix_;  // the prefix of rows from here on
+  Batch batches_[kBatches];
+  std::string spare_;   // the output of a record too large for a batch
+  // Batches counted from the start: handed over, taken by a thread, written.
+  // `submitted_` and `taken_` are guarded by `mutex_`.
+  std::size_t submitted_ = 0, taken_ = 0, written_ = 0;
+  bool quit_ = false;
+  std::mutex mutex_;
+  std::condition_variable work_, done_;
+  std::thread threads_[kThreads];
+};
