@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string line = BuildCommandLine(tail);
   if (line.size() > tail.size()) std::abort();
   ModeChoice choice = ChooseMode(line);
-  if (choice.targetDrive.size() > 1) std::abort();
+  // The drive is one byte by its type, and only the drive report has one.
+  if (choice.drive != 0 && choice.mode != Mode::kReportDrive) std::abort();
   std::string again = BuildCommandLine(line);
   if (again != line && !(line.size() && line[0] == ' ')) std::abort();  // the rules are idempotent
   return 0;

@@ -39,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t length = (data[0] | data[1] << 8 | data[2] << 16) % kMaxLength;
   const std::string content = Pattern(length, 0);
   FuzzWrite("in.bin", content);
-  FileNumber in = FuzzOpen("in.bin");
-  FileNumber out = OpenFile("out.bin", dos::OpenMode::kWrite);
+  RunContext run;
+  FileNumber in = FuzzOpen(run, "in.bin");
+  FileNumber out = run.OpenFile("out.bin", dos::OpenMode::kWrite).file;
   Require(out != 0);
 
   std::size_t pos = 0;   // the model's read position
@@ -54,13 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (code >= 6 && code <= 8 && written.size() > kMaxWritten) continue;
     switch (code) {
       case 0: {
-        const bool any = ReadBytes(in, arg, got);
+        const bool any = run.ReadBytes(in, arg, got);
         Require(got == content.substr(pos, arg) && any == !got.empty());
         pos += got.size();
         break;
       }
       case 1:
-        if (ReadByte(in, c)) {
+        if (run.ReadByte(in, c)) {
           Require(left > 0 && c == content[pos]);
           ++pos;
         } else {
@@ -68,15 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         break;
       case 2:
-        Require(PeekByte(in, c) ? left > 0 && c == content[pos] : left == 0);
+        Require(run.PeekByte(in, c) ? left > 0 && c == content[pos] : left == 0);
         break;
       case 3:
-        Require(AtEnd(in) == (left == 0));
+        Require(run.AtEnd(in) == (left == 0));
         break;
       case 4: {
         const char delimiter = static_cast<char>(arg & 0xFF);
         bool sawAny = false;
-        const bool found = ReadUntil(in, delimiter, got, &sawAny);
+        const bool found = run.ReadUntil(in, delimiter, got, &sawAny);
         const std::size_t hit = content.find(delimiter, pos);
         Require(sawAny == (left > 0) && found == (hit != std::string::npos));
         if (found) {
@@ -89,37 +90,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 5: {
-        const std::string_view ahead = BufferedBytes(in);
+        const std::string_view ahead = run.BufferedBytes(in);
         Require(ahead.empty() == (left == 0) && content.compare(pos, ahead.size(), ahead) == 0);
         const std::size_t skip = std::min(arg, ahead.size());
-        SkipBytes(in, skip);
+        run.SkipBytes(in, skip);
         pos += skip;
         break;
       }
       case 6: {
         const std::string text = Pattern(arg % 1024, written.size());
-        WriteText(out, text);
+        run.WriteText(out, text);
         written += text;
         break;
       }
       case 7: {
         const std::string text = Pattern(arg, written.size());
-        WriteText(out, text);  // up to the whole buffer, and beyond it
+        run.WriteText(out, text);  // up to the whole buffer, and beyond it
         written += text;
         break;
       }
       case 8: {
         const std::string text = Pattern(arg % 512, written.size());
-        WriteLine(out, text);
+        run.WriteLine(out, text);
         written += text + "\r\n";
         break;
       }
       default:
-        Require(LastError == 0);
+        Require(run.LastError == 0);
         break;
     }
   }
-  CloseAllFiles();
-  Require(LastError == 0 && FuzzRead("out.bin") == written);
+  run.CloseAllFiles();
+  Require(run.LastError == 0 && FuzzRead("out.bin") == written);
   return 0;
 }

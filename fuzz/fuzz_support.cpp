@@ -43,10 +43,10 @@ RunResult FuzzRun(const std::vector<std::string>& args) {
   return RunInProcess(*platform, args);
 }
 
-int FuzzOpen(const std::string& name) {
+int FuzzOpen(RunContext& run, const std::string& name) {
   FuzzFolder();
-  ResetRun();
-  FileNumber file = OpenFile(name, dos::OpenMode::kRead);
+  dos::Host().Reset();
+  FileNumber file = run.OpenFile(name, dos::OpenMode::kRead).file;
   if (file == 0) std::abort();
   return file;
 }

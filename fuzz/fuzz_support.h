@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/runtime.h"
 #include "testkit/run.h"
 
 // The scratch folder (created once per process under $TMPDIR or /tmp, and
@@ -20,10 +21,10 @@ bool FuzzExists(const std::string& name);
 void FuzzMakeFolder(const std::string& name);
 // One run of the program in this process with `args`.
 RunResult FuzzRun(const std::vector<std::string>& args);
-// Opens `name` in the scratch folder for reading through the run-time's
-// file operations, after forgetting the state of earlier runs; aborts when
-// it cannot be opened.
-int FuzzOpen(const std::string& name);
+// Opens `name` in the scratch folder for reading through the file
+// operations of `run` (a fresh one), after the platform forgets what earlier
+// runs taught it; aborts when it cannot be opened.
+int FuzzOpen(RunContext& run, const std::string& name);
 
 // A KORU.DIF spelt out: the 107-byte header with `title`, then each record
 // with fixed info and tail bytes.

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The tree list is deleted at either end.
   if (FuzzExists("treedata.kvd")) std::abort();
   if (size < 32) {
-    if (r.status != 1 || r.err != FatalDiagnostic(62, ShownPath(TreeListPath)) + "\n") std::abort();
+    if (r.status != 1 || r.err != FatalDiagnostic(62, ShownPath(r.treeListPath)) + "\n") std::abort();
   } else {
     static const std::string skipped = dos::Sjis(" はこのドライブのフォルダではないので読みません。") + "\n";
     std::size_t at = 0;

@@ -20,7 +20,7 @@
 extern char** environ;
 
 RunResult RunInProcess(FaultPlatform& platform, const std::vector<std::string>& args) {
-  ResetRun();
+  dos::Host().Reset();
   platform.console.clear();
   platform.errors.clear();
   platform.output.clear();
@@ -31,7 +31,9 @@ RunResult RunInProcess(FaultPlatform& platform, const std::vector<std::string>& 
   for (auto& s : store) argv.push_back(s.data());
   argv.push_back(nullptr);
   RunResult r;
-  r.status = RunProgram(static_cast<int>(store.size()), argv.data());
+  RunContext run;
+  r.status = RunProgram(run, static_cast<int>(store.size()), argv.data());
+  r.treeListPath = run.TreeListPath;
   r.out = platform.console;
   r.err = platform.errors;
   r.data = platform.output;

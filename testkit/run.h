@@ -14,10 +14,12 @@ struct RunResult {
   std::string out;  // standard output
   std::string err;  // standard error
   std::string data;  // in this process: the data bytes of an export on standard output
+  std::string treeListPath;  // in this process: the name the run's tree list was made under
 };
 
 // One run of the program in this process with the given arguments, over
-// `platform` (which captures the console). Shared state is reset first.
+// `platform` (which captures the console), in a fresh run; the platform
+// forgets what it learnt of the host first.
 RunResult RunInProcess(FaultPlatform& platform, const std::vector<std::string>& args);
 
 // How a child runs: with a limit on the size of the files it writes, and

@@ -52,7 +52,7 @@ struct Unchecked {
 
 }  // namespace
 
-void CheckCatalogue() {
+void CheckCatalogue(RunContext& run, const std::string& fileName) {
   static const std::string kNotCpl = dos::Sjis("そのファイルはＣＰＬファイルでないような気がします。");
   static const std::string kChecking = dos::Sjis("ＣＰＬファイルチェック中.....");
   static const std::string kNotFound = dos::Sjis(" が見つかりません。");
@@ -61,7 +61,7 @@ void CheckCatalogue() {
   static const std::string kMissing =
       dos::Sjis("見つかりません！！...........................................");
 
-  std::string fileSpec = CheckFileName;
+  std::string fileSpec = fileName;
   std::string stem;
   std::string extension;
   SplitFileSpec(stem, extension, fileSpec);
@@ -78,7 +78,7 @@ void CheckCatalogue() {
   Unchecked unchecked;
   ConsoleLine(kChecking);
 
-  const int probeFailure = ProbeFile(fileSpec);
+  const int probeFailure = run.ProbeFile(fileSpec);
   if (probeFailure != 0) {
     ConsoleLine(fileSpec + kNotFound);
     const char drive = dos::PathDrive(fileSpec);
@@ -90,20 +90,20 @@ void CheckCatalogue() {
     return;
   }
 
-  FileNumber list = OpenFile(fileSpec, dos::OpenMode::kReadBinary);
+  FileNumber list = run.OpenFile(fileSpec, dos::OpenMode::kReadBinary).file;
   const std::string reportPath = stem + ".eck";
-  FileNumber report = OpenReport(reportPath);
+  FileNumber report = run.OpenReport(reportPath).file;
 
   // The list's header: 25 and 2 bytes nobody uses, then the title padded
   // with NULs to 60 bytes.
   std::string bytes;
-  ReadBytes(list, 25, bytes);
-  ReadBytes(list, 2, bytes);
-  ReadBytes(list, 60, bytes);
+  run.ReadBytes(list, 25, bytes);
+  run.ReadBytes(list, 2, bytes);
+  run.ReadBytes(list, 60, bytes);
   const std::string title = TextBefore(bytes, std::string(1, '\0'));
 
   const std::string header[] = {kFileLabel + fileSpec, kTitleLabel + title, std::string()};
-  for (const std::string& line : header) WriteReportLine(report, line);
+  for (const std::string& line : header) run.WriteReportLine(report, line);
   for (const std::string& line : header) ConsoleLine(line);
 
   // Each entry: six texts ending in LF, then a 10-byte tail. An entry whose
@@ -112,38 +112,37 @@ void CheckCatalogue() {
   std::string texts[6];
   std::string tail;
   for (;;) {
-    if (!ReadUntil(list, '\n', texts[0])) break;
-    for (int i = 1; i < 6; ++i) ReadUntil(list, '\n', texts[i]);
-    ReadBytes(list, 10, tail);
+    if (!run.ReadUntil(list, '\n', texts[0])) break;
+    for (int i = 1; i < 6; ++i) run.ReadUntil(list, '\n', texts[i]);
+    run.ReadBytes(list, 10, tail);
 
     const std::string path = WithoutLeadingBlanks(texts[0] + texts[2] + texts[3]);
     ConsoleLine(path);
 
     // Only whether the file is there counts: it is looked for, not opened.
-    LastError = 0;
-    LocateFile(path);
-    if (LastError == dos::kFileNotFound || LastError == dos::kPathNotFound) {
+    const int failure = run.LocateFile(path);
+    if (failure == dos::kFileNotFound || failure == dos::kPathNotFound) {
       ConsoleLine(kMissing);
       ConsoleLine(std::string());
-      WriteReportLine(report, path);
-      WriteReportLine(report, texts[5]);
-      WriteReportLine(report, std::string());
+      run.WriteReportLine(report, path);
+      run.WriteReportLine(report, texts[5]);
+      run.WriteReportLine(report, std::string());
       anyMissing = true;
-    } else if (LastError == dos::kNotReady) {
+    } else if (failure == dos::kNotReady) {
       unchecked.Note(path);
     }
 
-    if (AtEnd(list)) break;
+    if (run.AtEnd(list)) break;
   }
 
   // A check that found something missing puts its report in place; one that
   // found nothing removes the report of an earlier check.
   if (anyMissing) {
-    CommitReport(report);
+    run.CommitReport(report);
   } else {
-    DiscardReport(report);
+    run.DiscardReport(report);
   }
-  CloseAllFiles();
-  if (!anyMissing) DeleteFile(reportPath);
-  if (unchecked.count > 0) TellFailure(unchecked.Line());
+  run.CloseAllFiles();
+  if (!anyMissing) run.DeleteFile(reportPath);
+  if (unchecked.count > 0) run.TellFailure(unchecked.Line());
 }

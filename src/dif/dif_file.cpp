@@ -8,20 +8,20 @@
 #include "dif/short_bytes.h"
 #include "lib/s_str.h"
 
-DifHeader ReadDifHeader(FileNumber file) {
+DifHeader ReadDifHeader(RunContext& run, FileNumber file) {
   DifHeader h;
   // Taken at once when the bytes read ahead hold the whole header.
-  const std::string_view ahead = BufferedBytes(file);
+  const std::string_view ahead = run.BufferedBytes(file);
   if (ahead.size() >= 107) {
     h.HeaderBlock.assign(ahead.data(), 25);
     h.HeaderWord.assign(ahead.data() + 25, 2);
     h.FolderTitle.assign(ahead.data() + 27, 80);
-    SkipBytes(file, 107);
+    run.SkipBytes(file, 107);
     return h;
   }
-  ReadBytes(file, 25, h.HeaderBlock);
-  ReadBytes(file, 2, h.HeaderWord);
-  ReadBytes(file, 80, h.FolderTitle);
+  run.ReadBytes(file, 25, h.HeaderBlock);
+  run.ReadBytes(file, 2, h.HeaderWord);
+  run.ReadBytes(file, 80, h.FolderTitle);
   return h;
 }
 
@@ -79,10 +79,10 @@ std::size_t TakeRecord(std::string_view ahead, DifRecord& r) {
 }
 
 // A record that lies whole in the bytes read ahead, taken in one step.
-bool TakeBufferedRecord(FileNumber file, DifRecord& r) {
-  const std::size_t length = TakeRecord(BufferedBytes(file), r);
+bool TakeBufferedRecord(RunContext& run, FileNumber file, DifRecord& r) {
+  const std::size_t length = TakeRecord(run.BufferedBytes(file), r);
   if (length == 0) return false;
-  SkipBytes(file, length);
+  run.SkipBytes(file, length);
   return true;
 }
 
@@ -90,15 +90,15 @@ bool TakeBufferedRecord(FileNumber file, DifRecord& r) {
 // (without the tabs that begin a character when `withoutTabs`); `length`
 // gets the number of its bytes and `whole` whether every byte meant to be
 // kept was. False when the file ends first (`sawAny`: after some bytes).
-bool ReadKeptText(FileNumber file, std::string& out, bool withoutTabs, std::uint64_t& length, bool& whole,
-                  bool* sawAny = nullptr) {
+bool ReadKeptText(RunContext& run, FileNumber file, std::string& out, bool withoutTabs, std::uint64_t& length,
+                  bool& whole, bool* sawAny = nullptr) {
   out.clear();
   length = 0;
   whole = true;
   if (sawAny) *sawAny = false;
   bool inCharacter = false;  // the next byte is the second of a character
   for (;;) {
-    const std::string_view ahead = BufferedBytes(file);
+    const std::string_view ahead = run.BufferedBytes(file);
     if (ahead.empty()) return false;
     if (sawAny) *sawAny = true;
     const char* p = ahead.data();
@@ -123,28 +123,28 @@ bool ReadKeptText(FileNumber file, std::string& out, bool withoutTabs, std::uint
     }
     if (k < n) whole = false;
     length += n;
-    SkipBytes(file, lf ? n + 1 : n);
+    run.SkipBytes(file, lf ? n + 1 : n);
     if (lf) return true;
   }
 }
 
 // Copies the next n bytes of `from` to `to`; a file that ends first (it
 // changed since it was read) is input past the end.
-void CopyFileBytes(FileNumber from, std::uint64_t n, FileNumber to) {
+void CopyFileBytes(RunContext& run, FileNumber from, std::uint64_t n, FileNumber to) {
   while (n > 0) {
-    const std::string_view ahead = BufferedBytes(from);
+    const std::string_view ahead = run.BufferedBytes(from);
     if (ahead.empty()) {
-      if (LastError == 0) TrapOnFile(from, dos::kPastEnd);
+      if (run.LastError == 0) run.TrapOnFile(from, dos::kPastEnd);
       return;
     }
     const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, ahead.size()));
-    WriteText(to, ahead.substr(0, take));
-    SkipBytes(from, take);
+    run.WriteText(to, ahead.substr(0, take));
+    run.SkipBytes(from, take);
     n -= take;
   }
 }
 
-void WriteRecord(FileNumber file, const DifRecord& r) {
+void WriteRecord(RunContext& run, FileNumber file, const DifRecord& r) {
   std::string out;
   out.reserve(r.EntryName.size() + r.EntryExtension.size() + r.EntryTitle.size() + r.InfoBytes.size() + 7);
   out.append(r.EntryName).append(1, '\n');
@@ -155,7 +155,7 @@ void WriteRecord(FileNumber file, const DifRecord& r) {
   out += static_cast<char>(r.KindByte);
   if (r.HasTailByte) out += static_cast<char>(r.TailByte);
   if (r.HasMarkByte) out += static_cast<char>(r.MarkByte);
-  WriteText(file, out);
+  run.WriteText(file, out);
 }
 
 }  // namespace
@@ -167,24 +167,24 @@ std::size_t TakeDifRecord(std::string_view bytes, DifRecord& r) {
 
 DifRead DifReader::Next(DifRecord& r) {
   r.Cut = false;
-  if (TakeBufferedRecord(file_, r)) return DifRead::kRecord;
+  if (TakeBufferedRecord(run_, file_, r)) return DifRead::kRecord;
   r.Bytes = {};
   return ReadByBytes(r);
 }
 
 DifRead DifReader::NextKept(DifRecord& r, bool titleWithoutTabs) {
   r.Cut = false;
-  if (TakeBufferedRecord(file_, r)) return DifRead::kRecord;
+  if (TakeBufferedRecord(run_, file_, r)) return DifRead::kRecord;
   r.Bytes = {};
-  r.Offset = FilePosition(file_);
+  r.Offset = run_.FilePosition(file_);
   bool sawAny = false, name = true, extension = true, title = true;
-  if (!ReadKeptText(file_, name_, false, r.NameLength, name, &sawAny)) {
+  if (!ReadKeptText(run_, file_, name_, false, r.NameLength, name, &sawAny)) {
     // Bytes after the last record without an LF are no record.
     return sawAny ? DifRead::kTrailingBytes : DifRead::kEnd;
   }
   r.EntryName = name_;
-  if (!ReadKeptText(file_, extension_, false, r.ExtensionLength, extension) ||
-      !ReadKeptText(file_, title_, titleWithoutTabs, r.TitleLength, title)) {
+  if (!ReadKeptText(run_, file_, extension_, false, r.ExtensionLength, extension) ||
+      !ReadKeptText(run_, file_, title_, titleWithoutTabs, r.TitleLength, title)) {
     return DifRead::kCutShort;
   }
   r.EntryExtension = extension_;
@@ -195,10 +195,10 @@ DifRead DifReader::NextKept(DifRecord& r, bool titleWithoutTabs) {
 
 // InfoBytes, then flag, kind, tail and mark byte, in one read.
 DifRead DifReader::ReadFixedBytes(DifRecord& r) {
-  ReadBytes(file_, kFixedBytes, fixed_);
+  run_.ReadBytes(file_, kFixedBytes, fixed_);
   if (fixed_.size() < 10) {
     // A flag or kind byte that is not there: input past the end.
-    TrapOnFile(file_, dos::kPastEnd);  // not absorbed: the run ends here
+    run_.TrapOnFile(file_, dos::kPastEnd);  // not absorbed: the run ends here
     return DifRead::kCutShort;
   }
   TakeFixedBytes(fixed_.data(), fixed_.size(), r);
@@ -208,12 +208,12 @@ DifRead DifReader::ReadFixedBytes(DifRecord& r) {
 // A record that runs past the bytes read ahead, or one the file ends in.
 DifRead DifReader::ReadByBytes(DifRecord& r) {
   bool sawAny = false;
-  if (!ReadUntil(file_, '\n', name_, &sawAny)) {
+  if (!run_.ReadUntil(file_, '\n', name_, &sawAny)) {
     // Bytes after the last record without an LF are no record.
     return sawAny ? DifRead::kTrailingBytes : DifRead::kEnd;
   }
   r.EntryName = name_;
-  if (!ReadUntil(file_, '\n', extension_) || !ReadUntil(file_, '\n', title_)) {
+  if (!run_.ReadUntil(file_, '\n', extension_) || !run_.ReadUntil(file_, '\n', title_)) {
     return DifRead::kCutShort;
   }
   r.EntryExtension = extension_;
@@ -221,8 +221,8 @@ DifRead DifReader::ReadByBytes(DifRecord& r) {
   return ReadFixedBytes(r);
 }
 
-void WriteDifHeader(FileNumber file, const DifHeader& h) {
-  WriteText(file, h.HeaderBlock + h.HeaderWord + h.FolderTitle);
+void WriteDifHeader(RunContext& run, FileNumber file, const DifHeader& h) {
+  run.WriteText(file, h.HeaderBlock + h.HeaderWord + h.FolderTitle);
 }
 
 namespace {
@@ -245,28 +245,28 @@ bool AsRead(const DifRecord& r) {
 
 }  // namespace
 
-void WriteDifRecord(FileNumber file, const DifRecord& r) {
+void WriteDifRecord(RunContext& run, FileNumber file, const DifRecord& r) {
   // A record left as it was read goes out as its bytes, in one copy.
   if (!r.Bytes.empty() && AsRead(r)) {
-    WriteText(file, r.Bytes);
+    run.WriteText(file, r.Bytes);
   } else {
-    WriteRecord(file, r);
+    WriteRecord(run, file, r);
   }
 }
 
 void DifReader::WriteKept(FileNumber to, const DifRecord& r) {
   if (!r.Cut) {
-    WriteDifRecord(to, r);
+    WriteDifRecord(run_, to, r);
     return;
   }
-  const std::uint64_t after = FilePosition(file_);
-  SeekFile(file_, r.Offset);
-  CopyFileBytes(file_, r.NameLength + 1 + r.ExtensionLength + 1, to);
+  const std::uint64_t after = run_.FilePosition(file_);
+  run_.SeekFile(file_, r.Offset);
+  CopyFileBytes(run_, file_, r.NameLength + 1 + r.ExtensionLength + 1, to);
   const bool titleAsRead = r.EntryTitle.data() == title_.data() && r.EntryTitle.size() == title_.size();
   if (titleAsRead) {
-    CopyFileBytes(file_, r.TitleLength, to);
+    CopyFileBytes(run_, file_, r.TitleLength, to);
   } else {
-    WriteText(to, r.EntryTitle);
+    run_.WriteText(to, r.EntryTitle);
   }
   std::string fixed(1, '\n');
   fixed.append(r.InfoBytes);
@@ -274,8 +274,8 @@ void DifReader::WriteKept(FileNumber to, const DifRecord& r) {
   fixed += static_cast<char>(r.KindByte);
   if (r.HasTailByte) fixed += static_cast<char>(r.TailByte);
   if (r.HasMarkByte) fixed += static_cast<char>(r.MarkByte);
-  WriteText(to, fixed);
-  SeekFile(file_, after);
+  run_.WriteText(to, fixed);
+  run_.SeekFile(file_, after);
 }
 
 std::string AttributeColumn(std::uint8_t flag) {

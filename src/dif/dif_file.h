@@ -56,7 +56,7 @@ enum class DifRead {
 // Reads the records of a file, after its header, one after the other.
 class DifReader {
  public:
-  explicit DifReader(FileNumber file) : file_(file) {}
+  DifReader(RunContext& run, FileNumber file) : run_(run), file_(file) {}
   // Reads the next record into `record`. A file that ends after a record's
   // title but before its flag or kind byte is fatal failure 62.
   DifRead Next(DifRecord& record);
@@ -74,6 +74,7 @@ class DifReader {
   DifRead ReadByBytes(DifRecord& record);
   DifRead ReadFixedBytes(DifRecord& record);
 
+  RunContext& run_;
   FileNumber file_;
   // A record that runs past the bytes read ahead is read into these.
   std::string name_, extension_, title_, fixed_;
@@ -88,10 +89,10 @@ std::size_t TakeDifRecord(std::string_view bytes, DifRecord& record);
 inline bool IsListed(std::uint8_t kindByte) { return kindByte == 3 || kindByte == 4; }
 
 // Reads 25, 2 and 80 bytes; a shorter file gives shorter fields.
-DifHeader ReadDifHeader(FileNumber file);
-void WriteDifHeader(FileNumber file, const DifHeader& header);
+DifHeader ReadDifHeader(RunContext& run, FileNumber file);
+void WriteDifHeader(RunContext& run, FileNumber file, const DifHeader& header);
 // A record left as it was read goes out as the bytes it was read from.
-void WriteDifRecord(FileNumber file, const DifRecord& record);
+void WriteDifRecord(RunContext& run, FileNumber file, const DifRecord& record);
 
 // The five-character attribute column of a flag byte: W or D, D, H, O, I.
 std::string AttributeColumn(std::uint8_t flagByte);

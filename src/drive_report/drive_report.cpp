@@ -15,47 +15,48 @@ constexpr std::size_t kTitleCut = 60;
 
 // One folder's section: heading, column header, a line per listed record,
 // the record count and an empty line. The heading also goes to the console.
-void WriteSection(FileNumber report, FileNumber dif, bool shortVariant) {
-  WorkTitle = FolderTitleText(ReadDifHeader(dif));
+void WriteSection(RunContext& run, FileNumber report, FileNumber dif, bool shortVariant) {
+  run.WorkTitle = FolderTitleText(ReadDifHeader(run, dif));
 
-  WriteReportLine(report, "Directory>" + WorkTitle.substr(0, kHeadingCut));
-  ConsoleLine("Directory>" + WorkTitle);
-  WriteFolderTable(report, dif, TableLayout{shortVariant, kTitleCut, Tabs::kKept});
-  WriteReportLine(report, "");
-  CloseFile(dif);
+  run.WriteReportLine(report, "Directory>" + run.WorkTitle.substr(0, kHeadingCut));
+  ConsoleLine("Directory>" + run.WorkTitle);
+  WriteFolderTable(run, report, dif, TableLayout{shortVariant, kTitleCut, Tabs::kKept});
+  run.WriteReportLine(report, "");
+  run.CloseFile(dif);
 }
 
 }  // namespace
 
-void ReportDrive(std::int16_t shortVariant) {
+void ReportDrive(RunContext& run, char drive, bool shortVariant) {
   // The tree list gets a name of its own next to this one.
-  TreeListPath = TempFolder + "treedata.kvd";
-  if (!BuildTreeList()) return;
+  run.TreeListPath = run.TempFolder + "treedata.kvd";
+  const TreeList tree = BuildTreeList(run, drive, run.TreeListPath);
+  if (!tree.built) return;
+  run.TreeListPath = tree.path;
 
-  FileNumber list = OpenFile(TreeListPath, dos::OpenMode::kRead);
-  if (list == 0) throw ProgramFailure{TreeListFailureMessage(TreeListPath)};
+  FileNumber list = run.OpenFile(run.TreeListPath, dos::OpenMode::kRead).file;
+  if (list == 0) throw ProgramFailure{TreeListFailureMessage(run.TreeListPath)};
   // The report of the last run stays until this one is whole.
-  FileNumber report = OpenReport(TargetDrive + "DEVAZU_T.txt");
+  FileNumber report = run.OpenReport(tree.root + "DEVAZU_T.txt").file;
 
   static const std::string notOnDrive = dos::Sjis(" はこのドライブのフォルダではないので読みません。");
   do {
-    std::string folder = ReadFolderText(list);
-    LastError = 0;
+    std::string folder = ReadFolderText(run, list);
     folder = NormalizeFolderName(folder, 2);
-    if (!FolderOnDrive(folder, TargetDrive)) {
+    if (!FolderOnDrive(folder, tree.root)) {
       // A tree name holding a comma, a quote or a line end has split its
       // line: the pieces name no folder of this drive.
       ErrorLine(dos::Sjis("DEVAZU: ツリーファイルのフォルダ名 ") + folder + notOnDrive);
       continue;
     }
     // A folder without a catalogue that can be opened is passed over.
-    FileNumber dif = OpenFile(folder + "koru.dif", dos::OpenMode::kReadBinary);
-    if (dif != 0) WriteSection(report, dif, shortVariant != 0);
-  } while (!AtEnd(list));
+    FileNumber dif = run.OpenFile(folder + "koru.dif", dos::OpenMode::kReadBinary).file;
+    if (dif != 0) WriteSection(run, report, dif, shortVariant);
+  } while (!run.AtEnd(list));
 
-  CommitReport(report);
-  CloseAllFiles();
+  run.CommitReport(report);
+  run.CloseAllFiles();
   // Still noted as pending: should this deletion fail, the end of the run
   // tries again.
-  DeleteFile(TreeListPath);
+  run.DeleteFile(run.TreeListPath);
 }

@@ -67,7 +67,7 @@ void PutRowPieces(const DifRecord& r, std::string_view folderColumns, RowPieces&
 
 class CsvWriter final : public RowWriter {
  public:
-  CsvWriter() { rows_.Raw(kHeader); }
+  explicit CsvWriter(RunContext& run) : rows_(run, PutRow, PutRowPieces) { rows_.Raw(kHeader); }
 
   void BeginFolder(const ExportedFolder& folder) override {
     if (!folder.catalogued) return;
@@ -108,9 +108,9 @@ class CsvWriter final : public RowWriter {
     out += text.hex();
   }
 
-  RecordPipeline rows_{PutRow, PutRowPieces};
+  RecordPipeline rows_;
 };
 
 }  // namespace
 
-std::unique_ptr<RowWriter> MakeCsvWriter() { return std::make_unique<CsvWriter>(); }
+std::unique_ptr<RowWriter> MakeCsvWriter(RunContext& run) { return std::make_unique<CsvWriter>(run); }

@@ -56,22 +56,20 @@ std::optional<ExportFormat> ExportFormatNamed(const std::string& name) {
 
 namespace {
 
-std::unique_ptr<RowWriter> MakeWriter(ExportFormat format) {
+std::unique_ptr<RowWriter> MakeWriter(RunContext& run, ExportFormat format) {
   switch (format) {
-    case ExportFormat::kJsonLines: return MakeJsonLinesWriter();
-    case ExportFormat::kCsv: return MakeCsvWriter();
-    case ExportFormat::kHtml: return MakeHtmlWriter();
+    case ExportFormat::kJsonLines: return MakeJsonLinesWriter(run);
+    case ExportFormat::kCsv: return MakeCsvWriter(run);
+    case ExportFormat::kHtml: return MakeHtmlWriter(run);
   }
   return nullptr;
 }
 
-// Whether the file opens; LastError keeps the failure of the open.
-bool Exists(const std::string& path) {
-  LastError = 0;
-  FileNumber probe = OpenFile(path, dos::OpenMode::kRead);
-  if (probe == 0) return false;
-  CloseFile(probe);
-  return true;
+// Whether the file opens: the failure of the open, 0 when it did.
+int OpenFailure(RunContext& run, const std::string& path) {
+  Opened probe = run.OpenFile(path, dos::OpenMode::kRead);
+  if (probe) run.CloseFile(probe.file);
+  return probe.failure;
 }
 
 constexpr std::size_t kRecordsAtOnce = 16 * 1024;
@@ -79,7 +77,8 @@ constexpr std::size_t kRecordsAtOnce = 16 * 1024;
 // The texts of a record that DifReader::NextKept kept only in part, read
 // again from the file in pieces; the file is left where it was. A file that
 // has become shorter since is input past the end.
-void ReadCutTexts(FileNumber file, const DifRecord& r, int text, const std::function<void(std::string_view)>& piece) {
+void ReadCutTexts(RunContext& run, FileNumber file, const DifRecord& r, int text,
+                  const std::function<void(std::string_view)>& piece) {
   const std::string_view kept[3] = {r.EntryName, r.EntryExtension, r.EntryTitle};
   const std::uint64_t length[3] = {r.NameLength, r.ExtensionLength, r.TitleLength};
   if (kept[text].size() == length[text]) {
@@ -88,36 +87,37 @@ void ReadCutTexts(FileNumber file, const DifRecord& r, int text, const std::func
   }
   std::uint64_t start = r.Offset;
   for (int before = 0; before < text; ++before) start += length[before] + 1;
-  const std::uint64_t after = FilePosition(file);
-  SeekFile(file, start);
+  const std::uint64_t after = run.FilePosition(file);
+  run.SeekFile(file, start);
   for (std::uint64_t n = length[text]; n > 0;) {
-    const std::string_view ahead = BufferedBytes(file);
+    const std::string_view ahead = run.BufferedBytes(file);
     if (ahead.empty()) {
-      TrapOnFile(file, dos::kPastEnd);
+      run.TrapOnFile(file, dos::kPastEnd);
       return;
     }
     const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, ahead.size()));
     piece(ahead.substr(0, take));
-    SkipBytes(file, take);
+    run.SkipBytes(file, take);
     n -= take;
   }
-  SeekFile(file, after);
+  run.SeekFile(file, after);
 }
 
 // One folder's catalogue, open as `file` (closed here), named in messages
 // as `shown`. False when it ends inside a record: its records up to there
 // are written and one line on standard error names it.
-bool ExportCatalogue(RowWriter& writer, ExportedFolder& folder, FileNumber file, const std::string& shown) {
+bool ExportCatalogue(RunContext& run, RowWriter& writer, ExportedFolder& folder, FileNumber file,
+                     const std::string& shown) {
   folder.catalogued = true;
-  folder.title = FolderTitleText(ReadDifHeader(file));
+  folder.title = FolderTitleText(ReadDifHeader(run, file));
   folder.cutShort = false;
   writer.BeginFolder(folder);
-  DifReader reader(file);
+  DifReader reader(run, file);
   DifRecord record;
   for (;;) {
     // The records that lie whole in the bytes read ahead go over together,
     // some 16 KiB of them; the STOP key is looked at once they are consumed.
-    const std::string_view ahead = BufferedBytes(file);
+    const std::string_view ahead = run.BufferedBytes(file);
     std::size_t used = 0;
     while (used < kRecordsAtOnce) {
       const std::size_t n = TakeDifRecord(ahead.substr(used), record);
@@ -126,7 +126,7 @@ bool ExportCatalogue(RowWriter& writer, ExportedFolder& folder, FileNumber file,
     }
     if (used > 0) {
       writer.Records(ahead.substr(0, used));
-      SkipBytes(file, used);
+      run.SkipBytes(file, used);
       continue;
     }
     DifRead read;
@@ -148,50 +148,47 @@ bool ExportCatalogue(RowWriter& writer, ExportedFolder& folder, FileNumber file,
       break;
     }
     if (record.Cut) {
-      writer.CutRecord(record, [file, &record](int text, const std::function<void(std::string_view)>& piece) {
-        ReadCutTexts(file, record, text, piece);
+      writer.CutRecord(record, [&run, file, &record](int text, const std::function<void(std::string_view)>& piece) {
+        ReadCutTexts(run, file, record, text, piece);
       });
     } else {
       writer.Record(record);
     }
     CheckStopKey();
   }
-  CloseFile(file);
+  run.CloseFile(file);
   writer.EndFolder(folder);
   return !folder.cutShort;
 }
 
 }  // namespace
 
-bool ExportFolder(ExportFormat format) {
-  if (!Exists("koru.dif")) {
-    const int failure = LastError;
+bool ExportFolder(RunContext& run, ExportFormat format) {
+  if (const int failure = OpenFailure(run, "koru.dif"); failure != 0) {
     ErrorLine(dos::Sjis("DEVAZU: KORU.DIF がみつかりません。"));
     if (failure == dos::kAccess) ErrorLine(UnreadableLine("koru.dif"));
     return false;
   }
-  std::unique_ptr<RowWriter> writer = MakeWriter(format);
+  std::unique_ptr<RowWriter> writer = MakeWriter(run, format);
   ExportedFolder folder;
   // The folder as the user is shown it, from its drive's root.
   folder.path = dos::Host().FullPath("koru.dif");
   folder.path.resize(folder.path.size() - std::string("KORU.DIF").size());
   if (folder.path.size() >= 2 && folder.path[1] == ':') folder.drive = folder.path.substr(0, 1);
-  const bool whole = ExportCatalogue(*writer, folder, OpenFile("koru.dif", dos::OpenMode::kReadBinary),
+  const bool whole = ExportCatalogue(run, *writer, folder, run.OpenFile("koru.dif", dos::OpenMode::kReadBinary).file,
                                      folder.path + "KORU.DIF");
   writer->Finish();
   return whole;
 }
 
-bool ExportDrive(ExportFormat format) {
-  const std::string drive = TargetDrive;
-  const std::string root = drive + ":\\";
+bool ExportDrive(RunContext& run, ExportFormat format, char letter) {
+  const std::string drive = letter != 0 ? std::string(1, letter) : std::string();
+  const std::string root = DriveRoot(letter);
   // Told before the tree list is made, on standard error: standard output
   // carries only data.
-  if (!Exists(root + "korutree.dat")) {
-    const int failure = LastError;
+  if (const int failure = OpenFailure(run, root + "korutree.dat"); failure != 0) {
     ErrorLine(dos::Sjis("DEVAZU: ") + root + dos::Sjis("KORUTREE.DAT がみつかりません"));
     // Why: a drive not set up, or a tree file that may not be read.
-    const char letter = drive.size() == 1 ? drive[0] : 0;
     const std::string problem = letter >= 'A' && letter <= 'Z' ? DriveProblemLine(letter) : std::string();
     if (!problem.empty()) {
       ErrorLine(problem);
@@ -200,29 +197,31 @@ bool ExportDrive(ExportFormat format) {
     }
     return false;
   }
-  TreeListPath = TempFolder + "treedata.kvd";
-  if (!BuildTreeList()) return false;
-  FileNumber list = OpenFile(TreeListPath, dos::OpenMode::kRead);
-  if (list == 0) throw ProgramFailure{TreeListFailureMessage(TreeListPath)};
+  run.TreeListPath = run.TempFolder + "treedata.kvd";
+  const TreeList tree = BuildTreeList(run, letter, run.TreeListPath);
+  if (!tree.built) return false;
+  run.TreeListPath = tree.path;
+  FileNumber list = run.OpenFile(run.TreeListPath, dos::OpenMode::kRead).file;
+  if (list == 0) throw ProgramFailure{TreeListFailureMessage(run.TreeListPath)};
 
-  std::unique_ptr<RowWriter> writer = MakeWriter(format);
+  std::unique_ptr<RowWriter> writer = MakeWriter(run, format);
   bool whole = true;
-  while (!AtEnd(list)) {
+  while (!run.AtEnd(list)) {
     ExportedFolder folder;
     folder.drive = drive;
-    std::string text = ReadFolderText(list);
+    std::string text = ReadFolderText(run, list);
     folder.path = NormalizeFolderName(text, 2);
     // Only this drive's folders, as in the drive report: a tree name holding
     // a comma, a quote or a line end has split its line into pieces that
     // name no folder of this drive.
-    if (!FolderOnDrive(folder.path, TargetDrive)) {
+    if (!FolderOnDrive(folder.path, tree.root)) {
       ErrorLine(dos::Sjis("DEVAZU: ツリーファイルのフォルダ名 ") + folder.path +
                 dos::Sjis(" はこのドライブのフォルダではないので読みません。"));
       continue;
     }
     // The folder's own name and level, as the tree file gives them.
     std::string_view inner(folder.path);
-    inner.remove_prefix(TargetDrive.size());
+    inner.remove_prefix(tree.root.size());
     if (!inner.empty() && inner.back() == '\\') inner.remove_suffix(1);
     if (!inner.empty()) {
       std::size_t nameStart = 0;
@@ -240,15 +239,15 @@ bool ExportDrive(ExportFormat format) {
     }
     // A folder without a catalogue that can be opened has no records, as in
     // the drive report.
-    if (FileNumber dif = OpenFile(folder.path + "koru.dif", dos::OpenMode::kReadBinary); dif != 0) {
-      whole = ExportCatalogue(*writer, folder, dif, folder.path + "KORU.DIF") && whole;
+    if (FileNumber dif = run.OpenFile(folder.path + "koru.dif", dos::OpenMode::kReadBinary).file; dif != 0) {
+      whole = ExportCatalogue(run, *writer, folder, dif, folder.path + "KORU.DIF") && whole;
     } else {
       writer->BeginFolder(folder);
       writer->EndFolder(folder);
     }
   }
   writer->Finish();
-  CloseAllFiles();
-  DeleteFile(TreeListPath);
+  run.CloseAllFiles();
+  run.DeleteFile(run.TreeListPath);
   return whole;
 }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "runtime/runtime.h"
+
 enum class ExportFormat { kJsonLines, kCsv, kHtml };
 
 // The format a --export= value names ("jsonl", "csv", "html").
@@ -13,6 +15,7 @@ std::optional<ExportFormat> ExportFormatNamed(const std::string& name);
 
 // The current folder's KORU.DIF. False when something could not be exported
 // whole (told on standard error): the run's status is then 1.
-bool ExportFolder(ExportFormat format);
-// Every folder of TargetDrive's tree file, in its order.
-bool ExportDrive(ExportFormat format);
+bool ExportFolder(RunContext& run, ExportFormat format);
+// Every folder of the tree file of drive `drive` (a letter, or 0 for none),
+// in its order.
+bool ExportDrive(RunContext& run, ExportFormat format, char drive);

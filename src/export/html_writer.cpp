@@ -17,7 +17,7 @@ constexpr std::string_view kDataMark = "/*DEVAZU-DATA*/";
 
 class HtmlWriter final : public RowWriter {
  public:
-  HtmlWriter() : json_(buffer_) {
+  explicit HtmlWriter(RunContext& run) : out_(run), json_(buffer_) {
     const std::string_view page = PageTemplate();
     const std::size_t at = page.find(kDataMark);
     head_ = page.substr(0, at);
@@ -107,4 +107,4 @@ class HtmlWriter final : public RowWriter {
 
 }  // namespace
 
-std::unique_ptr<RowWriter> MakeHtmlWriter() { return std::make_unique<HtmlWriter>(); }
+std::unique_ptr<RowWriter> MakeHtmlWriter(RunContext& run) { return std::make_unique<HtmlWriter>(run); }

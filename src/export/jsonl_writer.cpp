@@ -71,6 +71,8 @@ void PutLinePieces(const DifRecord& r, std::string_view folderMembers, RowPieces
 
 class JsonLinesWriter final : public RowWriter {
  public:
+  explicit JsonLinesWriter(RunContext& run) : rows_(run, PutLine, PutLinePieces) {}
+
   void BeginFolder(const ExportedFolder& folder) override {
     if (folder.catalogued) rows_.Prefix(FolderMembers(folder));
   }
@@ -80,9 +82,9 @@ class JsonLinesWriter final : public RowWriter {
   void Finish() override { rows_.Finish(); }
 
  private:
-  RecordPipeline rows_{PutLine, PutLinePieces};
+  RecordPipeline rows_;
 };
 
 }  // namespace
 
-std::unique_ptr<RowWriter> MakeJsonLinesWriter() { return std::make_unique<JsonLinesWriter>(); }
+std::unique_ptr<RowWriter> MakeJsonLinesWriter(RunContext& run) { return std::make_unique<JsonLinesWriter>(run); }

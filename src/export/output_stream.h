@@ -15,7 +15,7 @@ class OutputStream {
   using Ch = char;
   static constexpr std::size_t kSize = 256 * 1024;
 
-  OutputStream() : buffer_(new char[kSize]) {}
+  explicit OutputStream(RunContext& run) : run_(run), buffer_(new char[kSize]) {}
   OutputStream(const OutputStream&) = delete;
   OutputStream& operator=(const OutputStream&) = delete;
 
@@ -27,7 +27,7 @@ class OutputStream {
     if (kSize - length_ < bytes.size()) {
       Drain();
       if (bytes.size() >= kSize) {
-        WriteOutput(bytes.data(), bytes.size());
+        run_.WriteOutput(bytes.data(), bytes.size());
         return;
       }
     }
@@ -61,10 +61,11 @@ class OutputStream {
     if (length_ == 0) return;
     const std::size_t n = length_;
     length_ = 0;
-    WriteOutput(buffer_.get(), n);
+    run_.WriteOutput(buffer_.get(), n);
   }
 
  private:
+  RunContext& run_;
   std::unique_ptr<char[]> buffer_;
   std::size_t length_ = 0;
   std::string spare_;  // a record too long for the buffer

@@ -39,7 +39,8 @@ std::size_t RecordPipeline::RowRoom(const DifRecord& r, std::size_t prefix) {
          2 * (r.EntryName.size() + r.EntryExtension.size() + r.EntryTitle.size() + r.InfoBytes.size());
 }
 
-RecordPipeline::RecordPipeline(PutRow put, PutRowPieces putPieces) : put_(put), putPieces_(putPieces) {}
+RecordPipeline::RecordPipeline(RunContext& run, PutRow put, PutRowPieces putPieces)
+    : run_(run), put_(put), putPieces_(putPieces) {}
 
 RecordPipeline::~RecordPipeline() {
   {
@@ -75,7 +76,7 @@ void RecordPipeline::Record(const DifRecord& r) {
   const std::size_t room = RowRoom(r, prefix_.size());
   if (spare_.size() < room) spare_.resize(room);
   const char* end = put_(r, prefix_, spare_.data());
-  WriteOutput(spare_.data(), static_cast<std::size_t>(end - spare_.data()));
+  run_.WriteOutput(spare_.data(), static_cast<std::size_t>(end - spare_.data()));
 }
 
 void RecordPipeline::Records(std::string_view bytes) {
@@ -91,7 +92,7 @@ void RecordPipeline::Records(std::string_view bytes) {
 void RecordPipeline::CutRecord(const DifRecord& r, const TextPieces& pieces) {
   Submit();
   WriteDone(true, true);
-  RowPieces out(pieces, spare_);
+  RowPieces out(run_, pieces, spare_);
   putPieces_(r, prefix_, out);
   out.Flush();
 }
@@ -169,7 +170,7 @@ void RecordPipeline::WriteDone(bool waitForOne, bool all) {
     ++written_;
     waitForOne = false;
     // A failure or a reader gone away ends the run here, as on any write.
-    if (n > 0) WriteOutput(batch.out.data(), n);
+    if (n > 0) run_.WriteOutput(batch.out.data(), n);
   }
 }
 
@@ -261,7 +262,7 @@ char* RowPieces::Room(std::size_t n) {
 }
 
 void RowPieces::Flush() {
-  if (length_ > 0) WriteOutput(room_.data(), length_);
+  if (length_ > 0) run_.WriteOutput(room_.data(), length_);
   length_ = 0;
 }
 

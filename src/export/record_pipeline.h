@@ -16,6 +16,7 @@
 #include "dif/dif_file.h"
 #include "export/row_writer.h"
 #include "export/text_put.h"
+#include "runtime/runtime.h"
 
 // A row written out in pieces as it is made, for a record whose texts come
 // in pieces (row_writer.h): each piece of a text converted and escaped
@@ -23,7 +24,7 @@
 // put together first.
 class RowPieces {
  public:
-  RowPieces(const TextPieces& pieces, std::string& room) : pieces_(pieces), room_(room) {}
+  RowPieces(RunContext& run, const TextPieces& pieces, std::string& room) : run_(run), pieces_(pieces), room_(room) {}
   void Bytes(std::string_view bytes);
   // The text converted and escaped; whether it converted exactly.
   bool Text(int text, TextEscape escape);
@@ -38,6 +39,7 @@ class RowPieces {
   // Converts `sjis`, which begins and ends at a character's edge.
   void Convert(TextEscape escape, std::string_view sjis, bool& exact);
 
+  RunContext& run_;
   const TextPieces& pieces_;
   std::string& room_;
   std::size_t length_ = 0;
@@ -53,7 +55,8 @@ class RecordPipeline {
   // The most bytes a row of this record takes.
   static std::size_t RowRoom(const DifRecord& record, std::size_t prefix);
 
-  RecordPipeline(PutRow put, PutRowPieces putPieces);
+  // The rows are written to standard output through `run`.
+  RecordPipeline(RunContext& run, PutRow put, PutRowPieces putPieces);
   RecordPipeline(const RecordPipeline&) = delete;
   RecordPipeline& operator=(const RecordPipeline&) = delete;
   // Stops the other threads; rows not yet written are dropped (the run
@@ -103,6 +106,7 @@ class RecordPipeline {
   static void PutOne(PutRow put, Batch& batch, const DifRecord& record, std::string_view prefix);
   void Run();
 
+  RunContext& run_;
   PutRow put_;
   PutRowPieces putPieces_;
   std::string prefix_;  // the prefix of rows from here on

@@ -44,9 +44,10 @@ class RowWriter {
   virtual void Finish() = 0;
 };
 
-std::unique_ptr<RowWriter> MakeJsonLinesWriter();
-std::unique_ptr<RowWriter> MakeCsvWriter();
-std::unique_ptr<RowWriter> MakeHtmlWriter();
+// Each writes to standard output through the run.
+std::unique_ptr<RowWriter> MakeJsonLinesWriter(RunContext& run);
+std::unique_ptr<RowWriter> MakeCsvWriter(RunContext& run);
+std::unique_ptr<RowWriter> MakeHtmlWriter(RunContext& run);
 
 // A Shift-JIS text for the exports: its UTF-8 form (U+FFFD for what does
 // not convert) and, only when it does not convert exactly, its bytes in hex.

@@ -1,7 +1,7 @@
 // The folder listing: KORU.DIF of the current folder as the report DEVAZU.txt.
 #pragma once
 
-#include <cstdint>
+#include "runtime/runtime.h"
 
-// The mode: 0 with the attribute column, 1 (/NF) without it.
-void ListFolder(std::int16_t omitAttributes);
+// The mode: with the attribute column, or (`omitAttributes`, /NF) without it.
+void ListFolder(RunContext& run, bool omitAttributes);

@@ -25,37 +25,38 @@ std::string BytesFrom(const std::string& s, std::size_t position) {
   return s.size() >= position ? s.substr(position - 1) : std::string();
 }
 
-void RunMode(const ModeChoice& choice) {
+// The run's record of the command line: the drive and the list it named.
+void NoteChoice(RunContext& run, const ModeChoice& choice) {
+  run.TargetDrive = choice.drive != 0 ? std::string(1, choice.drive) : std::string();
+  run.CheckFileName = choice.checkFileName;
+}
+
+void RunMode(RunContext& run, const ModeChoice& choice) {
+  NoteChoice(run, choice);
   switch (choice.mode) {
-    case Mode::kMergeDescriptions: MergeDescriptions(choice.flag); break;
-    case Mode::kListFolder: ListFolder(choice.flag); break;
+    case Mode::kMergeDescriptions: MergeDescriptions(run, choice.variant); break;
+    case Mode::kListFolder: ListFolder(run, choice.variant); break;
     case Mode::kShowUsage: ShowUsage(); break;
-    case Mode::kReportDrive:
-      TargetDrive = choice.targetDrive;
-      ReportDrive(choice.flag);
-      break;
-    case Mode::kCheckCatalogue:
-      CheckFileName = choice.checkFileName;
-      CheckCatalogue();
-      break;
+    case Mode::kReportDrive: ReportDrive(run, choice.drive, choice.variant); break;
+    case Mode::kCheckCatalogue: CheckCatalogue(run, choice.checkFileName); break;
   }
 }
 
 // Closes every file and deletes the tree list and every temporary file not
 // complete: run at every end but a normal one, quietly.
-void StopKeyCleanup() {
+void StopKeyCleanup(RunContext& run) {
   try {
-    CloseAllFiles();
+    run.CloseAllFiles();
   } catch (const FatalFailure&) {
   }
   try {
-    RemovePendingTemporaries();
+    run.RemovePendingTemporaries();
   } catch (const FatalFailure&) {
   }
 }
 
 // --export=FORMAT, then nothing (the current folder) or /T=d or /NT=d.
-int RunExport(const std::string& option, int argc, char** argv) {
+int RunExport(RunContext& run, const std::string& option, int argc, char** argv) {
   const std::string value = option.substr(std::string("--export=").size());
   const std::optional<ExportFormat> format = ExportFormatNamed(value);
   if (!format) {
@@ -66,22 +67,22 @@ int RunExport(const std::string& option, int argc, char** argv) {
   const std::string line = BuildCommandLine(argc > 2 ? dos::CommandTail(argc - 1, argv + 1) : "");
   bool whole;
   if (line.empty()) {
-    whole = ExportFolder(*format);
+    whole = ExportFolder(run, *format);
   } else {
     const ModeChoice choice = ChooseMode(line);
-    if (choice.mode != Mode::kReportDrive || choice.targetDrive.empty()) {
+    if (choice.mode != Mode::kReportDrive || choice.drive == 0) {
       ErrorLine(dos::Sjis("DEVAZU: --export に続けられるのは /T=ドライブ か /NT=ドライブ だけです。"));
       return 1;
     }
-    TargetDrive = choice.targetDrive;
-    whole = ExportDrive(*format);
+    NoteChoice(run, choice);
+    whole = ExportDrive(run, *format, choice.drive);
   }
-  CloseAllFiles();
+  run.CloseAllFiles();
   return whole ? 0 : 1;
 }
 
-int EndFatally(const std::string& diagnostic) {
-  StopKeyCleanup();
+int EndFatally(RunContext& run, const std::string& diagnostic) {
+  StopKeyCleanup(run);
   ErrorLine(diagnostic);
   return 1;
 }
@@ -119,19 +120,19 @@ ModeChoice ChooseMode(const std::string& line) {
     c.mode = Mode::kMergeDescriptions;
   } else if (line == "/IFF2") {
     c.mode = Mode::kMergeDescriptions;
-    c.flag = 1;
+    c.variant = true;
   } else if (line == "/NF") {
     c.mode = Mode::kListFolder;
-    c.flag = 1;
+    c.variant = true;
   } else if (line == "/?") {
     c.mode = Mode::kShowUsage;
   } else if (StartsWith(line, "/T")) {
     c.mode = Mode::kReportDrive;
-    c.targetDrive = line.size() >= 4 ? line.substr(3, 1) : "";
+    c.drive = line.size() >= 4 ? line[3] : 0;
   } else if (StartsWith(line, "/NT")) {
     c.mode = Mode::kReportDrive;
-    c.flag = 1;
-    c.targetDrive = line.size() >= 5 ? line.substr(4, 1) : "";
+    c.variant = true;
+    c.drive = line.size() >= 5 ? line[4] : 0;
   } else if (StartsWith(line, "/CHK")) {
     c.mode = Mode::kCheckCatalogue;
     c.checkFileName = BytesFrom(line, 6);
@@ -163,42 +164,48 @@ std::string FatalDiagnostic(int number) {
 }
 
 int RunProgram(int argc, char** argv) {
+  // Everything this run learns and holds is its own.
+  RunContext run;
+  return RunProgram(run, argc, argv);
+}
+
+int RunProgram(RunContext& run, int argc, char** argv) {
   dos::Platform& host = dos::Host();
   int status = 0;
   try {
     // The text colour stays as the terminal has it: no escape sequence.
     host.ArmStopKey();
-    TempFolder = ChooseTempFolder(host.GetEnv("TMP"), host.GetEnv("TEMP"), dos::kHostTempFolder);
+    run.TempFolder = ChooseTempFolder(host.GetEnv("TMP"), host.GetEnv("TEMP"), dos::kHostTempFolder);
     std::string first = argc == 2 ? argv[1] : "";
     if (first == "--help") {
       ShowHelp();
     } else if (first == "--version") {
       ConsoleLine(kVersionLine);
     } else if (argc >= 2 && StartsWith(argv[1], "--export=")) {
-      status = RunExport(argv[1], argc, argv);
+      status = RunExport(run, argv[1], argc, argv);
     } else {
-      RunMode(ChooseMode(BuildCommandLine(dos::CommandTail(argc, argv))));
+      RunMode(run, ChooseMode(BuildCommandLine(dos::CommandTail(argc, argv))));
     }
-    CloseAllFiles();
+    run.CloseAllFiles();
     // A normal end leaves none either (a report not put in place).
-    RemovePendingTemporaries();
-    if (RunHasFailed()) status = 1;
+    run.RemovePendingTemporaries();
+    if (run.HasFailed()) status = 1;
   } catch (const StopKeyPressed&) {
-    StopKeyCleanup();
+    StopKeyCleanup(run);
   } catch (const FatalFailure& f) {
-    status = EndFatally(FatalDiagnostic(f.number, f.path.empty() ? f.path : ShownPath(f.path)));
+    status = EndFatally(run, FatalDiagnostic(f.number, f.path.empty() ? f.path : ShownPath(f.path)));
   } catch (const ProgramFailure& f) {
-    status = EndFatally(f.message);
+    status = EndFatally(run, f.message);
   } catch (const std::bad_alloc&) {
-    status = EndFatally(FatalDiagnostic(7));
+    status = EndFatally(run, FatalDiagnostic(7));
   } catch (const std::exception&) {
-    status = EndFatally(FatalDiagnostic(5));
+    status = EndFatally(run, FatalDiagnostic(5));
   }
   const int consoleFailure = host.ConsoleFlush();
   if (host.StopPressed()) {
     // Stopped by a signal, or by a console gone away: a run that had
     // reached its end has nothing left to clean up.
-    StopKeyCleanup();
+    StopKeyCleanup(run);
     host.EndAsStopped();
     return status;
   }

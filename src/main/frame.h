@@ -2,7 +2,6 @@
 // run (normal, fatal, STOP key).
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -10,8 +9,8 @@ enum class Mode { kListFolder, kReportDrive, kMergeDescriptions, kCheckCatalogue
 
 struct ModeChoice {
   Mode mode = Mode::kListFolder;
-  std::int16_t flag = 0;      // OmitAttributes, ShortVariant or NewerOnly
-  std::string targetDrive;    // for the drive report
+  bool variant = false;       // omitAttributes (/NF), shortVariant (/NT=) or newerOnly (/IFF2)
+  char drive = 0;             // for the drive report: the letter, 0 for none
   std::string checkFileName;  // for the catalogue check
 };
 
@@ -33,5 +32,10 @@ std::string ChooseTempFolder(const std::optional<std::string>& tmp,
 std::string FatalDiagnostic(int number);
 std::string FatalDiagnostic(int number, const std::string& shownPath);
 
-// One whole run over the host's arguments; returns the exit status.
+class RunContext;
+
+// One whole run over the host's arguments, in a run of its own; returns the
+// exit status.
 int RunProgram(int argc, char** argv);
+// The same in `run`, which must be fresh (tests look into it afterwards).
+int RunProgram(RunContext& run, int argc, char** argv);

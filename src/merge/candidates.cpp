@@ -6,28 +6,30 @@
 #include "lib/s_time.h"
 #include "runtime/runtime.h"
 
-std::vector<std::string> NameList(1);
-std::int32_t ReferenceDay = 0;
-double ReferenceSeconds = 0;
-
 namespace {
 
-bool IsNewer() {
+// The reference time stamp of ExpandNewerPatterns.
+struct Reference {
+  std::int32_t day = 0;
+  double seconds = 0;
+};
+
+bool IsNewer(const Reference& reference) {
   std::string date = FoundDate;
   std::string time = FoundTime;
   const std::int32_t day = DateToDayNumber(date);
   const double seconds = TimeToSeconds(time);
-  return day > ReferenceDay || (day == ReferenceDay && seconds > ReferenceSeconds);
+  return day > reference.day || (day == reference.day && seconds > reference.seconds);
 }
 
-void Expand(std::int16_t& count, std::vector<std::string>& table, bool newerOnly) {
+void Expand(std::int16_t& count, std::vector<std::string>& table, const Reference* newerThan) {
   std::vector<std::string> result(1);
   bool full = false;
   for (int i = 1; i <= count && !full && i < static_cast<int>(table.size()); ++i) {
     const std::string folder = FolderPart(table[i]);
     std::string found;
     for (std::int16_t r = FindFirstEntry(table[i], found); r == 0; r = FindNextEntry(found)) {
-      if (newerOnly && !IsNewer()) continue;
+      if (newerThan && !IsNewer(*newerThan)) continue;
       if (result.size() > static_cast<std::size_t>(kMaxCandidates)) {
         full = true;
         break;
@@ -46,6 +48,10 @@ void Expand(std::int16_t& count, std::vector<std::string>& table, bool newerOnly
 
 }  // namespace
 
-void ExpandPatterns(std::int16_t& count, std::vector<std::string>& table) { Expand(count, table, false); }
+void ExpandPatterns(std::int16_t& count, std::vector<std::string>& table) { Expand(count, table, nullptr); }
 
-void ExpandNewerPatterns(std::int16_t& count, std::vector<std::string>& table) { Expand(count, table, true); }
+void ExpandNewerPatterns(std::int16_t& count, std::vector<std::string>& table, std::int32_t referenceDay,
+                         double referenceSeconds) {
+  const Reference reference{referenceDay, referenceSeconds};
+  Expand(count, table, &reference);
+}

@@ -7,19 +7,15 @@
 #include <string>
 #include <vector>
 
-// The shared table: NameList(1) to NameList(count) hold the patterns on the
-// way in and the names on the way out; index 0 is never used. It grows as
-// needed and holds at most kMaxCandidates names.
-extern std::vector<std::string> NameList;
+// The table (the run's NameList): table(1) to table(count) hold the patterns
+// on the way in and the names on the way out; index 0 is never used. It
+// grows as needed and holds at most kMaxCandidates names.
 constexpr std::int16_t kMaxCandidates = INT16_MAX;
-
-// The reference time stamp of ExpandNewerPatterns (a DateToDayNumber day and
-// a TimeToSeconds value).
-extern std::int32_t ReferenceDay;
-extern double ReferenceSeconds;
 
 // Replaces the patterns by the names of all matching entries.
 void ExpandPatterns(std::int16_t& count, std::vector<std::string>& table);
-// The same, keeping only entries stamped later than ReferenceDay /
-// ReferenceSeconds (the same second is not later).
-void ExpandNewerPatterns(std::int16_t& count, std::vector<std::string>& table);
+// The same, keeping only entries stamped later than the reference time
+// stamp, a DateToDayNumber day and a TimeToSeconds value (the same second is
+// not later).
+void ExpandNewerPatterns(std::int16_t& count, std::vector<std::string>& table, std::int32_t referenceDay,
+                         double referenceSeconds);

@@ -13,4 +13,4 @@
 // file could not be read at all (not open, or the read failed): the failure
 // is noted in LastError, as the trap does. A read that fails inside a line
 // ends it, noted in LastError too.
-bool ReadDescriptionLine(FileNumber file, std::string& line);
+bool ReadDescriptionLine(RunContext& run, FileNumber file, std::string& line);

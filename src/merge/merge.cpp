@@ -26,20 +26,20 @@ namespace {
 
 // The second line of a description file, with any LF taken out (it would end
 // the title early in the catalogue); nullopt when the file cannot be read.
-std::optional<std::string> ReadDescription(const std::string& name) {
-  const int noted = LastError;
-  LastError = 0;
+std::optional<std::string> ReadDescription(RunContext& run, const std::string& name) {
+  const int noted = run.LastError;
+  run.LastError = 0;
   std::optional<std::string> description;
-  FileNumber file = OpenFile(name, dos::OpenMode::kRead);
+  FileNumber file = run.OpenFile(name, dos::OpenMode::kRead).file;
   if (file != 0) {
     std::string line;
-    if (ReadDescriptionLine(file, line) && ReadDescriptionLine(file, line) && LastError == 0) {
+    if (ReadDescriptionLine(run, file, line) && ReadDescriptionLine(run, file, line) && run.LastError == 0) {
       std::erase(line, '\n');  // every LF byte, whatever comes before it
       description = std::move(line);
     }
-    CloseFile(file);
+    run.CloseFile(file);
   }
-  LastError = noted;
+  run.LastError = noted;
   return description;
 }
 
@@ -75,10 +75,10 @@ class Descriptions {
 
 }  // namespace
 
-void MergeDescriptions(std::int16_t newerOnly) {
+void MergeDescriptions(RunContext& run, bool newerOnly) {
   // One merge at a time in a folder: a second waits here, then merges into
   // the catalogue the first left (its time stamp included).
-  LockFolder(".");
+  run.LockFolder(".");
   std::string found;
   const std::int16_t missing = FindFirstEntry("KORU.DIF", found);
   RestoreTransferArea();
@@ -89,17 +89,17 @@ void MergeDescriptions(std::int16_t newerOnly) {
   // The reference time stamp of /IFF2 is the catalogue's own.
   std::string date = FoundDate;
   std::string time = FoundTime;
-  ReferenceDay = DateToDayNumber(date);
-  ReferenceSeconds = TimeToSeconds(time);
+  run.ReferenceDay = DateToDayNumber(date);
+  run.ReferenceSeconds = TimeToSeconds(time);
 
   ConsoleLine(dos::Sjis(".IFFファイルを検索中....."));
   std::int16_t count = 1;
-  if (NameList.size() < 2) NameList.resize(2);
-  NameList[1] = "*.IFF";
-  if (newerOnly == 0) {
-    ExpandPatterns(count, NameList);
+  if (run.NameList.size() < 2) run.NameList.resize(2);
+  run.NameList[1] = "*.IFF";
+  if (!newerOnly) {
+    ExpandPatterns(count, run.NameList);
   } else {
-    ExpandNewerPatterns(count, NameList);
+    ExpandNewerPatterns(count, run.NameList, run.ReferenceDay, run.ReferenceSeconds);
   }
   if (count == 0) {
     ConsoleLine(dos::Sjis("処理対象となる .IFF ファイルがありませんでした。"));
@@ -108,55 +108,55 @@ void MergeDescriptions(std::int16_t newerOnly) {
 
   // A catalogue under a second name, or one that is a link, would be split
   // from its other names by the replacement: it is left alone.
-  LastError = 0;
   dos::FileIdentity entry;
-  if (IdentifyFile("koru.dif", entry)) {
+  if (run.IdentifyFile("koru.dif", entry)) {
     if (entry.isLink) KeepCatalogue("KORU.DIF はシンボリックリンクなので統合しません。");
     if (entry.links > 1 && !entry.isFolder) KeepCatalogue("KORU.DIF にはほかの名前（ハードリンク）があるので統合しません。");
   }
 
   // KORU.DIF stays as it is until koru.tmp holds the whole new catalogue.
-  LastError = 0;
-  FileNumber in = OpenFile("koru.dif", dos::OpenMode::kReadBinary);
+  FileNumber in = run.OpenFile("koru.dif", dos::OpenMode::kReadBinary).file;
   if (in == 0) KeepCatalogue("KORU.DIF を開けません。");
   // The catalogue as it is read: replaced only if it is still so at the end.
   dos::FileIdentity read;
-  if (!IdentifyOpenFile(in, read) || read.device != entry.device || read.inode != entry.inode) {
+  if (!run.IdentifyOpenFile(in, read) || read.device != entry.device || read.inode != entry.inode) {
     KeepCatalogue("KORU.DIF を開けません。");
   }
   // A koru.tmp left by an earlier run goes (the entry itself, never what a
   // link there points to), and the new one is made afresh.
-  DeleteFile("koru.tmp");
+  run.DeleteFile("koru.tmp");
   // Noted before it is made: whatever ends the run from here on (the STOP
   // key is acted on right after the file is made) removes it.
-  LastError = 0;
-  NotePendingTemporary("koru.tmp");
-  FileNumber out = OpenFile("koru.tmp", dos::OpenMode::kCreateNew);
+  run.NotePendingTemporary("koru.tmp");
+  FileNumber out = run.OpenFile("koru.tmp", dos::OpenMode::kCreateNew).file;
   if (out == 0) {
-    ForgetPendingTemporary("koru.tmp");
+    run.ForgetPendingTemporary("koru.tmp");
     KeepCatalogue("koru.tmp を作成できません。");
   }
 
-  DifHeader header = ReadDifHeader(in);
-  WorkTitle = header.FolderTitle;
-  if (LastError != 0) KeepCatalogue("KORU.DIF を読めません。");
-  WriteDifHeader(out, header);
-  if (LastError != 0) KeepCatalogue("koru.tmp に書き込めません。");
+  // From here on a failure the trap notes, reading or writing, keeps the
+  // catalogue as it is.
+  run.LastError = 0;
+  DifHeader header = ReadDifHeader(run, in);
+  run.WorkTitle = header.FolderTitle;
+  if (run.LastError != 0) KeepCatalogue("KORU.DIF を読めません。");
+  WriteDifHeader(run, out, header);
+  if (run.LastError != 0) KeepCatalogue("koru.tmp に書き込めません。");
 
   ConsoleLine("");
   ConsoleLine(dos::Sjis("データ修正中....."));
 
   NameIndex index;
-  BuildNameIndex(NameList, count, index);
+  BuildNameIndex(run.NameList, count, index);
   Descriptions descriptions(static_cast<std::size_t>(count));
   static const std::string notReadable = dos::Sjis(" を読めません。説明を入れずにそのまま残します: ");
 
-  DifReader reader(in);
+  DifReader reader(run, in);
   DifRecord record;
   std::string name, shown;
   for (;;) {
     const DifRead read = reader.NextKept(record, false);
-    if (LastError != 0) KeepCatalogue("KORU.DIF を読めません。");
+    if (run.LastError != 0) KeepCatalogue("KORU.DIF を読めません。");
     if (read == DifRead::kEnd) break;
     if (read == DifRead::kCutShort) KeepCatalogue("KORU.DIF がレコードの途中で終わっています。");
     if (read == DifRead::kTrailingBytes) {
@@ -173,10 +173,10 @@ void MergeDescriptions(std::int16_t newerOnly) {
     if (described) name.assign(record.EntryName);
     const int i = described ? FindCandidate(index, name) : -1;
     if (i >= 0) {
-      if (!descriptions.Read(i)) descriptions.Keep(i, ReadDescription(NameList[i]));
+      if (!descriptions.Read(i)) descriptions.Keep(i, ReadDescription(run, run.NameList[i]));
       std::string_view description;
       if (descriptions.Get(i, description)) {
-        ConsoleLine(NameList[i]);
+        ConsoleLine(run.NameList[i]);
         shown.assign(description);
         ConsoleLine(shown);
         ConsoleLine("");
@@ -184,25 +184,25 @@ void MergeDescriptions(std::int16_t newerOnly) {
         record.FlagByte |= 0x60;
         record.MarkByte = 0x05;
       } else {
-        ErrorLine("DEVAZU: " + NameList[i] + notReadable + name);
+        ErrorLine("DEVAZU: " + run.NameList[i] + notReadable + name);
       }
     }
     reader.WriteKept(out, record);
-    if (LastError != 0) KeepCatalogue("koru.tmp に書き込めません。");
+    if (run.LastError != 0) KeepCatalogue("koru.tmp に書き込めません。");
   }
 
-  SyncFile(out);
-  CloseFile(out);
-  if (LastError != 0) KeepCatalogue("koru.tmp に書き込めません。");
-  CloseFile(in);
+  run.SyncFile(out);
+  run.CloseFile(out);
+  if (run.LastError != 0) KeepCatalogue("koru.tmp に書き込めません。");
+  run.CloseFile(in);
   CheckStopKey();
   dos::ReplaceOptions options;
   options.durable = true;
   options.keepOwnership = true;
   options.expected = &read;
-  const int failure = ReplaceFile("koru.tmp", "koru.dif", options);
+  const int failure = run.ReplaceFile("koru.tmp", "koru.dif", options);
   if (failure == dos::kOk) {
-    ForgetPendingTemporary("koru.tmp");
+    run.ForgetPendingTemporary("koru.tmp");
   } else if (failure == dos::kChangedMeanwhile) {
     // koru.tmp goes with the other pending files at the end of the run.
     throw ProgramFailure{dos::Sjis(
@@ -210,7 +210,7 @@ void MergeDescriptions(std::int16_t newerOnly) {
         "はそのプログラムが残したままです。")};
   } else {
     // The whole new catalogue stays for the user to put in place.
-    ForgetPendingTemporary("koru.tmp");
+    run.ForgetPendingTemporary("koru.tmp");
     if (failure == dos::kFileExists) {
       throw ProgramFailure{dos::Sjis(
           "DEVAZU: KORU.DIF は書き込み禁止なので置き換えられません。KORU.DIF は変更していません。新しい内容は "

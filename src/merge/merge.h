@@ -1,6 +1,8 @@
 // The description merge: .IFF descriptions into the titles of KORU.DIF.
 #pragma once
 
-#include <cstdint>
+#include "runtime/runtime.h"
 
-void MergeDescriptions(std::int16_t newerOnly);
+// All descriptions (/IFF), or (`newerOnly`, /IFF2) those of description
+// files stamped later than the catalogue.
+void MergeDescriptions(RunContext& run, bool newerOnly);

@@ -15,12 +15,13 @@ constexpr std::size_t kStopPollBytes = 64 * 1024;
 // room, else each through a line of its own.
 class LinePutter {
  public:
-  LinePutter(FileNumber report, const TableLayout& layout) : report_(report), layout_(layout) {}
+  LinePutter(RunContext& run, FileNumber report, const TableLayout& layout)
+      : run_(run), report_(report), layout_(layout) {}
   ~LinePutter() { Done(); }
   void Put(const DifRecord& record) {
     if (left_ < kLine) {
       Done();
-      room_ = ReportLineRoom(report_, kRoom);
+      room_ = run_.ReportLineRoom(report_, kRoom);
       left_ = room_ ? kRoom : 0;
     }
     if (room_) {
@@ -35,11 +36,11 @@ class LinePutter {
     }
     char line[kTableLineRoom];
     const std::size_t length = PutTableLine(line, record, layout_.omitAttributes, layout_.titleWidth, layout_.tabs);
-    WriteReportLine(report_, std::string_view(line, length));
+    run_.WriteReportLine(report_, std::string_view(line, length));
   }
   // Hands the lines put so far to the report.
   void Done() {
-    if (put_ > 0) ReportLinePut(report_, put_);
+    if (put_ > 0) run_.ReportLinePut(report_, put_);
     room_ = nullptr;
     put_ = left_ = 0;
   }
@@ -47,6 +48,7 @@ class LinePutter {
  private:
   static constexpr std::size_t kLine = kTableLineRoom + 2;
   static constexpr std::size_t kRoom = 64 * kLine;
+  RunContext& run_;
   FileNumber report_;
   const TableLayout& layout_;
   char* room_ = nullptr;
@@ -55,17 +57,17 @@ class LinePutter {
 
 // The lines of the listed records from `dif` on to the end of its records,
 // in bounded memory whatever a text's length; gives their number.
-long WriteTableLines(FileNumber report, FileNumber dif, const TableLayout& layout) {
+long WriteTableLines(RunContext& run, FileNumber report, FileNumber dif, const TableLayout& layout) {
   long count = 0;
-  DifReader reader(dif);
+  DifReader reader(run, dif);
   DifRecord record;
   for (;;) {
     // The records that lie whole in the bytes read ahead, in one loop over
     // up to 64 KiB of them; the STOP key is looked at once they are consumed.
-    const std::string_view ahead = BufferedBytes(dif);
+    const std::string_view ahead = run.BufferedBytes(dif);
     std::size_t used = 0;
     {
-      LinePutter lines(report, layout);
+      LinePutter lines(run, report, layout);
       while (used < kStopPollBytes) {
         const std::size_t n = TakeDifRecord(ahead.substr(used), record);
         if (n == 0) break;
@@ -76,7 +78,7 @@ long WriteTableLines(FileNumber report, FileNumber dif, const TableLayout& layou
       }
     }
     if (used > 0) {
-      SkipBytes(dif, used);
+      run.SkipBytes(dif, used);
       continue;
     }
     // A record that runs past the bytes read ahead, or the end.
@@ -84,7 +86,7 @@ long WriteTableLines(FileNumber report, FileNumber dif, const TableLayout& layou
     if (!IsListed(record.KindByte)) continue;
     char line[kTableLineRoom];
     const std::size_t length = PutTableLine(line, record, layout.omitAttributes, layout.titleWidth, layout.tabs);
-    WriteReportLine(report, std::string_view(line, length));
+    run.WriteReportLine(report, std::string_view(line, length));
     ++count;
   }
   return count;
@@ -92,14 +94,14 @@ long WriteTableLines(FileNumber report, FileNumber dif, const TableLayout& layou
 
 }  // namespace
 
-long WriteFolderTable(FileNumber report, FileNumber dif, const TableLayout& layout) {
-  WriteReportLine(report, TableHeader(layout.omitAttributes));
-  WriteReportLine(report, TableRule(layout.omitAttributes));
+long WriteFolderTable(RunContext& run, FileNumber report, FileNumber dif, const TableLayout& layout) {
+  run.WriteReportLine(report, TableHeader(layout.omitAttributes));
+  run.WriteReportLine(report, TableRule(layout.omitAttributes));
 
   // The count is shown whole, so it is kept wider than the 16 bits of old.
-  const long count = WriteTableLines(report, dif, layout);
+  const long count = WriteTableLines(run, report, dif, layout);
 
-  WriteReportLine(report, TableRule(layout.omitAttributes));
-  WriteReportLine(report, FooterLine(count));
+  run.WriteReportLine(report, TableRule(layout.omitAttributes));
+  run.WriteReportLine(report, FooterLine(count));
   return count;
 }

@@ -16,4 +16,4 @@ struct TableLayout {
 // Writes the table of the records read from `dif`, whose header has been
 // read, to `report`. A file that ends inside a record's extension or title
 // ends the records there, as a clean end does. Gives how many it listed.
-long WriteFolderTable(FileNumber report, FileNumber dif, const TableLayout& layout);
+long WriteFolderTable(RunContext& run, FileNumber report, FileNumber dif, const TableLayout& layout);

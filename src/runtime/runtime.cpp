@@ -9,13 +9,6 @@
 #include "dos/cp932.h"
 #include "dos/drive_map.h"
 
-int LastError = 0;
-std::string TempFolder;
-std::string TargetDrive;
-std::string CheckFileName;
-std::string WorkTitle;
-std::string TreeListPath;
-
 namespace {
 
 // A file's buffer: small at first; the read-ahead of a file, and a report's
@@ -24,7 +17,9 @@ namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr std::size_t kLargeBuffer = 1024 * 1024;
 
-struct File {
+}  // namespace
+
+struct RunContext::File {
   int handle = 0;
   std::string path;  // as it was opened, for diagnostics
   bool writing = false;
@@ -58,31 +53,38 @@ struct File {
   }
 };
 
-std::vector<std::unique_ptr<File>> g_files;  // index = file number - 1
-std::vector<std::string> g_pendingTemporaries;
-bool g_runFailed = false;
+RunContext::RunContext() = default;
 
-File* Lookup(FileNumber number) {
-  if (number < 1 || static_cast<std::size_t>(number) > g_files.size()) return nullptr;
-  return g_files[number - 1].get();
+RunContext::~RunContext() {
+  // Every end of a run closes its files first; a run given up without that
+  // (a test) still leaves no host file open. What was not written out is
+  // lost, as it would be at any other end.
+  for (const std::unique_ptr<File>& f : files_) {
+    if (f && f->handle != 0) dos::Host().Close(f->handle);
+  }
+}
+
+RunContext::File* RunContext::Lookup(FileNumber number) {
+  if (number < 1 || static_cast<std::size_t>(number) > files_.size()) return nullptr;
+  return files_[number - 1].get();
 }
 
 // A file not open: failure 52, noted and skipped.
-File* Usable(FileNumber number) {
+RunContext::File* RunContext::Usable(FileNumber number) {
   File* f = Lookup(number);
   if (!f) Trap(dos::kBadName);
   return f;
 }
 
 // A report's failure is kept with it; any other file's goes to the trap.
-bool Failed(File& f, int failure) {
+bool RunContext::Failed(File& f, int failure) {
   if (failure == dos::kOk) return false;
   if (!f.report) return !Trap(failure, f.path);
   if (f.failure == dos::kOk) f.failure = failure;
   return true;
 }
 
-bool Flush(File& f) {
+bool RunContext::Flush(File& f) {
   if (!f.writing || f.len == 0) return true;
   std::size_t n = f.len;
   f.len = 0;
@@ -91,19 +93,19 @@ bool Flush(File& f) {
 }
 
 // Adds a file to the table; returns its number.
-FileNumber Enter(std::unique_ptr<File> f) {
-  for (std::size_t i = 0; i < g_files.size(); ++i) {
-    if (!g_files[i]) {
-      g_files[i] = std::move(f);
+FileNumber RunContext::Enter(std::unique_ptr<File> f) {
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (!files_[i]) {
+      files_[i] = std::move(f);
       return static_cast<FileNumber>(i + 1);
     }
   }
-  g_files.push_back(std::move(f));
-  return static_cast<FileNumber>(g_files.size());
+  files_.push_back(std::move(f));
+  return static_cast<FileNumber>(files_.size());
 }
 
 // Refills the read-ahead; false when nothing is left.
-bool Fill(File& f) {
+bool RunContext::Fill(File& f) {
   if (f.pos < f.len) return true;
   if (f.ended) return false;
   std::size_t got = 0;
@@ -120,8 +122,6 @@ bool Fill(File& f) {
   return got > 0;
 }
 
-}  // namespace
-
 bool IsAbsorbed(int failure) {
   switch (failure) {
     case dos::kBadName: case dos::kFileNotFound: case dos::kNotReady:
@@ -132,21 +132,21 @@ bool IsAbsorbed(int failure) {
   }
 }
 
-bool Trap(int failure) {
+bool RunContext::Trap(int failure) {
   if (failure == dos::kOk) return true;
   return Trap(failure, std::string());
 }
 
-bool Trap(int failure, const std::string& path) {
+bool RunContext::Trap(int failure, const std::string& path) {
   if (failure == dos::kOk) return true;
   LastError = failure;
   if (IsAbsorbed(failure)) return false;
   throw FatalFailure{failure, path};
 }
 
-bool TrapOnFile(FileNumber number, int failure) { return Trap(failure, PathOfFile(number)); }
+bool RunContext::TrapOnFile(FileNumber number, int failure) { return Trap(failure, PathOfFile(number)); }
 
-std::string PathOfFile(FileNumber number) {
+std::string RunContext::PathOfFile(FileNumber number) {
   const File* f = Lookup(number);
   return f ? f->path : std::string();
 }
@@ -157,28 +157,31 @@ void CheckStopKey() {
   if (dos::Host().StopPressed()) throw StopKeyPressed{};
 }
 
-FileNumber OpenFile(const std::string& path, dos::OpenMode mode) {
+Opened RunContext::OpenFile(const std::string& path, dos::OpenMode mode) {
   int handle = 0;
-  bool ok = Trap(dos::Host().Open(path, mode, handle), path);
+  const int failure = dos::Host().Open(path, mode, handle);
+  const bool ok = Trap(failure, path);
   CheckStopKey();
-  if (!ok) return 0;
+  if (!ok) return Opened{0, failure};
   auto f = std::make_unique<File>();
   f->handle = handle;
   f->path = path;
   f->writing = mode == dos::OpenMode::kWrite || mode == dos::OpenMode::kCreateNew;
-  return Enter(std::move(f));
+  return Opened{Enter(std::move(f)), dos::kOk};
 }
 
-void LocateFile(const std::string& path) {
-  Trap(dos::Host().Locate(path));
+int RunContext::LocateFile(const std::string& path) {
+  const int failure = dos::Host().Locate(path);
+  Trap(failure);
   CheckStopKey();
+  return failure;
 }
 
-void CloseFile(FileNumber& number) {
+void RunContext::CloseFile(FileNumber& number) {
   FileNumber n = number;
   number = 0;
   if (!Usable(n)) return;
-  std::unique_ptr<File> f = std::move(g_files[n - 1]);
+  std::unique_ptr<File> f = std::move(files_[n - 1]);
   // The host handle is closed even when writing out the last bytes fails.
   int flushed = dos::kOk;
   if (f->writing && f->len > 0 && f->failure == dos::kOk) flushed = dos::Host().Write(f->handle, f->Data(), f->len);
@@ -187,20 +190,19 @@ void CloseFile(FileNumber& number) {
   Failed(*f, flushed != dos::kOk ? flushed : closed);
 }
 
-int ProbeFile(const std::string& path) {
+int RunContext::ProbeFile(const std::string& path) {
   LastError = 0;
-  FileNumber probe = OpenFile(path, dos::OpenMode::kRead);
-  const int opened = LastError;
-  CloseFile(probe);
-  return opened != 0 ? opened : LastError;
+  Opened probe = OpenFile(path, dos::OpenMode::kRead);
+  CloseFile(probe.file);
+  return probe.failure != 0 ? probe.failure : LastError;
 }
 
-void CloseAllFiles() {
+void RunContext::CloseAllFiles() {
   // Every file is closed even when writing out one of them fails; the first
   // failure is raised afterwards.
   std::optional<FatalFailure> failed;
-  for (std::size_t i = 0; i < g_files.size(); ++i) {
-    if (!g_files[i]) continue;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (!files_[i]) continue;
     FileNumber n = static_cast<FileNumber>(i + 1);
     try {
       CloseFile(n);
@@ -209,11 +211,11 @@ void CloseAllFiles() {
       dos::Host().CloseAll();
     }
   }
-  g_files.clear();
+  files_.clear();
   if (failed) throw *failed;
 }
 
-bool ReadBytes(FileNumber number, std::size_t n, std::string& out) {
+bool RunContext::ReadBytes(FileNumber number, std::size_t n, std::string& out) {
   out.clear();
   File* f = Usable(number);
   if (f) {
@@ -227,30 +229,30 @@ bool ReadBytes(FileNumber number, std::size_t n, std::string& out) {
   return !out.empty();
 }
 
-bool ReadByte(FileNumber number, char& byte) {
+bool RunContext::ReadByte(FileNumber number, char& byte) {
   File* f = Usable(number);
   if (!f || !Fill(*f)) return false;
   byte = f->Data()[f->pos++];
   return true;
 }
 
-std::string_view BufferedBytes(FileNumber number) {
+std::string_view RunContext::BufferedBytes(FileNumber number) {
   File* f = Usable(number);
   if (!f || !Fill(*f)) return {};
   return std::string_view(f->Data() + f->pos, f->len - f->pos);
 }
 
-void SkipBytes(FileNumber number, std::size_t n) {
+void RunContext::SkipBytes(FileNumber number, std::size_t n) {
   if (File* f = Usable(number)) f->pos += std::min(n, f->len - f->pos);
   CheckStopKey();
 }
 
-std::uint64_t FilePosition(FileNumber number) {
+std::uint64_t RunContext::FilePosition(FileNumber number) {
   const File* f = Lookup(number);
   return f ? f->filled - (f->len - f->pos) : 0;
 }
 
-void SeekFile(FileNumber number, std::uint64_t offset) {
+void RunContext::SeekFile(FileNumber number, std::uint64_t offset) {
   File* f = Usable(number);
   if (!f) return;
   const std::uint64_t start = f->filled - f->len;
@@ -264,19 +266,19 @@ void SeekFile(FileNumber number, std::uint64_t offset) {
   CheckStopKey();
 }
 
-bool PeekByte(FileNumber number, char& byte) {
+bool RunContext::PeekByte(FileNumber number, char& byte) {
   File* f = Usable(number);
   if (!f || !Fill(*f)) return false;
   byte = f->Data()[f->pos];
   return true;
 }
 
-bool AtEnd(FileNumber number) {
+bool RunContext::AtEnd(FileNumber number) {
   File* f = Usable(number);
   return !f || !Fill(*f);
 }
 
-bool ReadUntil(FileNumber number, char delimiter, std::string& out, bool* sawAny) {
+bool RunContext::ReadUntil(FileNumber number, char delimiter, std::string& out, bool* sawAny) {
   out.clear();
   if (sawAny) *sawAny = false;
   File* f = Usable(number);
@@ -300,11 +302,9 @@ bool ReadUntil(FileNumber number, char delimiter, std::string& out, bool* sawAny
   return found;
 }
 
-namespace {
-
 // Adds bytes to a file's write buffer, writing it out when full; a text
 // longer than the buffer goes straight to the platform.
-void Put(File& f, const char* data, std::size_t n) {
+void RunContext::Put(File& f, const char* data, std::size_t n) {
   if (!f.writing) {
     Trap(dos::kBadName);  // not open for writing: noted and skipped
     return;
@@ -321,7 +321,7 @@ void Put(File& f, const char* data, std::size_t n) {
 }
 
 // A line and its CR LF into the write buffer.
-void PutLine(File& f, std::string_view text) {
+void RunContext::PutLine(File& f, std::string_view text) {
   if (f.failure != dos::kOk) return;
   if (f.writing && f.len + text.size() + 2 <= f.size) {
     // The usual case: text and line end go into the buffer at once.
@@ -336,19 +336,17 @@ void PutLine(File& f, std::string_view text) {
   }
 }
 
-}  // namespace
-
-void WriteText(FileNumber number, std::string_view bytes) {
+void RunContext::WriteText(FileNumber number, std::string_view bytes) {
   if (File* f = Usable(number)) Put(*f, bytes.data(), bytes.size());
   CheckStopKey();
 }
 
-void WriteLine(FileNumber number, std::string_view text) {
+void RunContext::WriteLine(FileNumber number, std::string_view text) {
   if (File* f = Usable(number)) PutLine(*f, text);
   CheckStopKey();
 }
 
-void WriteReportLine(FileNumber number, std::string_view text) {
+void RunContext::WriteReportLine(FileNumber number, std::string_view text) {
   if (File* f = Usable(number)) {
     // The charset is asked of the platform at a report's first line.
     if (!f->reportCharset) f->reportCharset = dos::Host().ReportCharset();
@@ -361,7 +359,7 @@ void WriteReportLine(FileNumber number, std::string_view text) {
   CheckStopKey();
 }
 
-char* ReportLineRoom(FileNumber number, std::size_t n) {
+char* RunContext::ReportLineRoom(FileNumber number, std::size_t n) {
   File* f = Lookup(number);
   if (!f || !f->writing || f->failure != dos::kOk || n > kBufferSize) return nullptr;
   if (!f->reportCharset) f->reportCharset = dos::Host().ReportCharset();
@@ -371,43 +369,44 @@ char* ReportLineRoom(FileNumber number, std::size_t n) {
   return f->Data() + f->len;
 }
 
-void ReportLinePut(FileNumber number, std::size_t n) {
+void RunContext::ReportLinePut(FileNumber number, std::size_t n) {
   if (File* f = Lookup(number)) f->len += n;
 }
 
-void SyncFile(FileNumber number) {
+void RunContext::SyncFile(FileNumber number) {
   File* f = Usable(number);
   if (f && Flush(*f)) Trap(dos::Host().Sync(f->handle), f->path);
   CheckStopKey();
 }
 
-void DeleteFile(const std::string& path) {
+void RunContext::DeleteFile(const std::string& path) {
   Trap(dos::Host().Delete(path), path);
   CheckStopKey();
 }
 
-int ReplaceFile(const std::string& from, const std::string& to, const dos::ReplaceOptions& options) {
+int RunContext::ReplaceFile(const std::string& from, const std::string& to, const dos::ReplaceOptions& options) {
   return dos::Host().Replace(from, to, options);
 }
 
-bool IdentifyFile(const std::string& path, dos::FileIdentity& identity) {
+bool RunContext::IdentifyFile(const std::string& path, dos::FileIdentity& identity) {
   return Trap(dos::Host().Identify(path, identity));
 }
 
-bool IdentifyOpenFile(FileNumber number, dos::FileIdentity& identity) {
+bool RunContext::IdentifyOpenFile(FileNumber number, dos::FileIdentity& identity) {
   File* f = Usable(number);
   return f && Trap(dos::Host().IdentifyOpen(f->handle, identity));
 }
 
-void LockFolder(const std::string& folder) {
+void RunContext::LockFolder(const std::string& folder) {
   Trap(dos::Host().LockFolder(folder));
   CheckStopKey();
 }
 
-FileNumber OpenTemporary(const std::string& near, dos::TempKind kind, std::string& path) {
+Opened RunContext::OpenTemporary(const std::string& near, dos::TempKind kind, std::string& path) {
   int handle = 0;
   std::string made;
-  const bool ok = Trap(dos::Host().CreateTemporary(near, kind, made, handle));
+  const int failure = dos::Host().CreateTemporary(near, kind, made, handle);
+  const bool ok = Trap(failure);
   FileNumber number = 0;
   if (ok) {
     path = made;
@@ -419,10 +418,10 @@ FileNumber OpenTemporary(const std::string& near, dos::TempKind kind, std::strin
     number = Enter(std::move(f));
   }
   CheckStopKey();
-  return number;
+  return Opened{number, failure};
 }
 
-FileNumber OpenReport(const std::string& path) {
+Opened RunContext::OpenReport(const std::string& path) {
   auto f = std::make_unique<File>();
   f->writing = true;
   f->report = true;
@@ -434,36 +433,33 @@ FileNumber OpenReport(const std::string& path) {
     f->handle = handle;
     NotePendingTemporary(f->temporary);
   }
+  const int failure = f->failure;
   const FileNumber number = Enter(std::move(f));
   CheckStopKey();
-  return number;
+  return Opened{number, failure};
 }
 
-namespace {
-
 // Closes a report; returns it with its first failure noted.
-std::unique_ptr<File> TakeReport(FileNumber& number) {
+std::unique_ptr<RunContext::File> RunContext::TakeReport(FileNumber& number) {
   File* f = Lookup(number);
   if (!f || !f->report) {
     CloseFile(number);
     return nullptr;
   }
-  std::unique_ptr<File> file = std::move(g_files[number - 1]);
+  std::unique_ptr<File> file = std::move(files_[number - 1]);
   number = 0;
   Flush(*file);
   if (file->handle != 0) Failed(*file, dos::Host().Close(file->handle));
   return file;
 }
 
-void Throwaway(const File& f) {
+void RunContext::Throwaway(const File& f) {
   if (f.temporary.empty()) return;
   dos::Host().Delete(f.temporary);
   ForgetPendingTemporary(f.temporary);
 }
 
-}  // namespace
-
-void CommitReport(FileNumber& number) {
+void RunContext::CommitReport(FileNumber& number) {
   std::unique_ptr<File> f = TakeReport(number);
   if (!f) return;
   if (f->failure == dos::kOk) {
@@ -480,7 +476,7 @@ void CommitReport(FileNumber& number) {
   CheckStopKey();
 }
 
-void DiscardReport(FileNumber& number) {
+void RunContext::DiscardReport(FileNumber& number) {
   std::unique_ptr<File> f = TakeReport(number);
   if (f) Throwaway(*f);
 }
@@ -534,37 +530,22 @@ std::string UnreadableLine(const std::string& path) {
   return dos::Sjis("DEVAZU: ") + ShownPath(path) + dos::Sjis(" はありますが、読むことができません。");
 }
 
-void TellFailure(const std::string& text) {
+void RunContext::TellFailure(const std::string& text) {
   ErrorLine(text);
-  g_runFailed = true;
+  failed_ = true;
 }
 
-bool RunHasFailed() { return g_runFailed; }
+void RunContext::NotePendingTemporary(const std::string& path) { pendingTemporaries_.push_back(path); }
 
-void NotePendingTemporary(const std::string& path) { g_pendingTemporaries.push_back(path); }
+void RunContext::ForgetPendingTemporary(const std::string& path) { std::erase(pendingTemporaries_, path); }
 
-void ForgetPendingTemporary(const std::string& path) { std::erase(g_pendingTemporaries, path); }
-
-void RemovePendingTemporaries() {
+void RunContext::RemovePendingTemporaries() {
   // Files are closed first; a temporary file already gone is no failure.
-  for (const std::string& path : g_pendingTemporaries) dos::Host().Delete(path);
-  g_pendingTemporaries.clear();
+  for (const std::string& path : pendingTemporaries_) dos::Host().Delete(path);
+  pendingTemporaries_.clear();
 }
 
-void WriteOutput(const char* data, std::size_t n) {
+void RunContext::WriteOutput(const char* data, std::size_t n) {
   Trap(dos::Host().OutputWrite(data, n));
   CheckStopKey();
-}
-
-void ResetRun() {
-  g_files.clear();
-  g_pendingTemporaries.clear();
-  g_runFailed = false;
-  dos::Host().Reset();
-  LastError = 0;
-  TempFolder.clear();
-  TargetDrive.clear();
-  CheckFileName.clear();
-  WorkTitle.clear();
-  TreeListPath.clear();
 }

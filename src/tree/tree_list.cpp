@@ -33,18 +33,18 @@ std::size_t EndWithoutTrailingSpaces(const std::string& text) {
 }
 
 // Consumes the rest of a line end whose CR has just been read.
-void SkipLineFeed(FileNumber list) {
+void SkipLineFeed(RunContext& run, FileNumber list) {
   char c;
-  if (PeekByte(list, c) && c == '\n') ReadByte(list, c);
+  if (run.PeekByte(list, c) && c == '\n') run.ReadByte(list, c);
 }
 
 // Skips to the end of the current field: past the next comma or line end.
-void SkipRestOfField(FileNumber list) {
+void SkipRestOfField(RunContext& run, FileNumber list) {
   char c;
-  while (ReadByte(list, c)) {
+  while (run.ReadByte(list, c)) {
     if (c == ',' || c == '\n') return;
     if (c == '\r') {
-      SkipLineFeed(list);
+      SkipLineFeed(run, list);
       return;
     }
   }
@@ -57,8 +57,8 @@ std::size_t PastLineEnd(const char* p, std::size_t i) { return p[i + 1] == '\n' 
 // The field of a line that lies whole in the bytes read ahead, taken as the
 // byte-by-byte reading below would take it, and consumed at once; false
 // (nothing consumed) when the line runs past those bytes.
-bool TakeBufferedField(FileNumber list, std::string& value) {
-  const std::string_view ahead = BufferedBytes(list);
+bool TakeBufferedField(RunContext& run, FileNumber list, std::string& value) {
+  const std::string_view ahead = run.BufferedBytes(list);
   const char* p = ahead.data();
   // Every byte up to this LF is there, so each scan below stops at it at
   // the latest, and a CR before it has its next byte there.
@@ -101,7 +101,7 @@ bool TakeBufferedField(FileNumber list, std::string& value) {
     }
     value.resize(EndWithoutTrailingSpaces(value));
   }
-  SkipBytes(list, used);
+  run.SkipBytes(list, used);
   return true;
 }
 
@@ -112,37 +112,39 @@ std::string TreeListFailureMessage(const std::string& path) {
          dos::Sjis(" を作成できません。環境変数 TMP に書き込めるフォルダを設定してください。");
 }
 
-bool BuildTreeList() {
+std::string DriveRoot(char drive) { return (drive != 0 ? std::string(1, drive) : std::string()) + ":\\"; }
+
+TreeList BuildTreeList(RunContext& run, char drive, const std::string& near) {
   // The tree list is made anew under a name of its own: an old one, another
   // run's, or anything planted at its name is never touched.
-  const std::string near = TreeListPath;
-  TargetDrive += ":\\";
-  const std::string treeFile = TargetDrive + "korutree.dat";
+  TreeList made;
+  made.root = DriveRoot(drive);
+  const std::string treeFile = made.root + "korutree.dat";
 
-  const int probeFailure = ProbeFile(treeFile);
+  const int probeFailure = run.ProbeFile(treeFile);
   if (probeFailure != 0) {
     static const std::string notFound = dos::Sjis("KORUTREE.DAT がみつかりません");
     ConsoleText("\x07");
-    ConsoleLine(TargetDrive + notFound);
+    ConsoleLine(made.root + notFound);
     // Why, where the console line cannot tell: a drive not set up, or a
     // tree file that is there but may not be read.
-    const char letter = TargetDrive[0];
+    const char letter = made.root[0];
     const std::string drive = letter >= 'A' && letter <= 'Z' ? DriveProblemLine(letter) : std::string();
     if (!drive.empty()) {
       ErrorLine(drive);
     } else if (probeFailure == dos::kAccess) {
       ErrorLine(UnreadableLine(treeFile));
     }
-    return false;
+    return made;
   }
 
-  FileNumber tree = OpenFile(treeFile, dos::OpenMode::kReadBinary);
-  FileNumber list = OpenTemporary(near, dos::TempKind::kPrivate, TreeListPath);
+  FileNumber tree = run.OpenFile(treeFile, dos::OpenMode::kReadBinary).file;
+  FileNumber list = run.OpenTemporary(near, dos::TempKind::kPrivate, made.path).file;
   if (list == 0) throw ProgramFailure{TreeListFailureMessage(near)};
 
   // Record 1 says nothing this program uses.
   std::string record;
-  ReadBytes(tree, kTreeRecordSize, record);
+  run.ReadBytes(tree, kTreeRecordSize, record);
 
   // The records stand in pre-order, so a folder's path is the names last
   // seen at the levels above it.
@@ -150,41 +152,42 @@ bool BuildTreeList() {
   const std::string nul(1, '\0');
   std::string line;
   for (;;) {
-    ReadBytes(tree, kTreeRecordSize, record);
+    run.ReadBytes(tree, kTreeRecordSize, record);
     if (record.size() < kTreeRecordSize) break;  // a trailing piece is no record
     const std::size_t level = static_cast<unsigned char>(record[kTreeRecordSize - 1]) & 0x0F;
     levelNames[level] = TextBefore(record, nul);
-    line = TargetDrive;
+    line = made.root;
     for (std::size_t n = 1; n <= level; ++n) line.append(levelNames[n]).append(1, '\\');
-    WriteLine(list, line);
+    run.WriteLine(list, line);
   }
-  CloseFile(tree);
-  CloseFile(list);
-  return true;
+  run.CloseFile(tree);
+  run.CloseFile(list);
+  made.built = true;
+  return made;
 }
 
 bool FolderOnDrive(const std::string& folder, const std::string& root) {
   return !root.empty() && folder.compare(0, root.size(), root) == 0;
 }
 
-std::string ReadFolderText(FileNumber list) {
+std::string ReadFolderText(RunContext& run, FileNumber list) {
   char c;
-  if (!PeekByte(list, c)) TrapOnFile(list, dos::kPastEnd);
+  if (!run.PeekByte(list, c)) run.TrapOnFile(list, dos::kPastEnd);
   std::string value;
-  if (TakeBufferedField(list, value)) return value;
+  if (TakeBufferedField(run, list, value)) return value;
 
-  while (PeekByte(list, c) && c == ' ') ReadByte(list, c);
+  while (run.PeekByte(list, c) && c == ' ') run.ReadByte(list, c);
 
-  if (PeekByte(list, c) && c == '"') {
-    ReadByte(list, c);
-    while (ReadByte(list, c)) {
+  if (run.PeekByte(list, c) && c == '"') {
+    run.ReadByte(list, c);
+    while (run.ReadByte(list, c)) {
       if (c == '"') {
-        SkipRestOfField(list);
+        SkipRestOfField(run, list);
         return value;
       }
       if (c == '\n') return value;
       if (c == '\r') {
-        SkipLineFeed(list);
+        SkipLineFeed(run, list);
         return value;
       }
       value += c;
@@ -192,10 +195,10 @@ std::string ReadFolderText(FileNumber list) {
     return value;
   }
 
-  while (ReadByte(list, c)) {
+  while (run.ReadByte(list, c)) {
     if (c == ',' || c == '\n') break;
     if (c == '\r') {
-      SkipLineFeed(list);
+      SkipLineFeed(run, list);
       break;
     }
     value += c;

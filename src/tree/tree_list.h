@@ -7,13 +7,24 @@
 
 #include "runtime/runtime.h"
 
-// Appends ":\" to TargetDrive and writes the tree list from the drive's
-// KORUTREE.DAT, as a new temporary file of a name of its own in the folder
-// of TreeListPath, which then names it (and it is removed at any end of the
-// run). Returns false when the
-// tree file is missing: the bell and the not-found line have been shown and
-// the run is to end. A tree list that cannot be created is a ProgramFailure.
-bool BuildTreeList();
+// The root path of drive `drive` ("C:\"); ":\" for no drive (0).
+std::string DriveRoot(char drive);
+
+// What BuildTreeList made: whether the tree list was written, the root path
+// of the drive its lines begin with, and the name it was made under.
+struct TreeList {
+  bool built = false;
+  std::string root;
+  std::string path;
+};
+
+// Writes the tree list from the KORUTREE.DAT at the root of drive `drive`
+// (a letter, or 0 for none), as a new temporary file of a name of its own in
+// the folder of `near` (and it is removed at any end of the run). Not built
+// when the tree file is missing: the bell and the not-found line have been
+// shown and the run is to end. A tree list that cannot be created is a
+// ProgramFailure.
+TreeList BuildTreeList(RunContext& run, char drive, const std::string& near);
 
 // The next folder text of an open tree list, read as one comma-delimited
 // field: leading spaces skipped; a value in double quotes runs to the closing
@@ -21,7 +32,7 @@ bool BuildTreeList();
 // skipped; any other value ends at a comma or the line's end and loses its
 // trailing ASCII and full-width spaces. A comma leaves what follows it for
 // the next read. Reading when no byte is left is failure 62.
-std::string ReadFolderText(FileNumber list);
+std::string ReadFolderText(RunContext& run, FileNumber list);
 
 // True when the folder text `folder` lies on the drive whose root path is
 // `root` ("C:\"): it begins with that root.

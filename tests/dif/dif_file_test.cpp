@@ -21,12 +21,12 @@ using fixture::DifRecordBytes;
 // reading through the run-time.
 class DifFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetRun(); }
-  void TearDown() override { CloseAllFiles(); }
+  void SetUp() override { dos::Host().Reset(); }
+  void TearDown() override { run.CloseAllFiles(); }
 
   FileNumber Open(const std::string& bytes) {
     disk_.AddFile("koru.dif", bytes);
-    FileNumber f = OpenFile("koru.dif", dos::OpenMode::kReadBinary);
+    FileNumber f = run.OpenFile("koru.dif", dos::OpenMode::kReadBinary).file;
     EXPECT_NE(f, 0);
     return f;
   }
@@ -45,7 +45,7 @@ class DifFileTest : public ::testing::Test {
   // Every record up to the end, and how the records ended.
   std::vector<Kept> ReadAll(FileNumber f, DifRead& end) {
     std::vector<Kept> records;
-    DifReader reader(f);
+    DifReader reader(run, f);
     DifRecord r;
     while ((end = reader.Next(r)) == DifRead::kRecord) records.push_back(Keep(r));
     return records;
@@ -61,9 +61,9 @@ class DifFileTest : public ::testing::Test {
   // and writes each to a copy, which comes out the same bytes.
   void ExpectReadAndCopied(const std::string& bytes, const std::vector<std::string>& expected) {
     FileNumber f = Open(bytes);
-    FileNumber out = OpenFile("copy.dif", dos::OpenMode::kWrite);
-    WriteDifHeader(out, ReadDifHeader(f));
-    DifReader reader(f);
+    FileNumber out = run.OpenFile("copy.dif", dos::OpenMode::kWrite).file;
+    WriteDifHeader(run, out, ReadDifHeader(run, f));
+    DifReader reader(run, f);
     DifRecord r;
     std::size_t n = 0;
     while (reader.Next(r) == DifRead::kRecord) {
@@ -71,15 +71,16 @@ class DifFileTest : public ::testing::Test {
       ASSERT_EQ(Describe(r.EntryName, r.EntryExtension, r.EntryTitle, r.InfoBytes, r.FlagByte, r.KindByte),
                 expected[n])
           << n;
-      WriteDifRecord(out, r);
+      WriteDifRecord(run, out, r);
       ++n;
     }
     EXPECT_EQ(n, expected.size());
-    CloseAllFiles();
+    run.CloseAllFiles();
     EXPECT_EQ(disk_.Bytes("copy.dif"), bytes);
   }
 
   MemoryPlatform disk_;
+  RunContext run;  // after the disk it uses
 };
 
 TEST_F(DifFileTest, HeaderFieldsAndTitle) {
@@ -102,15 +103,15 @@ TEST_F(DifFileTest, HeaderFieldsAndTitle) {
   };
   for (const Case& c : cases) {
     FileNumber f = Open(c.bytes);
-    const DifHeader h = ReadDifHeader(f);
+    const DifHeader h = ReadDifHeader(run, f);
     EXPECT_EQ(h.HeaderBlock.size(), c.blockSize) << c.what;
     EXPECT_EQ(h.HeaderWord.size(), c.wordSize) << c.what;
     EXPECT_EQ(h.FolderTitle.size(), c.titleSize) << c.what;
     EXPECT_EQ(h.HeaderBlock + h.HeaderWord + h.FolderTitle, c.bytes) << c.what;
     EXPECT_EQ(FolderTitleText(h), c.title) << c.what;
     DifRecord r;
-    EXPECT_EQ(DifReader(f).Next(r), DifRead::kEnd) << c.what;
-    CloseFile(f);
+    EXPECT_EQ(DifReader(run, f).Next(r), DifRead::kEnd) << c.what;
+    run.CloseFile(f);
   }
 }
 
@@ -120,7 +121,7 @@ TEST_F(DifFileTest, RecordFields) {
                             DifRecordBytes("", "", "", 0xFF, 0, 0x0A, 0x0A) +
                             DifRecordBytes(SJ("日本語"), SJ("テ"), SJ("表題\t"), 0x60, 4);
   FileNumber f = Open(bytes);
-  ReadDifHeader(f);
+  ReadDifHeader(run, f);
   DifRead end;
   const std::vector<Kept> rs = ReadAll(f, end);
   EXPECT_EQ(end, DifRead::kEnd);
@@ -176,7 +177,7 @@ TEST_F(DifFileTest, HowTheRecordsEnd) {
   for (const Case& c : cases) {
     const std::string tail = c.keep == std::string::npos ? next + "ZZ" : next.substr(0, c.keep);
     FileNumber f = Open(head + tail);
-    ReadDifHeader(f);
+    ReadDifHeader(run, f);
     DifRead end;
     const std::vector<Kept> rs = ReadAll(f, end);
     EXPECT_EQ(rs.size(), c.records) << c.what;
@@ -186,7 +187,7 @@ TEST_F(DifFileTest, HowTheRecordsEnd) {
       EXPECT_EQ(rs[1].HasTailByte, c.hasTail) << c.what;
       EXPECT_EQ(rs[1].HasMarkByte, c.hasMark) << c.what;
     }
-    CloseFile(f);
+    run.CloseFile(f);
   }
 }
 
@@ -194,15 +195,15 @@ TEST_F(DifFileTest, MissingFlagOrKindIsInputPastTheEnd) {
   const std::string record = DifRecordBytes("NAME", "EXT", "TITLE", 0x01, 4);
   for (std::size_t keep : {15u, 20u, 23u, 24u}) {  // after the title's LF, before the kind
     FileNumber f = Open(DifHeaderBytes("T") + record.substr(0, keep));
-    ReadDifHeader(f);
+    ReadDifHeader(run, f);
     DifRecord r;
     try {
-      DifReader(f).Next(r);
+      DifReader(run, f).Next(r);
       ADD_FAILURE() << "no failure with " << keep << " bytes";
     } catch (const FatalFailure& failure) {
       EXPECT_EQ(failure.number, 62) << keep;
     }
-    CloseFile(f);
+    run.CloseFile(f);
   }
 }
 
@@ -218,12 +219,12 @@ TEST_F(DifFileTest, WrittenBackByteForByte) {
   };
   for (const std::string& bytes : files) {
     FileNumber in = Open(bytes);
-    FileNumber out = OpenFile("copy.dif", dos::OpenMode::kWrite);
-    WriteDifHeader(out, ReadDifHeader(in));
-    DifReader reader(in);
+    FileNumber out = run.OpenFile("copy.dif", dos::OpenMode::kWrite).file;
+    WriteDifHeader(run, out, ReadDifHeader(run, in));
+    DifReader reader(run, in);
     DifRecord r;
-    while (reader.Next(r) == DifRead::kRecord) WriteDifRecord(out, r);
-    CloseAllFiles();
+    while (reader.Next(r) == DifRead::kRecord) WriteDifRecord(run, out, r);
+    run.CloseAllFiles();
     EXPECT_EQ(disk_.Bytes("copy.dif"), bytes);
   }
 }
@@ -261,14 +262,14 @@ TEST_F(DifFileTest, RecordWrittenAsChanged) {
   for (const Case& c : cases) {
     const std::string record = DifRecordBytes("ABC", "XY", title, 0x01, 3, 0x11, 0x22);
     FileNumber in = Open(DifHeaderBytes("T") + record + record);
-    ReadDifHeader(in);
-    FileNumber out = OpenFile("copy.dif", dos::OpenMode::kWrite);
-    DifReader reader(in);
+    ReadDifHeader(run, in);
+    FileNumber out = run.OpenFile("copy.dif", dos::OpenMode::kWrite).file;
+    DifReader reader(run, in);
     DifRecord v;
     ASSERT_EQ(reader.Next(v), DifRead::kRecord);
     c.change(v, std::string(c.what) == "new title" ? longer : sameLength);
-    WriteDifRecord(out, v);
-    CloseAllFiles();
+    WriteDifRecord(run, out, v);
+    run.CloseAllFiles();
     EXPECT_EQ(disk_.Bytes("copy.dif"), c.written) << c.what;
   }
 }

@@ -229,8 +229,8 @@ TEST_F(DriveReportTest, EmptyTreeListIsPastTheEnd) {
   RunResult r = Run("/T=C");
   EXPECT_EQ(r.status, 1);
   // The diagnostic names the tree list by the name it was made under.
-  EXPECT_EQ(r.err, FatalDiagnostic(62, ShownPath(TreeListPath)) + "\n");
-  EXPECT_EQ(TreeListPath.rfind("T:\\treedata-", 0), 0u) << TreeListPath;
+  EXPECT_EQ(r.err, FatalDiagnostic(62, ShownPath(r.treeListPath)) + "\n");
+  EXPECT_EQ(r.treeListPath.rfind("T:\\treedata-", 0), 0u) << r.treeListPath;
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(disk.Exists(drive + "/DEVAZU_T.txt"));
   EXPECT_EQ(disk.Names(drive), std::vector<std::string>{"KORUTREE.DAT"});
@@ -278,7 +278,7 @@ TEST_F(DriveReportTest, TreeListGoesToTheTemporaryFolder) {
     // A name of its own: the stem, a unique part, the extension; the
     // diagnostic names it.
     const std::string model = ShownPath(c.treeList);
-    const std::string shown = ShownPath(TreeListPath);
+    const std::string shown = ShownPath(r.treeListPath);
     EXPECT_EQ(r.err, FatalDiagnostic(62, shown) + "\n");
     EXPECT_EQ(shown.rfind(model.substr(0, model.size() - 4) + "-", 0), 0u) << shown;
     EXPECT_FALSE(disk.Exists(c.where));

@@ -148,8 +148,9 @@ std::string RapidJsonLine(const ExportedFolder& folder, const DifRecord& r) {
 }
 
 TEST(JsonLinesWriterTest, RecordsAsRapidJsonWritesThem) {
-  ResetRun();
   FaultPlatform platform;
+  dos::Host().Reset();
+  RunContext run;
   ExportedFolder folder;
   folder.drive = "D";
   folder.path = "D:\\\x95\x5c\\";  // a 0x5C trail byte
@@ -168,7 +169,7 @@ TEST(JsonLinesWriterTest, RecordsAsRapidJsonWritesThem) {
       {"L", "E", longTitle, 0x40, 9, true, true},  // longer than the output buffer
   };
   std::string expected;
-  auto writer = MakeJsonLinesWriter();
+  auto writer = MakeJsonLinesWriter(run);
   writer->BeginFolder(folder);
   for (const Case& c : cases) {
     DifRecord r;
@@ -188,7 +189,6 @@ TEST(JsonLinesWriterTest, RecordsAsRapidJsonWritesThem) {
   writer->EndFolder(folder);
   writer->Finish();
   EXPECT_EQ(platform.output, expected);
-  ResetRun();
 }
 
 }  // namespace
@@ -211,8 +211,9 @@ TEST(RowWriterTest, TextsInPiecesMakeTheSameRows) {
   for (auto make : {MakeJsonLinesWriter, MakeCsvWriter}) {
     for (const Texts& c : cases) {
       for (std::size_t size : {1, 2, 3, 5, 7, 64}) {
-        ResetRun();
         FaultPlatform platform;
+        dos::Host().Reset();
+        RunContext run;
         ExportedFolder folder;
         folder.drive = "D";
         folder.path = "D:\\\x95\x5c\\";
@@ -227,14 +228,14 @@ TEST(RowWriterTest, TextsInPiecesMakeTheSameRows) {
         r.KindByte = 3;
         r.HasTailByte = true;
         r.TailByte = 7;
-        auto writer = make();
+        auto writer = make(run);
         writer->BeginFolder(folder);
         writer->Record(r);
         writer->Finish();
         const std::string whole = platform.output;
         platform.output.clear();
 
-        auto pieced = make();
+        auto pieced = make(run);
         pieced->BeginFolder(folder);
         const std::string_view texts[3] = {c.name, c.ext, c.title};
         r.Cut = true;
@@ -243,7 +244,6 @@ TEST(RowWriterTest, TextsInPiecesMakeTheSameRows) {
         });
         pieced->Finish();
         EXPECT_EQ(platform.output, whole) << "pieces of " << size << " of " << ::testing::PrintToString(c.title);
-        ResetRun();
       }
     }
   }

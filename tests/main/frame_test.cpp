@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/runtime.h"
+#include "testkit/fault_platform.h"
+#include "testkit/memory_platform.h"
 #include "testkit/scratch.h"
 
 namespace {
@@ -28,46 +31,47 @@ TEST(Dispatch, ChoosesTheFirstRowThatHolds) {
   struct Case {
     std::string line;
     Mode mode;
-    int flag;
-    std::string drive, check;
+    bool variant;
+    char drive;
+    std::string check;
   } cases[] = {
-      {"", Mode::kListFolder, 0, "", ""},
-      {"/NF", Mode::kListFolder, 1, "", ""},
-      {"/NF ", Mode::kCheckCatalogue, 0, "", "/NF "},
-      {"/IFF", Mode::kMergeDescriptions, 0, "", ""},
-      {"/IFF2", Mode::kMergeDescriptions, 1, "", ""},
-      {"/IFF3", Mode::kCheckCatalogue, 0, "", "/IFF3"},
-      {"/IFF ", Mode::kCheckCatalogue, 0, "", "/IFF "},
-      {"/?", Mode::kShowUsage, 0, "", ""},
-      {"/? ", Mode::kCheckCatalogue, 0, "", "/? "},
-      {"/?X", Mode::kCheckCatalogue, 0, "", "/?X"},
-      {"/T=C", Mode::kReportDrive, 0, "C", ""},
-      {"/T", Mode::kReportDrive, 0, "", ""},
-      {"/TC", Mode::kReportDrive, 0, "", ""},  // no byte at position 4
-      {"/TEST", Mode::kReportDrive, 0, "S", ""},
-      {"/NT=D", Mode::kReportDrive, 1, "D", ""},
-      {"/NT", Mode::kReportDrive, 1, "", ""},
-      {"/CHK", Mode::kCheckCatalogue, 0, "", ""},
-      {"/CHK=LIST.CPL", Mode::kCheckCatalogue, 0, "", "LIST.CPL"},
-      {"LIST", Mode::kCheckCatalogue, 0, "", "LIST"},
-      {"/X", Mode::kCheckCatalogue, 0, "", "/X"},
+      {"", Mode::kListFolder, false, 0, ""},
+      {"/NF", Mode::kListFolder, true, 0, ""},
+      {"/NF ", Mode::kCheckCatalogue, false, 0, "/NF "},
+      {"/IFF", Mode::kMergeDescriptions, false, 0, ""},
+      {"/IFF2", Mode::kMergeDescriptions, true, 0, ""},
+      {"/IFF3", Mode::kCheckCatalogue, false, 0, "/IFF3"},
+      {"/IFF ", Mode::kCheckCatalogue, false, 0, "/IFF "},
+      {"/?", Mode::kShowUsage, false, 0, ""},
+      {"/? ", Mode::kCheckCatalogue, false, 0, "/? "},
+      {"/?X", Mode::kCheckCatalogue, false, 0, "/?X"},
+      {"/T=C", Mode::kReportDrive, false, 'C', ""},
+      {"/T", Mode::kReportDrive, false, 0, ""},
+      {"/TC", Mode::kReportDrive, false, 0, ""},  // no byte at position 4
+      {"/TEST", Mode::kReportDrive, false, 'S', ""},
+      {"/NT=D", Mode::kReportDrive, true, 'D', ""},
+      {"/NT", Mode::kReportDrive, true, 0, ""},
+      {"/CHK", Mode::kCheckCatalogue, false, 0, ""},
+      {"/CHK=LIST.CPL", Mode::kCheckCatalogue, false, 0, "LIST.CPL"},
+      {"LIST", Mode::kCheckCatalogue, false, 0, "LIST"},
+      {"/X", Mode::kCheckCatalogue, false, 0, "/X"},
   };
   for (const auto& c : cases) {
     ModeChoice m = ChooseMode(c.line);
     EXPECT_EQ(m.mode, c.mode) << c.line;
-    EXPECT_EQ(m.flag, c.flag) << c.line;
-    EXPECT_EQ(m.targetDrive, c.drive) << c.line;
+    EXPECT_EQ(m.variant, c.variant) << c.line;
+    EXPECT_EQ(m.drive, c.drive) << c.line;
     EXPECT_EQ(m.checkFileName, c.check) << c.line;
   }
 }
 
 TEST(Dispatch, OptionsInAnyLetterCase) {
-  EXPECT_EQ(ChooseMode(BuildCommandLine("/nf")).flag, 1);
+  EXPECT_TRUE(ChooseMode(BuildCommandLine("/nf")).variant);
   EXPECT_EQ(ChooseMode(BuildCommandLine("/Nf")).mode, Mode::kListFolder);
   ModeChoice m = ChooseMode(BuildCommandLine("/iff2"));
   EXPECT_EQ(m.mode, Mode::kMergeDescriptions);
-  EXPECT_EQ(m.flag, 1);
-  EXPECT_EQ(ChooseMode(BuildCommandLine("/t=c")).targetDrive, "C");
+  EXPECT_TRUE(m.variant);
+  EXPECT_EQ(ChooseMode(BuildCommandLine("/t=c")).drive, 'C');
   EXPECT_EQ(ChooseMode(BuildCommandLine("/chk=list.cpl")).checkFileName, "LIST.CPL");
 }
 
@@ -89,6 +93,32 @@ TEST(TempFolder, FromTmpThenTempThenTheHostsOwn) {
       {O(""), O(""), "HOST"},
   };
   for (const auto& c : cases) EXPECT_EQ(ChooseTempFolder(c.tmp, c.temp, "HOST"), c.folder);
+}
+
+// The run records what the command line named, and no mode changes it: the
+// drive report works from the drive's root without turning the letter into
+// it.
+TEST(RunProgram, TheRunKeepsWhatTheCommandLineNamed) {
+  MemoryPlatform disk;
+  FaultPlatform platform;
+  struct Case {
+    std::string arg, drive, check;
+  } cases[] = {
+      {"/T=Q", "Q", ""},  // a drive not mapped: no tree file there
+      {"/NT=q", "Q", ""},
+      {"/CHK=LIST.CPL", "", "LIST.CPL"},
+      {"LIST", "", "LIST"},
+  };
+  for (const Case& c : cases) {
+    dos::Host().Reset();
+    RunContext run;
+    std::string program = "devazu", arg = c.arg;
+    char* argv[] = {program.data(), arg.data(), nullptr};
+    EXPECT_EQ(RunProgram(run, 2, argv), 0) << c.arg;
+    EXPECT_EQ(run.TargetDrive, c.drive) << c.arg;
+    EXPECT_EQ(run.CheckFileName, c.check) << c.arg;
+    EXPECT_FALSE(run.TempFolder.empty()) << c.arg;
+  }
 }
 
 TEST(FatalDiagnostic, NamesTheFailureAndItsNumber) {

@@ -34,7 +34,7 @@ std::vector<std::string> Head(const std::vector<std::string>& table, int count) 
 TEST(ExpandPatternsTest, NamesInTheFolderOrderFoldersIncluded) {
   MemoryPlatform disk;
   FaultPlatform platform;
-  ResetRun();
+  dos::Host().Reset();
   for (const char* name : {"ABC.IFF", "xyz.iff", "NOTE.TXT", ".HIDDEN.IFF", "IFF", "A.IFF.BAK"}) disk.AddFile(name, "");
   disk.AddFolder("OLD.IFF");
   disk.AddFolder("SUB");
@@ -52,7 +52,7 @@ TEST(ExpandPatternsTest, NamesInTheFolderOrderFoldersIncluded) {
 TEST(ExpandPatternsTest, SeveralPatternsInPatternOrderWithTheirFolder) {
   MemoryPlatform disk;
   FaultPlatform platform;
-  ResetRun();
+  dos::Host().Reset();
   disk.AddFile("ABC.IFF", "");
   disk.AddFolder("SUB");
   disk.AddFile("SUB/IN.IFF", "");
@@ -72,7 +72,7 @@ TEST(ExpandPatternsTest, SeveralPatternsInPatternOrderWithTheirFolder) {
 TEST(ExpandPatternsTest, NothingToExpand) {
   MemoryPlatform disk;
   FaultPlatform platform;
-  ResetRun();
+  dos::Host().Reset();
   disk.AddFile("ABC.IFF", "");
   std::vector<std::string> table = {"", "*.IFF"};
   std::int16_t count = 0;
@@ -89,11 +89,11 @@ TEST(ExpandPatternsTest, NothingToExpand) {
 TEST(ExpandNewerPatternsTest, OnlyEntriesLaterThanTheReference) {
   MemoryPlatform disk;
   FaultPlatform platform;
-  ResetRun();
+  dos::Host().Reset();
   std::string date = "2020/06/15";
   std::string time = "12:00:00";
-  ReferenceDay = DateToDayNumber(date);
-  ReferenceSeconds = TimeToSeconds(time);
+  std::int32_t referenceDay = DateToDayNumber(date);
+  const double referenceSeconds = TimeToSeconds(time);
   struct Entry {
     const char* name;
     int day, hour, minute, second;
@@ -117,24 +117,22 @@ TEST(ExpandNewerPatternsTest, OnlyEntriesLaterThanTheReference) {
   }
   std::vector<std::string> table = {"", "*.IFF"};
   std::int16_t count = 1;
-  ExpandNewerPatterns(count, table);
+  ExpandNewerPatterns(count, table, referenceDay, referenceSeconds);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(Head(table, count), want);
 
-  ReferenceDay += 1;  // now none is later
+  referenceDay += 1;  // now none is later
   table = {"", "*.IFF"};
   count = 1;
-  ExpandNewerPatterns(count, table);
+  ExpandNewerPatterns(count, table, referenceDay, referenceSeconds);
   EXPECT_EQ(count, 0);
-  ReferenceDay = 0;
-  ReferenceSeconds = 0;
 }
 
 // Beyond what a 16-bit count can hold, the list stops and says so.
 TEST(ExpandPatternsTest, StopsAtTheLargestCount) {
   MemoryPlatform disk;
   FaultPlatform platform;
-  ResetRun();
+  dos::Host().Reset();
   for (int i = 0; i <= kMaxCandidates; ++i) disk.AddFile("F" + std::to_string(i) + ".IFF", "");
   std::vector<std::string> table = {"", "*.IFF"};
   std::int16_t count = 1;

@@ -35,41 +35,43 @@ TEST(DescriptionLineTest, LineEndsAndPastTheEnd) {
     SCOPED_TRACE(c.what);
     MemoryPlatform disk;
     FaultPlatform platform;
-    ResetRun();
+    dos::Host().Reset();
+    RunContext run;
     disk.AddFile("A.IFF", c.bytes);
-    FileNumber f = OpenFile("A.IFF", dos::OpenMode::kRead);
+    FileNumber f = run.OpenFile("A.IFF", dos::OpenMode::kRead).file;
     ASSERT_NE(f, 0);
     std::string line;
     for (const std::string& want : c.lines) {
-      ASSERT_TRUE(ReadDescriptionLine(f, line));
+      ASSERT_TRUE(ReadDescriptionLine(run, f, line));
       EXPECT_EQ(line, want);
     }
     try {
-      ReadDescriptionLine(f, line);
+      ReadDescriptionLine(run, f, line);
       ADD_FAILURE() << "no failure past the end";
     } catch (const FatalFailure& failure) {
       EXPECT_EQ(failure.number, 62);
     }
-    CloseAllFiles();
+    run.CloseAllFiles();
   }
 }
 
 TEST(DescriptionLineTest, UnreadableFileIsNotedNotFatal) {
   MemoryPlatform disk;
   FaultPlatform platform;
-  ResetRun();
+  dos::Host().Reset();
+  RunContext run;
   std::string line = "left over";
-  EXPECT_FALSE(ReadDescriptionLine(0, line));
-  EXPECT_EQ(LastError, 52);
+  EXPECT_FALSE(ReadDescriptionLine(run, 0, line));
+  EXPECT_EQ(run.LastError, 52);
   EXPECT_EQ(line, "");
 
   disk.AddFile("B.IFF", "ONE\r\nTWO\r\n");
   platform.FailAt(FaultPlatform::Op::kRead, 1, 75);
-  FileNumber f = OpenFile("B.IFF", dos::OpenMode::kRead);
-  LastError = 0;
-  EXPECT_FALSE(ReadDescriptionLine(f, line));
-  EXPECT_EQ(LastError, 75);
-  CloseAllFiles();
+  FileNumber f = run.OpenFile("B.IFF", dos::OpenMode::kRead).file;
+  run.LastError = 0;
+  EXPECT_FALSE(ReadDescriptionLine(run, f, line));
+  EXPECT_EQ(run.LastError, 75);
+  run.CloseAllFiles();
 }
 
 }  // namespace

@@ -10,72 +10,78 @@ namespace {
 
 class RuntimeTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetRun(); }
-  void TearDown() override { ResetRun(); }
+  void SetUp() override { dos::Host().Reset(); }
+  void TearDown() override { dos::Host().Reset(); }
   MemoryPlatform disk;
   FaultPlatform platform;  // over the disk in memory
+  RunContext run;
 };
 
 TEST_F(RuntimeTest, AbsorbedFailuresAreNotedAndSkipped) {
   for (int failure : {52, 53, 71, 75, 76}) {
-    LastError = 0;
-    EXPECT_FALSE(Trap(failure));
-    EXPECT_EQ(LastError, failure);
+    run.LastError = 0;
+    EXPECT_FALSE(run.Trap(failure));
+    EXPECT_EQ(run.LastError, failure);
   }
   for (int failure : {57, 58, 61, 62, 70}) {
-    EXPECT_THROW(Trap(failure), FatalFailure) << failure;
+    EXPECT_THROW(run.Trap(failure), FatalFailure) << failure;
   }
 }
 
 TEST_F(RuntimeTest, AFileThatCouldNotBeOpenedStaysClosed) {
-  LastError = 0;
-  FileNumber f = OpenFile("MISSING.TXT", dos::OpenMode::kRead);
+  run.LastError = 0;
+  const Opened opened = run.OpenFile("MISSING.TXT", dos::OpenMode::kRead);
+  FileNumber f = opened.file;
   EXPECT_EQ(f, 0);
-  EXPECT_EQ(LastError, 53);
-  LastError = 0;
-  WriteLine(f, "x");  // a write to it is 52, skipped
-  EXPECT_EQ(LastError, 52);
+  EXPECT_EQ(opened.failure, 53);
+  EXPECT_EQ(run.LastError, 53);
+  run.LastError = 0;
+  run.WriteLine(f, "x");  // a write to it is 52, skipped
+  EXPECT_EQ(run.LastError, 52);
   std::string got;
-  LastError = 0;
-  EXPECT_FALSE(ReadBytes(f, 4, got));
-  EXPECT_EQ(LastError, 52);
-  CloseFile(f);
+  run.LastError = 0;
+  EXPECT_FALSE(run.ReadBytes(f, 4, got));
+  EXPECT_EQ(run.LastError, 52);
+  run.CloseFile(f);
   EXPECT_FALSE(disk.Exists("MISSING.TXT"));
 }
 
 TEST_F(RuntimeTest, ExistenceTestLeavesLastErrorZeroForAFile) {
   disk.AddFile("koru.dif", "x");
-  LastError = 0;
-  FileNumber f = OpenFile("KORU.DIF", dos::OpenMode::kRead);
-  CloseFile(f);
-  EXPECT_EQ(LastError, 0);
+  run.LastError = 0;
+  const Opened opened = run.OpenFile("KORU.DIF", dos::OpenMode::kRead);
+  EXPECT_NE(opened.file, 0);
+  EXPECT_EQ(opened.failure, 0);
+  FileNumber f = opened.file;
+  run.CloseFile(f);
+  EXPECT_EQ(run.LastError, 0);
 }
 
 TEST_F(RuntimeTest, ReadsAreShortOnlyAtTheEnd) {
   std::string big(200000, 'a');
   big[150000] = '\n';
   disk.AddFile("data.bin", big);
-  FileNumber f = OpenFile("DATA.BIN", dos::OpenMode::kReadBinary);
+  FileNumber f = run.OpenFile("DATA.BIN", dos::OpenMode::kReadBinary).file;
   std::string part;
-  EXPECT_TRUE(ReadUntil(f, '\n', part));
+  EXPECT_TRUE(run.ReadUntil(f, '\n', part));
   EXPECT_EQ(part.size(), 150000u);
-  EXPECT_TRUE(ReadBytes(f, 100000, part));
+  EXPECT_TRUE(run.ReadBytes(f, 100000, part));
   EXPECT_EQ(part.size(), 49999u);
-  EXPECT_TRUE(AtEnd(f));
-  EXPECT_FALSE(ReadBytes(f, 1, part));
+  EXPECT_TRUE(run.AtEnd(f));
+  EXPECT_FALSE(run.ReadBytes(f, 1, part));
   bool sawAny = true;
-  EXPECT_FALSE(ReadUntil(f, '\n', part, &sawAny));
+  EXPECT_FALSE(run.ReadUntil(f, '\n', part, &sawAny));
   EXPECT_FALSE(sawAny);
-  CloseFile(f);
+  run.CloseFile(f);
   // The file was read in buffer-sized pieces, not byte by byte.
   EXPECT_LE(platform.Count(FaultPlatform::Op::kRead), 5);
 }
 
 TEST_F(RuntimeTest, WritesAreBufferedAndLinesEndInCrLf) {
-  FileNumber f = OpenFile("OUT.TXT", dos::OpenMode::kWrite);
-  for (int i = 0; i < 10000; ++i) WriteLine(f, "line");
-  WriteText(f, std::string(100000, 'b'));  // more than the buffer at once
-  CloseFile(f);
+  FileNumber f = run.OpenFile("OUT.TXT", dos::OpenMode::kWrite).file;
+  for (int i = 0; i < 10000; ++i) run.WriteLine(f, "line");
+  run.WriteText(f, std::string(100000, 'b'));  // more than the buffer at once
+  run.CloseFile(f);
   std::string got = disk.Bytes("OUT.TXT");
   ASSERT_EQ(got.size(), 10000u * 6 + 100000);
   EXPECT_EQ(got.substr(0, 6), "line\r\n");
@@ -84,9 +90,9 @@ TEST_F(RuntimeTest, WritesAreBufferedAndLinesEndInCrLf) {
 
 TEST_F(RuntimeTest, AFailedWriteOutIsFatal) {
   platform.FailAt(FaultPlatform::Op::kWrite, 1, dos::kDiskFull);
-  FileNumber f = OpenFile("OUT.TXT", dos::OpenMode::kWrite);
-  WriteLine(f, "x");
-  EXPECT_THROW(CloseFile(f), FatalFailure);
+  FileNumber f = run.OpenFile("OUT.TXT", dos::OpenMode::kWrite).file;
+  run.WriteLine(f, "x");
+  EXPECT_THROW(run.CloseFile(f), FatalFailure);
 }
 
 // A fatal failure carries the path of the file it came from, as it was
@@ -102,15 +108,15 @@ TEST_F(RuntimeTest, FatalFailuresCarryTheirFile) {
                {FaultPlatform::Op::kRead, dos::kDeviceIo, "in.txt", dos::OpenMode::kRead},
                {FaultPlatform::Op::kOpen, dos::kWriteProtected, "new.txt", dos::OpenMode::kWrite}};
   for (const Case& c : cases) {
-    ResetRun();
     FaultPlatform faults;
+    RunContext run;
     faults.FailAt(c.op, 1, c.failure);
     try {
-      FileNumber f = OpenFile(c.path, c.mode);
+      FileNumber f = run.OpenFile(c.path, c.mode).file;
       std::string got;
-      if (c.mode == dos::OpenMode::kRead) ReadBytes(f, 2, got);
-      if (c.mode == dos::OpenMode::kWrite) WriteLine(f, "x");
-      CloseFile(f);
+      if (c.mode == dos::OpenMode::kRead) run.ReadBytes(f, 2, got);
+      if (c.mode == dos::OpenMode::kWrite) run.WriteLine(f, "x");
+      run.CloseFile(f);
       ADD_FAILURE() << "no failure " << c.failure;
     } catch (const FatalFailure& f) {
       EXPECT_EQ(f.number, c.failure);
@@ -118,7 +124,7 @@ TEST_F(RuntimeTest, FatalFailuresCarryTheirFile) {
     }
   }
   try {
-    Trap(dos::kDeviceIo);
+    run.Trap(dos::kDeviceIo);
   } catch (const FatalFailure& f) {
     EXPECT_EQ(f.path, "");
   }
@@ -127,45 +133,105 @@ TEST_F(RuntimeTest, FatalFailuresCarryTheirFile) {
 TEST_F(RuntimeTest, PendingTemporariesGoUnlessForgotten) {
   disk.AddFile("A.TMP", "a");
   disk.AddFile("B.TMP", "b");
-  NotePendingTemporary("a.tmp");
-  NotePendingTemporary("b.tmp");
-  NotePendingTemporary("never.tmp");  // not there: no failure
-  ForgetPendingTemporary("b.tmp");
-  RemovePendingTemporaries();
+  run.NotePendingTemporary("a.tmp");
+  run.NotePendingTemporary("b.tmp");
+  run.NotePendingTemporary("never.tmp");  // not there: no failure
+  run.ForgetPendingTemporary("b.tmp");
+  run.RemovePendingTemporaries();
   EXPECT_FALSE(disk.Exists("A.TMP"));
   EXPECT_EQ(disk.Bytes("B.TMP"), "b");
-  RemovePendingTemporaries();  // nothing left to do
+  run.RemovePendingTemporaries();  // nothing left to do
   EXPECT_EQ(disk.Bytes("B.TMP"), "b");
 }
 
 TEST_F(RuntimeTest, AFailedWriteOutStillClosesTheHostFile) {
   platform.FailAt(FaultPlatform::Op::kWrite, 1, dos::kDiskFull);
-  FileNumber f = OpenFile("OUT.TXT", dos::OpenMode::kWrite);
-  WriteLine(f, "x");
-  EXPECT_THROW(CloseFile(f), FatalFailure);
+  FileNumber f = run.OpenFile("OUT.TXT", dos::OpenMode::kWrite).file;
+  run.WriteLine(f, "x");
+  EXPECT_THROW(run.CloseFile(f), FatalFailure);
   EXPECT_EQ(platform.Count(FaultPlatform::Op::kClose), 1);
 }
 
 TEST_F(RuntimeTest, WritesToAFileOpenForReadingAreSkipped) {
   disk.AddFile("data.bin", "abc");
-  FileNumber f = OpenFile("DATA.BIN", dos::OpenMode::kReadBinary);
+  FileNumber f = run.OpenFile("DATA.BIN", dos::OpenMode::kReadBinary).file;
   std::string got;
-  ASSERT_TRUE(ReadBytes(f, 2, got));
+  ASSERT_TRUE(run.ReadBytes(f, 2, got));
   // More than the read-ahead holds, as text and as lines: nothing may land
   // in the read-ahead or past it.
   for (int i = 0; i < 3; ++i) {
-    LastError = 0;
-    WriteText(f, std::string(70000, 'w'));
-    EXPECT_EQ(LastError, 52);
-    LastError = 0;
-    WriteLine(f, std::string(40000, 'l'));
-    EXPECT_EQ(LastError, 52);
+    run.LastError = 0;
+    run.WriteText(f, std::string(70000, 'w'));
+    EXPECT_EQ(run.LastError, 52);
+    run.LastError = 0;
+    run.WriteLine(f, std::string(40000, 'l'));
+    EXPECT_EQ(run.LastError, 52);
   }
-  ASSERT_TRUE(ReadBytes(f, 10, got));
+  ASSERT_TRUE(run.ReadBytes(f, 10, got));
   EXPECT_EQ(got, "c");
-  CloseFile(f);
+  run.CloseFile(f);
   EXPECT_EQ(disk.Bytes("data.bin"), "abc");
   EXPECT_EQ(platform.Count(FaultPlatform::Op::kWrite), 0);
+}
+
+// Two runs in one process: each has its own files by number, its own
+// temporaries and its own failure flag.
+TEST_F(RuntimeTest, TwoRunsShareNothing) {
+  disk.AddFile("A.TXT", "from a");
+  disk.AddFile("B.TXT", "from b");
+  disk.AddFile("A.TMP", "a");
+  RunContext other;
+  const Opened a = run.OpenFile("A.TXT", dos::OpenMode::kRead);
+  const Opened b = other.OpenFile("B.TXT", dos::OpenMode::kRead);
+  ASSERT_EQ(a.file, 1);
+  ASSERT_EQ(b.file, 1);  // numbered in each run from 1
+  std::string got;
+  ASSERT_TRUE(other.ReadBytes(b.file, 100, got));
+  EXPECT_EQ(got, "from b");
+  ASSERT_TRUE(run.ReadBytes(a.file, 100, got));
+  EXPECT_EQ(got, "from a");
+
+  run.NotePendingTemporary("a.tmp");
+  other.RemovePendingTemporaries();
+  EXPECT_TRUE(disk.Exists("A.TMP"));  // not the other run's to remove
+  other.TellFailure("x");
+  EXPECT_TRUE(other.HasFailed());
+  EXPECT_FALSE(run.HasFailed());
+  other.LastError = 0;
+  run.Trap(dos::kFileNotFound);
+  EXPECT_EQ(other.LastError, 0);
+  EXPECT_EQ(run.LastError, 53);
+  other.CloseAllFiles();
+  EXPECT_EQ(run.PathOfFile(a.file), "A.TXT");  // still open in its own run
+  run.RemovePendingTemporaries();
+  EXPECT_FALSE(disk.Exists("A.TMP"));
+}
+
+// Every open gives its failure in its result, absorbed or not made at all.
+TEST_F(RuntimeTest, OpensGiveTheirFailure) {
+  disk.AddFile("IN.TXT", "x");
+  EXPECT_EQ(run.OpenFile("IN.TXT", dos::OpenMode::kRead).failure, 0);
+  EXPECT_EQ(run.OpenFile("NOFOLDER\\IN.TXT", dos::OpenMode::kRead).failure, dos::kPathNotFound);
+  EXPECT_EQ(run.ProbeFile("MISSING.TXT"), dos::kFileNotFound);
+  EXPECT_EQ(run.ProbeFile("IN.TXT"), 0);
+  EXPECT_EQ(run.LocateFile("MISSING.TXT"), dos::kFileNotFound);
+  EXPECT_EQ(run.LocateFile("IN.TXT"), 0);
+
+  platform.FailAt(FaultPlatform::Op::kCreateTemporary, 1, dos::kAccess);
+  std::string path;
+  const Opened temporary = run.OpenTemporary("T.TMP", dos::TempKind::kPrivate, path);
+  EXPECT_EQ(temporary.file, 0);
+  EXPECT_EQ(temporary.failure, dos::kAccess);
+  // A report that could not be made still has a number: its writes go
+  // nowhere and its commit tells the failure.
+  platform.FailAt(FaultPlatform::Op::kCreateTemporary, 2, dos::kAccess);
+  Opened report = run.OpenReport("R.TXT");
+  EXPECT_NE(report.file, 0);
+  EXPECT_EQ(report.failure, dos::kAccess);
+  run.WriteReportLine(report.file, "x");
+  run.CommitReport(report.file);
+  EXPECT_TRUE(run.HasFailed());
+  EXPECT_FALSE(disk.Exists("R.TXT"));
 }
 
 TEST(FaultPlatformTest, PutsBackThePlatformItWrapped) {
@@ -179,15 +245,15 @@ TEST(FaultPlatformTest, PutsBackThePlatformItWrapped) {
 
 TEST_F(RuntimeTest, ReportLinesFollowTheReportCharset) {
   platform.reportCharset = dos::Charset::kUtf8;
-  FileNumber f = OpenFile("R.TXT", dos::OpenMode::kWrite);
-  WriteReportLine(f, SJ("表") + "\x95");  // a lone lead byte at the end
-  CloseFile(f);
+  FileNumber f = run.OpenFile("R.TXT", dos::OpenMode::kWrite).file;
+  run.WriteReportLine(f, SJ("表") + "\x95");  // a lone lead byte at the end
+  run.CloseFile(f);
   EXPECT_EQ(disk.Bytes("R.TXT"), "\xE8\xA1\xA8\xEF\xBF\xBD\r\n");
 }
 
 TEST_F(RuntimeTest, StopKeyIsActedOnAfterTheOperation) {
   platform.StopAt(FaultPlatform::Op::kOpen, 1);
-  EXPECT_THROW(OpenFile("OUT.TXT", dos::OpenMode::kWrite), StopKeyPressed);
+  EXPECT_THROW(run.OpenFile("OUT.TXT", dos::OpenMode::kWrite), StopKeyPressed);
   EXPECT_TRUE(disk.Exists("OUT.TXT"));  // the open itself completed
 }
 

@@ -22,13 +22,10 @@ class TreeListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     drives.MapHere(platform);
-    ResetRun();
-    TargetDrive = "C";
-    TreeListPath = "T:\\treedata.kvd";
+    dos::Host().Reset();
   }
   void TearDown() override {
-    CloseAllFiles();
-    ResetRun();
+    dos::Host().Reset();
   }
 
   MemoryDrives drives;
@@ -82,47 +79,49 @@ TEST_F(TreeListTest, WritesOnePathPerFolderRecord) {
   };
   for (const BuildCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetRun();
-    TargetDrive = "C";
-    TreeListPath = "T:\\treedata.kvd";
+    dos::Host().Reset();
+    RunContext run;
     disk.AddFile(drive + "/KORUTREE.DAT", c.tree);
     disk.AddFile(temp + "/treedata.kvd", "AN OLDER TREE LIST, LONGER THAN ANY NEW ONE\r\n");
-    ASSERT_TRUE(BuildTreeList());
-    EXPECT_EQ(TargetDrive, "C:\\");
+    const TreeList made = BuildTreeList(run, 'C', "T:\\treedata.kvd");
+    ASSERT_TRUE(made.built);
+    EXPECT_EQ(made.root, "C:\\");
     // Made under a name of its own; what had the plain name is not touched.
-    ASSERT_EQ(TreeListPath.rfind("T:\\treedata-", 0), 0u) << TreeListPath;
-    CloseAllFiles();
-    EXPECT_EQ(disk.Bytes(temp + "/" + TreeListPath.substr(3)), c.list);
+    ASSERT_EQ(made.path.rfind("T:\\treedata-", 0), 0u) << made.path;
+    run.CloseAllFiles();
+    EXPECT_EQ(disk.Bytes(temp + "/" + made.path.substr(3)), c.list);
     EXPECT_EQ(disk.Bytes(temp + "/treedata.kvd"), "AN OLDER TREE LIST, LONGER THAN ANY NEW ONE\r\n");
     EXPECT_EQ(platform.console, "");
-    RemovePendingTemporaries();
+    run.RemovePendingTemporaries();
     EXPECT_EQ(disk.Names(temp), std::vector<std::string>{"treedata.kvd"});
   }
 }
 
 TEST_F(TreeListTest, MissingTreeFileRingsAndEnds) {
   disk.AddFile(temp + "/treedata.kvd", "C:\\OLD\\\r\n");
-  EXPECT_FALSE(BuildTreeList());
+  RunContext run;
+  EXPECT_FALSE(BuildTreeList(run, 'C', "T:\\treedata.kvd").built);
   EXPECT_EQ(platform.console, "\x07" "C:\\" + SJ("KORUTREE.DAT がみつかりません") + "\n");
   EXPECT_EQ(disk.Names(temp), std::vector<std::string>{"treedata.kvd"});  // none made, none touched
 }
 
 TEST_F(TreeListTest, TreeFileFoundInAnyLetterCase) {
   disk.AddFile(drive + "/korutree.dat", TreeFile({{"DOC", 1}}));
-  ASSERT_TRUE(BuildTreeList());
-  CloseAllFiles();
-  EXPECT_EQ(disk.Bytes(temp + "/" + TreeListPath.substr(3)), "C:\\DOC\\\r\n");
+  RunContext run;
+  const TreeList made = BuildTreeList(run, 'C', "T:\\treedata.kvd");
+  ASSERT_TRUE(made.built);
+  run.CloseAllFiles();
+  EXPECT_EQ(disk.Bytes(temp + "/" + made.path.substr(3)), "C:\\DOC\\\r\n");
 }
 
 TEST_F(TreeListTest, TreeListThatCannotBeCreatedStopsTheRun) {
   disk.AddFile(drive + "/KORUTREE.DAT", TreeFile({{"DOC", 1}}));
   for (const char* path : {"A:\\treedata.kvd", "T:\\NO\\SUCH\\treedata.kvd"}) {
     SCOPED_TRACE(path);
-    ResetRun();
-    TargetDrive = "C";
-    TreeListPath = path;
+    dos::Host().Reset();
+    RunContext run;
     try {
-      BuildTreeList();
+      BuildTreeList(run, 'C', path);
       ADD_FAILURE() << "no failure";
     } catch (const ProgramFailure& f) {
       EXPECT_EQ(f.message, TreeListFailureMessage(path));
@@ -156,16 +155,17 @@ TEST_F(TreeListTest, ReadsFolderTextsByTheCommaRule) {
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetRun();
+    dos::Host().Reset();
+    RunContext run;
     disk.AddFile(temp + "/list", c.bytes);
-    FileNumber list = OpenFile("T:\\list", dos::OpenMode::kRead);
+    FileNumber list = run.OpenFile("T:\\list", dos::OpenMode::kRead).file;
     ASSERT_NE(list, 0);
     std::vector<std::string> texts;
     do {
-      texts.push_back(ReadFolderText(list));
-    } while (!AtEnd(list) && texts.size() < 10);
+      texts.push_back(ReadFolderText(run, list));
+    } while (!run.AtEnd(list) && texts.size() < 10);
     EXPECT_EQ(texts, c.texts);
-    CloseFile(list);
+    run.CloseFile(list);
   }
 }
 
@@ -186,7 +186,8 @@ TEST_F(TreeListTest, ReadsFolderTextsAcrossTheEndOfTheReadAhead) {
   for (const ReadCase& c : cases) {
     for (std::size_t before = 1; before <= c.bytes.size(); ++before) {
       SCOPED_TRACE(std::string(c.what) + ", bytes before the end: " + std::to_string(before));
-      ResetRun();
+      dos::Host().Reset();
+      RunContext run;
       // Lines of 998 bytes and a last shorter one fill the bytes up to the case.
       std::string bytes;
       std::vector<std::string> want;
@@ -200,14 +201,14 @@ TEST_F(TreeListTest, ReadsFolderTextsAcrossTheEndOfTheReadAhead) {
       bytes += c.bytes;
       want.insert(want.end(), c.texts.begin(), c.texts.end());
       disk.AddFile(temp + "/list", bytes);
-      FileNumber list = OpenFile("T:\\list", dos::OpenMode::kRead);
+      FileNumber list = run.OpenFile("T:\\list", dos::OpenMode::kRead).file;
       ASSERT_NE(list, 0);
       std::vector<std::string> texts;
       do {
-        texts.push_back(ReadFolderText(list));
-      } while (!AtEnd(list) && texts.size() < want.size() + 5);
+        texts.push_back(ReadFolderText(run, list));
+      } while (!run.AtEnd(list) && texts.size() < want.size() + 5);
       EXPECT_EQ(texts, want);
-      CloseFile(list);
+      run.CloseFile(list);
     }
   }
 }
@@ -227,10 +228,11 @@ TEST(FolderOnDrive, OnlyTextsFromTheDrivesRoot) {
 
 TEST_F(TreeListTest, ReadingAnEmptyTreeListIsPastTheEnd) {
   disk.AddFile(temp + "/list", "");
-  FileNumber list = OpenFile("T:\\list", dos::OpenMode::kRead);
+  RunContext run;
+  FileNumber list = run.OpenFile("T:\\list", dos::OpenMode::kRead).file;
   ASSERT_NE(list, 0);
   try {
-    ReadFolderText(list);
+    ReadFolderText(run, list);
     ADD_FAILURE() << "no failure";
   } catch (const FatalFailure& f) {
     EXPECT_EQ(f.number, 62);
