@@ -5,7 +5,11 @@
 
 namespace dos {
 int ParseDosPath(const std::string& text, DosPath& path) {
-  path = DosPath{};
+  // The components' room is kept: a caller that parses many paths reuses it.
+  path.inHostTemp = false;
+  path.drive = 0;
+  path.fromRoot = false;
+  path.components.clear();
   if (text.empty() || text.find('\0') != std::string::npos) return kBadName;
   std::size_t i = 0;
   if (text[0] == kHostMark) {
@@ -29,24 +33,21 @@ int ParseDosPath(const std::string& text, DosPath& path) {
     if (path.fromRoot) path.components.emplace_back();
     return kOk;
   }
-  std::string component;
+  // A component is the bytes between two separators, a double-byte
+  // character taken whole.
+  std::size_t start = i;
   while (i < text.size()) {
-    unsigned char c = text[i];
+    const unsigned char c = text[i];
     if (IsLeadByte(c) && i + 1 < text.size()) {
-      component += text[i];
-      component += text[i + 1];
       i += 2;
-      continue;
-    }
-    if (c == '\\' || c == '/') {
-      path.components.push_back(component);
-      component.clear();
+    } else if (c == '\\' || c == '/') {
+      path.components.emplace_back(text, start, i - start);
+      start = ++i;
     } else {
-      component += text[i];
+      ++i;
     }
-    ++i;
   }
-  path.components.push_back(component);
+  path.components.emplace_back(text, start, text.size() - start);
   return kOk;
 }
 

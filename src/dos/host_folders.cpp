@@ -22,12 +22,35 @@ std::string FoldAscii(const std::string& s) {
   return out;
 }
 
+inline unsigned char Up(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 0x20) : c; }
+
+// Whether the host name, its ASCII letters folded as a Shift-JIS text is
+// (never the second byte of a double-byte character), is `key`; both of one
+// length.
+bool SameFoldedSjis(std::string_view host, const std::string& key) {
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    const unsigned char c = host[i];
+    if (IsLeadByte(c)) {
+      if (c != static_cast<unsigned char>(key[i])) return false;
+      if (++i < host.size() && host[i] != key[i]) return false;
+    } else if (Up(c) != static_cast<unsigned char>(key[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The same with every ASCII letter folded.
+bool SameFoldedAscii(std::string_view host, const std::string& key) {
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    if (Up(static_cast<unsigned char>(host[i])) != static_cast<unsigned char>(key[i])) return false;
+  }
+  return true;
+}
+
 std::uint64_t FoldedHash(std::string_view name) {
   std::uint64_t h = 1469598103934665603ULL;  // FNV-1a, then mixed so the low bits hold all
-  for (unsigned char c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 0x20);
-    h = (h ^ c) * 1099511628211ULL;
-  }
+  for (unsigned char c : name) h = (h ^ Up(c)) * 1099511628211ULL;
   return h ^ (h >> 29) ^ (h >> 41);
 }
 
@@ -35,55 +58,98 @@ std::uint64_t FoldedHash(std::string_view name) {
 
 ListedEntry* HostFolders::FindEntry(Listing& l, const std::string& component) {
   enum Rule { kExact, kSjisFolded, kUtf8Folded };
-  // Among the entries equal by the rule, the first in byte order.
-  auto hit = [&](Rule rule, const std::string& key) -> ListedEntry* {
-    auto same = [&](std::string_view host) {
-      return rule == kExact ? host == key
-             : rule == kSjisFolded ? FoldSjis(std::string(host)) == key
-                                   : FoldAscii(std::string(host)) == key;
-    };
+  // The table's cluster for a key folded in ASCII is that of the key itself,
+  // so one hash serves the rules of one form.
+  auto hit = [&](Rule rule, const std::string& key, std::uint64_t hash) -> ListedEntry* {
+    // Among the entries equal by the rule, the first in byte order.
     ListedEntry* best = nullptr;
     auto consider = [&](ListedEntry& e) {
       const std::string_view host = l.Host(e);
-      if (host.size() == key.size() && same(host) && (!best || host < l.Host(*best))) best = &e;
+      if (host.size() != key.size()) return;
+      const bool same = rule == kExact        ? std::memcmp(host.data(), key.data(), key.size()) == 0
+                        : rule == kSjisFolded ? SameFoldedSjis(host, key)
+                                              : SameFoldedAscii(host, key);
+      if (same && (!best || host < l.Host(*best))) best = &e;
     };
     if (l.slots.empty()) {
       for (ListedEntry& e : l.entries) consider(e);
       return best;
     }
     const std::size_t mask = l.slots.size() - 1;
-    for (std::size_t s = FoldedHash(key) & mask; l.slots[s] != 0; s = (s + 1) & mask) {
-      consider(l.entries[l.slots[s] - 1]);
+    if (!l.tagged) {
+      for (std::size_t s = hash & mask; l.slots[s] != 0; s = (s + 1) & mask) consider(l.entries[l.slots[s] - 1]);
+      return best;
+    }
+    const Listing::Slot tag = static_cast<Listing::Slot>(hash >> 56) << Listing::kTagShift;
+    constexpr Listing::Slot kIndex = (Listing::Slot{1} << Listing::kTagShift) - 1;
+    for (std::size_t s = hash & mask; l.slots[s] != 0; s = (s + 1) & mask) {
+      if ((l.slots[s] & ~kIndex) == tag) consider(l.entries[(l.slots[s] & kIndex) - 1]);
     }
     return best;
   };
-  if (ListedEntry* e = hit(kExact, component)) return e;
-  if (ListedEntry* e = hit(kSjisFolded, FoldSjis(component))) return e;
+  const std::uint64_t hash = l.slots.empty() ? 0 : FoldedHash(component);
+  if (ListedEntry* e = hit(kExact, component, hash)) return e;
+  if (ListedEntry* e = hit(kSjisFolded, FoldSjis(component), hash)) return e;
   std::string utf8;
   if (!Cp932ToUtf8(component, utf8) || utf8 == component) return nullptr;
-  if (ListedEntry* e = hit(kExact, utf8)) return e;
-  return hit(kUtf8Folded, FoldAscii(utf8));
+  const std::uint64_t utf8Hash = l.slots.empty() ? 0 : FoldedHash(utf8);
+  if (ListedEntry* e = hit(kExact, utf8, utf8Hash)) return e;
+  return hit(kUtf8Folded, FoldAscii(utf8), utf8Hash);
 }
 
+HostFolders::~HostFolders() { CloseFolders(); }
+
 void HostFolders::Reset() {
+  for (auto& [folder, l] : listings_) l->newer = l->older = nullptr;
   listings_.clear();
-  listingUse_.clear();
+  newest_ = oldest_ = nullptr;
   listingBytes_ = 0;
   CloseFolders();
 }
 
+void HostFolders::Unlink(Listing& l) {
+  (l.newer ? l.newer->older : newest_) = l.older;
+  (l.older ? l.older->newer : oldest_) = l.newer;
+  l.newer = l.older = nullptr;
+}
+
+void HostFolders::PutFirst(Listing& l) {
+  l.older = newest_;
+  l.newer = nullptr;
+  (newest_ ? newest_->newer : oldest_) = &l;
+  newest_ = &l;
+}
+
 Listing& HostFolders::ListingOf(const std::string& folder) {
+  // Most asks are of the folder asked last.
+  if (newest_ && newest_->folder == folder) return *newest_;
   auto it = listings_.find(folder);
   if (it != listings_.end()) {
-    if (it->second.use != listingUse_.begin()) listingUse_.splice(listingUse_.begin(), listingUse_, it->second.use);
-    return it->second;
+    Listing& l = *it->second;
+    Unlink(l);
+    PutFirst(l);
+    return l;
   }
-  Listing& l = listings_[folder];
-  listingUse_.push_front(folder);
-  l.use = listingUse_.begin();
+  auto made = std::make_shared<Listing>();
+  Listing& l = *made;
+  l.folder = folder;
+  Read(l);
+  listings_.emplace(std::string_view(l.folder), std::move(made));
+  PutFirst(l);
+  listingBytes_ += l.bytes;
+  // The new listing stands first in the order of use and is never one let go.
+  while (listingBytes_ > kListingBytes && listings_.size() > kKeptListings) LetGo(*oldest_);
+  return l;
+}
+
+std::shared_ptr<const Listing> HostFolders::SharedListingOf(const std::string& folder) {
+  return listings_.find(ListingOf(folder).folder)->second;
+}
+
+void HostFolders::Read(Listing& l) {
   // The folder is read with getdents64 straight into a buffer on the
   // stack: opendir would ask for the folder's status first.
-  const int dir = OpenHostFolder(folder);
+  const int dir = OpenHostFolder(l.folder);
   if (dir >= 0) {
     l.listable = true;
     alignas(8) char buffer[32 * 1024];
@@ -106,73 +172,77 @@ Listing& HostFolders::ListingOf(const std::string& folder) {
         l.entries.push_back(e);
       }
     }
-    KeepFolderOpen(folder, dir);
+    KeepFolderOpen(l.folder, dir);
   }
   l.names.shrink_to_fit();
   l.entries.shrink_to_fit();
   if (l.entries.size() > kIndexedListing) {
     l.slots.assign(std::bit_ceil(l.entries.size() + l.entries.size() / 2), Listing::Slot{});
     const std::size_t mask = l.slots.size() - 1;
+    l.tagged = l.entries.size() < (std::size_t{1} << Listing::kTagShift) - 1;
     for (std::size_t i = 0; i < l.entries.size(); ++i) {
-      std::size_t s = FoldedHash(l.Host(l.entries[i])) & mask;
+      const std::uint64_t hash = FoldedHash(l.Host(l.entries[i]));
+      std::size_t s = hash & mask;
       while (l.slots[s] != 0) s = (s + 1) & mask;
       l.slots[s] = static_cast<Listing::Slot>(i + 1);
+      if (l.tagged) l.slots[s] |= static_cast<Listing::Slot>(hash >> 56) << Listing::kTagShift;
     }
   }
-  l.bytes = folder.size() * 2 + l.names.capacity() + l.entries.capacity() * sizeof(ListedEntry) +
+  l.bytes = l.folder.size() * 2 + l.names.capacity() + l.entries.capacity() * sizeof(ListedEntry) +
             l.slots.capacity() * sizeof(Listing::Slot) + 128;
-  listingBytes_ += l.bytes;
-  // The new listing stands first in the order of use and is never one let go.
-  while (listingBytes_ > kListingBytes && listingUse_.size() > kKeptListings) {
-    LetGo(std::string(listingUse_.back()));
-  }
-  return l;
 }
 
-int HostFolders::OpenFolderOf(const std::string& folder) const {
+int HostFolders::OpenFolderOf(std::string_view folder) const {
   for (const OpenFolder& f : openFolders_) {
-    if (f.path == folder) return f.fd;
+    if (f.fd >= 0 && f.path == folder) return f.fd;
   }
   return -1;
 }
 
+// The slot of the same folder, else the one kept open longest.
 void HostFolders::KeepFolderOpen(const std::string& folder, int fd) {
-  for (auto it = openFolders_.begin(); it != openFolders_.end(); ++it) {
-    if (it->path == folder) {
-      ::close(it->fd);
-      openFolders_.erase(it);
-      break;
-    }
+  OpenFolder* slot = nullptr;
+  for (OpenFolder& f : openFolders_) {
+    if (f.fd >= 0 && f.path == folder) slot = &f;
   }
-  if (openFolders_.size() == kOpenFolders) {
-    ::close(openFolders_.back().fd);
-    openFolders_.pop_back();
+  if (!slot) {
+    slot = &openFolders_[nextOpen_];
+    nextOpen_ = (nextOpen_ + 1) % kOpenFolders;
   }
-  openFolders_.insert(openFolders_.begin(), OpenFolder{folder, fd});
+  if (slot->fd >= 0) ::close(slot->fd);
+  slot->path = folder;
+  slot->fd = fd;
 }
 
 void HostFolders::CloseFolders() {
-  for (const OpenFolder& f : openFolders_) ::close(f.fd);
-  openFolders_.clear();
+  for (OpenFolder& f : openFolders_) {
+    if (f.fd >= 0) ::close(f.fd);
+    f.fd = -1;
+    f.path.clear();
+  }
+  nextOpen_ = 0;
 }
 
 // A folder, relative to its parent when that is still open.
 int HostFolders::OpenHostFolder(const std::string& folder) const {
   const std::size_t slash = folder.rfind('/');
   if (slash != std::string::npos && slash > 0 && slash + 1 < folder.size()) {
-    const std::string last = folder.substr(slash + 1);
-    const int parent = last != "." && last != ".." ? OpenFolderOf(folder.substr(0, slash)) : -1;
-    if (parent >= 0) return ::openat(parent, last.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string_view last = std::string_view(folder).substr(slash + 1);
+    const int parent = last != "." && last != ".." ? OpenFolderOf(std::string_view(folder).substr(0, slash)) : -1;
+    if (parent >= 0) return ::openat(parent, last.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
   return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 void HostFolders::LetGo(const std::string& folder) {
   auto it = listings_.find(folder);
-  if (it == listings_.end()) return;
-  listingBytes_ -= it->second.bytes;
-  listingUse_.erase(it->second.use);
-  listings_.erase(it);
+  if (it != listings_.end()) LetGo(*it->second);
+}
+
+void HostFolders::LetGo(Listing& l) {
+  listingBytes_ -= l.bytes;
+  Unlink(l);
+  listings_.erase(listings_.find(std::string_view(l.folder)));  // l may be gone now
 }
 
 }  // namespace dos

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,9 +23,16 @@ struct ListedEntry {
   signed char isFolder = -1;  // learnt at the first path through it; -1 unknown
   bool isRegular = false;     // the listing said it is a regular file
 };
+// A listing is shared: the cache holds it while the folder is unchanged,
+// and a folder listing opened from it (a directory search) holds the same
+// one, as it stood when it was opened, until it is closed.
 struct Listing {
-  // An entry index + 1 in the hash table; 0: an empty slot.
+  // An entry index + 1 in the hash table, 0 for an empty slot; in a folder
+  // of fewer than 2^24 entries the top byte holds the top byte of the
+  // name's hash, so that a probe past other names does not touch them.
   using Slot = std::uint32_t;
+  static constexpr unsigned kTagShift = 24;
+  std::string folder;  // the host folder listed
   bool listable = false;
   std::string names;
   std::vector<ListedEntry> entries;  // in the order the host returned them
@@ -33,25 +40,31 @@ struct Listing {
   // through. The table is keyed by the name with every ASCII letter folded:
   // names equal by any of the four rules are equal so.
   std::vector<Slot> slots;  // empty, or a power of two long
+  bool tagged = false;      // the slots hold tags
   std::size_t bytes = 0;    // what the listing holds, for the cache's bound
-  std::list<std::string>::iterator use;  // its place in the order of use
+  // Its place in the cache's order of use; both null once it is let go.
+  Listing* newer = nullptr;
+  Listing* older = nullptr;
   std::string_view Host(const ListedEntry& e) const { return std::string_view(names).substr(e.at, e.length); }
 };
 
 class HostFolders {
  public:
   HostFolders() = default;
-  ~HostFolders() { CloseFolders(); }
+  ~HostFolders();
   HostFolders(const HostFolders&) = delete;
   HostFolders& operator=(const HostFolders&) = delete;
 
   // Forgets every listing and closes the folders kept open.
   void Reset();
   // The folder's listing, read now unless it is still kept; a folder that
-  // cannot be listed has one that is not `listable`.
+  // cannot be listed has one that is not `listable`. The reference holds
+  // until the folder is let go or the cache is full; a listing opened from
+  // it keeps it by SharedListingOf.
   Listing& ListingOf(const std::string& folder);
+  std::shared_ptr<const Listing> SharedListingOf(const std::string& folder);
   // The folder's descriptor while it is one of those kept open, else -1.
-  int OpenFolderOf(const std::string& folder) const;
+  int OpenFolderOf(std::string_view folder) const;
   // Lets the folder's listing go: its entries changed.
   void LetGo(const std::string& folder);
   // The entry a component names in a listed folder, by the four rules in
@@ -59,7 +72,7 @@ class HostFolders {
   static ListedEntry* FindEntry(Listing& l, const std::string& component);
 
  private:
-  static constexpr std::size_t kIndexedListing = 16;
+  static constexpr std::size_t kIndexedListing = 4;
   // The cache of folder listings holds at most kListingBytes, the
   // kKeptListings folders used last always kept whatever their size; the
   // folders used longest ago go first. A run that passes a whole drive keeps
@@ -74,14 +87,21 @@ class HostFolders {
     int fd = -1;
   };
 
+  void Read(Listing& l);
+  void Unlink(Listing& l);
+  void PutFirst(Listing& l);
+  void LetGo(Listing& l);
   void KeepFolderOpen(const std::string& folder, int fd);
   void CloseFolders();
   int OpenHostFolder(const std::string& folder) const;
 
-  std::unordered_map<std::string, Listing> listings_;
-  std::list<std::string> listingUse_;  // the folders listed, the one used last first
+  // Keyed by each listing's own `folder`.
+  std::unordered_map<std::string_view, std::shared_ptr<Listing>> listings_;
+  Listing* newest_ = nullptr;  // the order of use, the one used last first
+  Listing* oldest_ = nullptr;
   std::size_t listingBytes_ = 0;
-  std::vector<OpenFolder> openFolders_;  // the one listed last first
+  OpenFolder openFolders_[kOpenFolders];  // a ring: nextOpen_ is the one kept open longest
+  std::size_t nextOpen_ = 0;
 };
 
 }  // namespace dos

@@ -16,11 +16,10 @@ int HostListings::Open(const std::string& path, int& listing) {
   if (int rc = ParseDosPath(path, p); rc != kOk) return rc;
   if (p.components.empty()) return kBadName;
   OpenListing l;
-  if (int rc = names_.ResolveFolder(p, p.components.size() - 1, l.folder); rc != kOk) return rc;
-  const Listing& cached = names_.ListingOf(l.folder);
-  if (!cached.listable) return kAccess;
-  l.names = cached.names;
-  l.entries = cached.entries;
+  std::string folder;
+  if (int rc = names_.ResolveFolder(p, p.components.size() - 1, folder); rc != kOk) return rc;
+  l.listing = names_.SharedListingOf(folder);
+  if (!l.listing->listable) return kAccess;
   listing = nextListing_++;
   open_[listing] = std::move(l);
   return kOk;
@@ -30,9 +29,9 @@ int HostListings::Next(int listing, std::string& name) {
   auto it = open_.find(listing);
   if (it == open_.end()) return kBadName;
   OpenListing& l = it->second;
-  while (l.next < l.entries.size()) {
-    const ListedEntry& e = l.entries[l.next++];
-    const std::string_view host = std::string_view(l.names).substr(e.at, e.length);
+  const Listing& listed = *l.listing;
+  while (l.next < listed.entries.size()) {
+    const std::string_view host = listed.Host(listed.entries[l.next++]);
     if (host.empty() || host[0] == '.') continue;  // hidden
     l.current.assign(host);
     name = FoundName(host);
@@ -46,9 +45,10 @@ int HostListings::Describe(int listing, FolderEntry& entry) {
   if (it == open_.end() || it->second.current.empty()) return kBadName;
   const OpenListing& l = it->second;
   // Asked relative to the folder while it is still open.
-  const int at = names_.OpenFolderOf(l.folder);
+  const std::string& folder = l.listing->folder;
+  const int at = names_.OpenFolderOf(folder);
   struct stat st {};
-  const int asked = at >= 0 ? ::fstatat(at, l.current.c_str(), &st, 0) : stat(JoinHost(l.folder, l.current).c_str(), &st);
+  const int asked = at >= 0 ? ::fstatat(at, l.current.c_str(), &st, 0) : stat(JoinHost(folder, l.current).c_str(), &st);
   if (asked != 0) return ReadFailure(errno);  // gone meanwhile
   entry.isFolder = S_ISDIR(st.st_mode);
   if (!entry.isFolder && !S_ISREG(st.st_mode)) return kAccess;  // pipes, sockets, devices: no DOS files

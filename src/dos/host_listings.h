@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,10 @@ class HostListings {
 
  private:
   struct OpenListing {
-    std::string folder;  // host folder
-    std::string names;   // the listing's names and entries when it was opened
-    std::vector<ListedEntry> entries;
+    // The folder's listing as it was when it was opened, shared with the
+    // cache while the folder stays unchanged: a search of a big folder
+    // holds its names once.
+    std::shared_ptr<const Listing> listing;
     std::size_t next = 0;
     std::string current;  // host name of the entry given last
   };

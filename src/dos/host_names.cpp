@@ -13,8 +13,16 @@
 namespace dos {
 
 std::string JoinHost(const std::string& folder, const std::string& name) {
-  if (folder.empty() || folder.back() == '/') return folder + name;
-  return folder + "/" + name;
+  std::string joined;
+  joined.reserve(folder.size() + 1 + name.size());
+  joined = folder;
+  AppendHost(joined, name);
+  return joined;
+}
+
+void AppendHost(std::string& folder, std::string_view name) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  folder += name;
 }
 
 bool IsHostFolder(const std::string& path) {
@@ -25,8 +33,7 @@ bool IsHostFolder(const std::string& path) {
 void HostNames::Reset() {
   folders_.Reset();
   memoStart_.clear();
-  memoComponents_.clear();
-  memoFolders_.clear();
+  memoDepth_ = 0;
   known_ = false;
 }
 
@@ -67,6 +74,8 @@ void HostNames::Know() {
     if (j > i) cwdNames_.push_back(rel.substr(i, j - i));
     i = j + 1;
   }
+  cwdFolder_ = currentDrive_ < 0 ? "/" : roots_[currentDrive_];
+  for (const std::string& n : cwdNames_) cwdFolder_ = JoinHost(cwdFolder_, n);
   const char* td = std::getenv("TMPDIR");
   hostTemp_ = td && *td ? td : "/tmp";
   while (hostTemp_.size() > 1 && hostTemp_.back() == '/') hostTemp_.pop_back();
@@ -74,22 +83,18 @@ void HostNames::Know() {
 
 int HostNames::ResolveFolder(const DosPath& p, std::size_t count, std::string& folder) {
   Know();
-  std::string root;
-  std::vector<std::string> names;
+  static const std::string kHostRoot = "/";
+  const std::string* root = &kHostRoot;
   int drive = p.drive ? p.drive - 'A' : currentDrive_;
   if (p.inHostTemp) {
-    root = hostTemp_;
+    root = &hostTemp_;
     drive = -2;
   } else if (drive >= 0) {
     if (roots_[drive].empty()) return kNotReady;
-    root = roots_[drive];
-  } else {
-    root = "/";
+    root = &roots_[drive];
   }
   const bool fromCwd = !p.fromRoot && drive == currentDrive_;
-  if (fromCwd) names = cwdNames_;
-  folder = root;
-  for (const std::string& n : names) folder = JoinHost(folder, n);
+  folder = fromCwd ? cwdFolder_ : *root;
   // A path of plain names goes on from where the last one went the same
   // way: the folders of a drive are resolved once, not once per path.
   bool plain = true;
@@ -100,23 +105,29 @@ int HostNames::ResolveFolder(const DosPath& p, std::size_t count, std::string& f
   if (plain) {
     if (memoStart_ != folder) {
       memoStart_ = folder;
-      memoComponents_.clear();
-      memoFolders_.clear();
+      memoDepth_ = 0;
     }
     std::size_t same = 0;
-    while (same < count && same < memoComponents_.size() && memoComponents_[same] == p.components[same]) ++same;
-    memoComponents_.resize(same);
-    memoFolders_.resize(same);
+    while (same < count && same < memoDepth_ && memoComponents_[same] == p.components[same]) ++same;
+    memoDepth_ = same;
     if (same > 0) folder = memoFolders_[same - 1];
+    std::string host;
     for (std::size_t i = same; i < count; ++i) {
-      std::string host;
       if (!FindFolder(folder, p.components[i], host)) return kPathNotFound;
-      folder = JoinHost(folder, host);
-      memoComponents_.push_back(p.components[i]);
-      memoFolders_.push_back(folder);
+      AppendHost(folder, host);
+      // The texts past the depth are kept for their room.
+      if (memoComponents_.size() == i) {
+        memoComponents_.emplace_back();
+        memoFolders_.emplace_back();
+      }
+      memoComponents_[i] = p.components[i];
+      memoFolders_[i] = folder;
+      memoDepth_ = i + 1;
     }
     return kOk;
   }
+  std::vector<std::string> names;
+  if (fromCwd) names = cwdNames_;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& c = p.components[i];
     if (c == ".") continue;
@@ -130,14 +141,14 @@ int HostNames::ResolveFolder(const DosPath& p, std::size_t count, std::string& f
       folder = JoinHost(folder, host);
       continue;
     }
-    folder = root;
+    folder = *root;
     for (const std::string& n : names) folder = JoinHost(folder, n);
   }
   return kOk;
 }
 
 int HostNames::ResolveTarget(const std::string& path, bool creating, Target& t) {
-  DosPath p;
+  DosPath& p = parsed_;
   int rc = ParseDosPath(path, p);
   if (rc != kOk) return rc;
   if (p.components.empty() || p.components.back() == "." || p.components.back() == "..") {
@@ -194,8 +205,7 @@ bool HostNames::FindName(const std::string& folder, const std::string& component
 
 void HostNames::Forget(const std::string& folder) {
   memoStart_.clear();
-  memoComponents_.clear();
-  memoFolders_.clear();
+  memoDepth_ = 0;
   folders_.LetGo(folder);
 }
 

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/dos_path.h"
@@ -14,6 +16,8 @@
 namespace dos {
 
 std::string JoinHost(const std::string& folder, const std::string& name);
+// Puts a host name after a host folder, with a "/" between them.
+void AppendHost(std::string& folder, std::string_view name);
 bool IsHostFolder(const std::string& path);
 
 // Where a DOS path leads on the host.
@@ -44,6 +48,9 @@ class HostNames {
   // resolved through it may now lead elsewhere.
   void Forget(const std::string& folder);
   Listing& ListingOf(const std::string& folder) { return folders_.ListingOf(folder); }
+  std::shared_ptr<const Listing> SharedListingOf(const std::string& folder) {
+    return folders_.SharedListingOf(folder);
+  }
   // The folder's descriptor while it is one of those kept open, else -1.
   int OpenFolderOf(const std::string& folder) const { return folders_.OpenFolderOf(folder); }
 
@@ -56,14 +63,18 @@ class HostNames {
                 bool* regular = nullptr);
 
   HostFolders folders_;
-  // The folders the components of the last plain path led to from memoStart_.
+  DosPath parsed_;  // the path ResolveTarget takes apart, its room kept
+  // The folders the first memoDepth_ components of the last plain path led
+  // to from memoStart_.
   std::string memoStart_;
   std::vector<std::string> memoComponents_, memoFolders_;
+  std::size_t memoDepth_ = 0;
 
   bool known_ = false;
   std::string roots_[26];
   std::string cwd_;
   std::vector<std::string> cwdNames_;
+  std::string cwdFolder_;  // the host folder a path from the working folder starts in
   int currentDrive_ = -1;
   std::string hostTemp_;  // the host's temporary folder
 };

@@ -86,7 +86,10 @@ class PosixPlatform final : public Platform {
 Platform* g_platformInUse = nullptr;
 
 Platform& OwnHost() {
-  static PosixPlatform host;
+  // Made once and never destroyed: the process ends with it, and freeing
+  // the cached listings of a whole drive at exit would only cost time (the
+  // files it holds are the kernel's to close).
+  static PosixPlatform& host = *new PosixPlatform;
   if (!g_platformInUse) g_platformInUse = &host;
   return host;
 }

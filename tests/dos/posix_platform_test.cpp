@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -146,6 +147,38 @@ TEST_F(HostTest, NamesMatchExactlyThenWithoutCaseThenInUtf8) {
   EXPECT_EQ(ReadAll("X:\\ABC.TXT"), "upper");
   EXPECT_EQ(ReadAll("X:\\Abc.Txt"), "upper");  // first in byte order
   EXPECT_EQ(ReadAll("X:\\" + SJ("表示") + ".TXT"), "utf8");
+}
+
+// The same rules in a folder big enough to be looked up by its hash table,
+// among thousands of names of the same length that differ from the ones
+// sought only in a letter or in case.
+TEST_F(HostTest, NamesMatchTheSameWayInABigFolder) {
+  for (int filler : {0, 3000}) {
+    SCOPED_TRACE(filler);
+    const ScratchDir big;
+    for (int i = 0; i < filler; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "a%06d.txt", i);
+      WriteBytes(big / name, "");
+    }
+    WriteBytes(big / "ABCDEFG.TXT", "upper");
+    WriteBytes(big / "abcdefg.txt", "lower");
+    WriteBytes(big / "AbcDefg.txt", "mixed");
+    WriteBytes(big / "\x91\x5A", "raw");
+    WriteBytes(big / "\xE8\xA1\xA8\xE7\xA4\xBA.txt", "utf8");  // 表示.txt
+    setenv("DEVAZU_DRIVE_Y", big.path().c_str(), 1);
+    host.Reset();
+    EXPECT_EQ(ReadAll("Y:\\abcdefg.txt"), "lower");
+    EXPECT_EQ(ReadAll("Y:\\AbcDefg.txt"), "mixed");
+    EXPECT_EQ(ReadAll("Y:\\aBCDEFG.TXT"), "upper");  // first in byte order
+    EXPECT_EQ(ReadAll("Y:\\\x91\x5A"), "raw");
+    EXPECT_EQ(Open("Y:\\\x91\x7A"), dos::kFileNotFound);
+    EXPECT_EQ(ReadAll("Y:\\" + SJ("表示") + ".TXT"), "utf8");
+    EXPECT_EQ(Open("Y:\\ABCDEFH.TXT"), dos::kFileNotFound);
+    EXPECT_EQ(Open("Y:\\ABCDEFG.TXT\\X"), dos::kPathNotFound);
+    unsetenv("DEVAZU_DRIVE_Y");
+    host.Reset();
+  }
 }
 
 TEST_F(HostTest, SecondBytesAreNeverFolded) {
