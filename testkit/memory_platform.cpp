@@ -355,24 +355,7 @@ int MemoryPlatform::Replace(const std::string& from, const std::string& to, cons
 int MemoryPlatform::CreateTemporary(const std::string& near, dos::TempKind kind, std::string& path, int& handle) {
   Target t;
   if (int rc = ResolveTarget(near, true, t); rc != dos::kOk) return rc;
-  // The DOS path of the folder, as `near` spells it.
-  std::size_t cut = 0, from = 0;
-  if (!near.empty() && near[0] == dos::kHostMark) cut = from = 1;
-  for (std::size_t i = from; i < near.size(); ++i) {
-    const unsigned char c = near[i];
-    if (dos::IsLeadByte(c) && i + 1 < near.size()) {
-      ++i;
-    } else if (c == '\\' || c == '/' || (i == 1 && c == ':')) {
-      cut = i + 1;
-    }
-  }
-  const std::string folder = t.isFolder ? near + (near.empty() || near.back() == '\\' ? "" : "\\")
-                                        : near.substr(0, cut);
-  std::string stem = t.isFolder ? "devazu" : t.name, ext;
-  if (std::size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) {
-    ext = stem.substr(dot);
-    stem.resize(dot);
-  }
+  const auto [folder, stem, ext] = dos::TemporaryNameNear(near, t.isFolder, t.name);
   // Six characters of its own, as on the host.
   std::string name;
   do {

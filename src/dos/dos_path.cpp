@@ -51,4 +51,25 @@ int ParseDosPath(const std::string& text, DosPath& path) {
   return kOk;
 }
 
+TemporaryName TemporaryNameNear(const std::string& near, bool nearIsFolder, const std::string& name) {
+  std::size_t cut = 0, from = 0;
+  if (!near.empty() && near[0] == kHostMark) cut = from = 1;
+  for (std::size_t i = from; i < near.size(); ++i) {
+    const unsigned char c = near[i];
+    if (IsLeadByte(c) && i + 1 < near.size()) {
+      ++i;
+    } else if (c == '\\' || c == '/' || (i == 1 && c == ':')) {
+      cut = i + 1;
+    }
+  }
+  TemporaryName t;
+  t.folder = nearIsFolder ? near + (near.empty() || near.back() == '\\' ? "" : "\\") : near.substr(0, cut);
+  t.stem = nearIsFolder ? "devazu" : name;
+  if (std::size_t dot = t.stem.rfind('.'); dot != std::string::npos && dot > 0) {
+    t.ext = t.stem.substr(dot);
+    t.stem.resize(dot);
+  }
+  return t;
+}
+
 }  // namespace dos

@@ -26,4 +26,13 @@ struct DosPath {
 // Fails with 52 for an empty path or a component holding a NUL byte.
 int ParseDosPath(const std::string& text, DosPath& path);
 
+// What a temporary file made next to `near` is named from: the DOS path of
+// its folder as `near` spells it (ending in a separator, or empty), and the
+// stem and extension of `name`, the last component as the host holds it
+// ("devazu" when `near` is itself a folder).
+struct TemporaryName {
+  std::string folder, stem, ext;
+};
+TemporaryName TemporaryNameNear(const std::string& near, bool nearIsFolder, const std::string& name);
+
 }  // namespace dos

@@ -283,24 +283,7 @@ int HostFiles::CreateTemporary(const std::string& near, TempKind kind, std::stri
   Target t;
   int rc = names_.ResolveTarget(near, true, t);
   if (rc != kOk) return rc;
-  // The DOS path of the folder, as `near` spells it.
-  std::size_t cut = 0, from = 0;
-  if (!near.empty() && near[0] == kHostMark) cut = from = 1;
-  for (std::size_t i = from; i < near.size(); ++i) {
-    unsigned char c = near[i];
-    if (IsLeadByte(c) && i + 1 < near.size()) {
-      ++i;
-    } else if (c == '\\' || c == '/' || (i == 1 && c == ':')) {
-      cut = i + 1;
-    }
-  }
-  const std::string folder = t.isFolder ? near + (near.empty() || near.back() == '\\' ? "" : "\\")
-                                        : near.substr(0, cut);
-  std::string stem = t.isFolder ? "devazu" : t.name, ext;
-  if (std::size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) {
-    ext = stem.substr(dot);
-    stem.resize(dot);
-  }
+  const auto [folder, stem, ext] = TemporaryNameNear(near, t.isFolder, t.name);
   for (int attempt = 0; attempt < 100; ++attempt) {
     // A report's is hidden from the directory search: ".DEVAZU-3kX9aQ.txt".
     const std::string name =
