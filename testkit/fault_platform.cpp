@@ -9,15 +9,23 @@ FaultPlatform::~FaultPlatform() {
   dos::SetHost(&real_);  // the platform this one wrapped
 }
 
-void FaultPlatform::FailAt(Op op, int n, int failure) { failures_[op] = {n, failure}; }
-void FaultPlatform::StopAt(Op op, int n) { stops_[op] = n; }
+void FaultPlatform::FailAt(Op op, int n, int failure) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  failures_[op] = {n, failure};
+}
+void FaultPlatform::StopAt(Op op, int n) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  stops_[op] = n;
+}
 
 int FaultPlatform::Count(Op op) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
   auto it = counts_.find(op);
   return it == counts_.end() ? 0 : it->second;
 }
 
 int FaultPlatform::Step(Op op) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   int failure = 0;
   const bool counted = op <= Op::kOutput;
   for (Op kind : {op, Op::kAny}) {
@@ -84,6 +92,7 @@ int FaultPlatform::LockFolder(const std::string& folder) {
 }
 int FaultPlatform::OutputWrite(const char* data, std::size_t n) {
   if (int f = Step(Op::kOutput)) return f;
+  const std::lock_guard<std::mutex> lock(mutex_);
   output.append(data, n);
   return dos::kOk;
 }

@@ -139,5 +139,5 @@ class MemoryPlatform final : public dos::Platform {
   int nextListing_ = 1;
   std::uint64_t nextInode_ = 1;
   int temporaries_ = 0;
-  volatile std::sig_atomic_t stop_ = 0;
+  dos::StopFlag stop_{0};
 };

@@ -15,13 +15,11 @@
 
 namespace dos {
 
-volatile std::sig_atomic_t g_stopRequested = 0;
+StopFlag g_stopRequested{0};
 
 namespace {
 
-extern "C" void OnStopKey(int signal) {
-  if (g_stopRequested == 0) g_stopRequested = signal;
-}
+extern "C" void OnStopKey(int signal) { NoteStop(signal); }
 
 std::string FoldAscii(const std::string& s) {
   std::string out = s;
@@ -62,6 +60,7 @@ bool LocaleIsUtf8() {
 }
 
 void HostConsole::Reset() {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   known_ = false;
   g_stopRequested = 0;
   failure_ = kOk;
@@ -96,6 +95,7 @@ void HostConsole::Know() {
 }
 
 void HostConsole::Write(const std::string& bytes) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   Know();
   if (failure_ != kOk) return;
   const std::string& out = consoleUtf8_ ? Cp932ToUtf8Lossy(bytes) : bytes;
@@ -103,6 +103,7 @@ void HostConsole::Write(const std::string& bytes) {
 }
 
 void HostConsole::ErrorWrite(const std::string& bytes) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   Know();
   Flush();
   const std::string& out = errorUtf8_ ? Cp932ToUtf8Lossy(bytes) : bytes;
@@ -111,11 +112,13 @@ void HostConsole::ErrorWrite(const std::string& bytes) {
 }
 
 int HostConsole::Flush() {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (failure_ == kOk && std::fflush(stdout) != 0) NoteFailure(errno);
   return failure_;
 }
 
 int HostConsole::OutputWrite(const char* data, std::size_t n) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   Know();
   // Console lines written so far go first.
   Flush();
@@ -126,7 +129,7 @@ int HostConsole::OutputWrite(const char* data, std::size_t n) {
       if (errno == EINTR) continue;
       if (errno != EPIPE) return WriteFailure(errno);
       // Nobody reads any more: a request to stop, as for the console.
-      if (g_stopRequested == 0) g_stopRequested = SIGPIPE;
+      NoteStop(SIGPIPE);
       return kOk;
     }
     done += static_cast<std::size_t>(w);
@@ -135,6 +138,7 @@ int HostConsole::OutputWrite(const char* data, std::size_t n) {
 }
 
 Charset HostConsole::ReportCharset() {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   Know();
   return reportCharset_;
 }
@@ -143,7 +147,7 @@ Charset HostConsole::ReportCharset() {
 // stop; anything else is told at the end of the run.
 void HostConsole::NoteFailure(int err) {
   if (err == EPIPE) {
-    if (g_stopRequested == 0) g_stopRequested = SIGPIPE;
+    NoteStop(SIGPIPE);
     failure_ = kDeviceIo;
   } else {
     failure_ = WriteFailure(err);

@@ -7,6 +7,7 @@
 // area) live above it, in search.cpp.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,11 @@ enum class TempKind {
 
 // What the host can tell of a file, to see later whether it is still the
 // same file with the same content.
+// The STOP key as a flag (the signal that asked the run to stop, or 0): set
+// from a signal handler and read from any thread.
+using StopFlag = std::atomic<int>;
+static_assert(StopFlag::is_always_lock_free, "the STOP key is set from a signal handler");
+
 struct FileIdentity {
   std::uint64_t device = 0, inode = 0, links = 0;
   std::int64_t size = 0, modifiedNs = 0, changedNs = 0;
@@ -178,14 +184,16 @@ class Platform {
   // platform with no signals of its own arms nothing; one that keeps the key
   // as a flag points stopFlag at it, which the other two read by default.
   virtual void ArmStopKey() {}
-  virtual bool StopRequested() { return stopFlag != nullptr && *stopFlag != 0; }
+  virtual bool StopRequested() { return stopFlag != nullptr && stopFlag->load() != 0; }
   // After the clean-up of a stopped run: ends the process the way the
   // request came (by its signal); returns when it came by no signal.
   virtual void EndAsStopped() {}
   // Where a platform that keeps the STOP key as a flag lets it be read
   // directly, as StopPressed does: it is polled many times a record.
-  const volatile std::sig_atomic_t* stopFlag = nullptr;
-  bool StopPressed() { return stopFlag != nullptr ? *stopFlag != 0 : StopRequested(); }
+  const StopFlag* stopFlag = nullptr;
+  bool StopPressed() {
+    return stopFlag != nullptr ? stopFlag->load(std::memory_order_relaxed) != 0 : StopRequested();
+  }
 };
 
 // The command tail as DOS would hand it over: the arguments joined by single

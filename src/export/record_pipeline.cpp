@@ -48,9 +48,11 @@ RecordPipeline::~RecordPipeline() {
     quit_ = true;
   }
   work_.notify_all();
+  ready_.notify_all();
   for (std::thread& thread : threads_) {
     if (thread.joinable()) thread.join();
   }
+  if (writer_.joinable()) writer_.join();
 }
 
 void RecordPipeline::Raw(std::string_view bytes) {
@@ -71,8 +73,7 @@ void RecordPipeline::Record(const DifRecord& r) {
     return;
   }
   // Put together here, after everything before it is written.
-  Submit();
-  WriteDone(true, true);
+  Finish();
   const std::size_t room = RowRoom(r, prefix_.size());
   if (spare_.size() < room) spare_.resize(room);
   const char* end = put_(r, prefix_, spare_.data());
@@ -90,8 +91,7 @@ void RecordPipeline::Records(std::string_view bytes) {
 }
 
 void RecordPipeline::CutRecord(const DifRecord& r, const TextPieces& pieces) {
-  Submit();
-  WriteDone(true, true);
+  Finish();
   RowPieces out(run_, pieces, spare_);
   putPieces_(r, prefix_, out);
   out.Flush();
@@ -99,7 +99,7 @@ void RecordPipeline::CutRecord(const DifRecord& r, const TextPieces& pieces) {
 
 void RecordPipeline::Finish() {
   Submit();
-  WriteDone(true, true);
+  AwaitWritten(0);
 }
 
 void RecordPipeline::Pack(char type, const DifRecord* r, std::string_view bytes) {
@@ -140,10 +140,11 @@ void RecordPipeline::Pack(char type, const DifRecord* r, std::string_view bytes)
 
 void RecordPipeline::Submit() {
   if (Filling().inLength == 0) return;
-  if (!threads_[0].joinable()) {
+  if (!writer_.joinable()) {
     // The other threads take no signal: the STOP key is noted on this one.
     const dos::QuietThreadStart quiet;
     for (std::thread& thread : threads_) thread = std::thread(&RecordPipeline::Run, this);
+    writer_ = std::thread(&RecordPipeline::Write, this);
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -151,26 +152,52 @@ void RecordPipeline::Submit() {
     ++submitted_;
   }
   work_.notify_one();
-  // Write what is ready, and wait for a batch to come free.
-  WriteDone(submitted_ - written_ == kBatches, false);
+  AwaitWritten(kBatches - 1);
 }
 
-void RecordPipeline::WriteDone(bool waitForOne, bool all) {
-  while (written_ < submitted_) {
-    Batch& batch = batches_[written_ % kBatches];
+void RecordPipeline::AwaitWritten(std::size_t inFlight) {
+  for (;;) {
+    int failure;
+    bool halted;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      if (!batch.done) {
-        if (!waitForOne && !all) return;
-        done_.wait(lock, [&batch] { return batch.done; });
-      }
+      written_cv_.wait(lock, [this, inFlight] { return submitted_ - written_ <= inFlight || halted_; });
+      failure = failure_;
+      halted = halted_;
+      failure_ = 0;
     }
-    const std::size_t n = batch.outLength;
+    // As after a write of this thread's own: a failure ends the run unless
+    // it is one that is only noted, and so does the STOP key (a reader gone
+    // away among them).
+    if (failure != 0) run_.Trap(failure);
+    CheckStopKey();
+    if (!halted) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      halted_ = false;
+    }
+    ready_.notify_one();
+  }
+}
+
+void RecordPipeline::Write() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    ready_.wait(lock, [this] {
+      return quit_ || (!halted_ && written_ < submitted_ && batches_[written_ % kBatches].done);
+    });
+    if (quit_) return;
+    Batch& batch = batches_[written_ % kBatches];
+    lock.unlock();
+    const int failure = batch.outLength > 0 ? dos::Host().OutputWrite(batch.out.data(), batch.outLength) : 0;
+    const bool stop = dos::Host().StopPressed();
+    lock.lock();
     batch.inLength = batch.outLength = 0;
     ++written_;
-    waitForOne = false;
-    // A failure or a reader gone away ends the run here, as on any write.
-    if (n > 0) run_.WriteOutput(batch.out.data(), n);
+    // Nothing more is written until the thread that reads has seen why.
+    if (failure != 0) failure_ = failure;
+    if (failure != 0 || stop) halted_ = true;
+    written_cv_.notify_one();
   }
 }
 
@@ -249,7 +276,7 @@ void RecordPipeline::Run() {
       std::lock_guard<std::mutex> lock(mutex_);
       batch->done = true;
     }
-    done_.notify_one();
+    ready_.notify_one();
   }
 }
 

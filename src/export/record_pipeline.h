@@ -1,8 +1,10 @@
 // The rows of the JSON Lines and CSV exports put together on other threads
-// while this one reads the catalogue and writes the rows out: the records go
-// over as packed bytes in batches, and their output is written in the
-// batches' order. The other threads only put bytes together; every read,
-// write and check of the STOP key stays on the thread that calls this.
+// while this one reads the catalogue, and written out on one more: the
+// records go over as packed bytes in batches, and their output is written in
+// the batches' order. The writing thread only calls the platform's output
+// write; a failure or a reader gone away that it meets ends the run on the
+// thread that calls this, as a write of its own would, and every read and
+// message stays there.
 #pragma once
 
 #include <condition_variable>
@@ -73,7 +75,8 @@ class RecordPipeline {
   // A record whose texts come in pieces: its row is made and written in
   // pieces on this thread.
   void CutRecord(const DifRecord& record, const TextPieces& pieces);
-  // Everything written out.
+  // Everything written out; nothing is written beside this thread until
+  // more is handed over.
   void Finish();
 
   // A batch's packed records, and the largest packed item kept in one;
@@ -91,20 +94,24 @@ class RecordPipeline {
     bool done = false;   // put together; guarded by `mutex_`
   };
   // Threads that put rows together, and batches: the one being filled, one
-  // for each thread, and some waiting to be written or put together.
-  static constexpr std::size_t kThreads = 2, kBatches = 6;
+  // for each thread, one being written, and some waiting to be written or
+  // put together.
+  static constexpr std::size_t kThreads = 3, kBatches = 7;
 
   void Pack(char type, const DifRecord* record, std::string_view bytes);
   Batch& Filling() { return batches_[submitted_ % kBatches]; }
-  // Hands the batch being filled over to the threads.
+  // Hands the batch being filled over to the threads; waits for one to come
+  // free.
   void Submit();
-  // Writes the batches put together so far, in their order; waits for the
-  // next one first when `waitForOne`, and for every one handed over when
-  // `all`.
-  void WriteDone(bool waitForOne, bool all);
+  // Waits until at most `inFlight` batches handed over are not yet written,
+  // or the writing thread has stopped: then a failure it met ends the run
+  // here, as does the STOP key.
+  void AwaitWritten(std::size_t inFlight);
   static void PutTogether(PutRow put, Batch& batch);
   static void PutOne(PutRow put, Batch& batch, const DifRecord& record, std::string_view prefix);
   void Run();
+  // The writing thread: the batches in their order, as they are put together.
+  void Write();
 
   RunContext& run_;
   PutRow put_;
@@ -112,11 +119,17 @@ class RecordPipeline {
   std::string prefix_;  // the prefix of rows from here on
   Batch batches_[kBatches];
   std::string spare_;   // the output of a record too large for a batch
-  // Batches counted from the start: handed over, taken by a thread, written.
-  // `submitted_` and `taken_` are guarded by `mutex_`.
+  // Batches counted from the start: handed over, taken by a thread, written;
+  // the writing thread's failure (0 when none) and whether it has stopped,
+  // after a failure or with the STOP key pressed. Guarded by `mutex_`.
   std::size_t submitted_ = 0, taken_ = 0, written_ = 0;
+  int failure_ = 0;
+  bool halted_ = false;
   bool quit_ = false;
   std::mutex mutex_;
-  std::condition_variable work_, done_;
+  // To the threads that put rows together; to the writing thread (a batch
+  // put together, or go on); to this one (a batch written, or halted).
+  std::condition_variable work_, ready_, written_cv_;
   std::thread threads_[kThreads];
+  std::thread writer_;
 };
