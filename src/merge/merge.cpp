@@ -94,8 +94,8 @@ void MergeDescriptions(RunContext& run, bool newerOnly) {
 
   ConsoleLine(dos::Sjis(".IFFファイルを検索中....."));
   std::int16_t count = 1;
-  if (run.NameList.size() < 2) run.NameList.resize(2);
-  run.NameList[1] = "*.IFF";
+  run.NameList = NameTable(1);
+  run.NameList.push_back("*.IFF");
   if (!newerOnly) {
     ExpandPatterns(count, run.NameList);
   } else {
@@ -153,7 +153,7 @@ void MergeDescriptions(RunContext& run, bool newerOnly) {
 
   DifReader reader(run, in);
   DifRecord record;
-  std::string name, shown;
+  std::string name, shown, candidate;
   for (;;) {
     const DifRead read = reader.NextKept(record, false);
     if (run.LastError != 0) KeepCatalogue("KORU.DIF を読めません。");
@@ -173,10 +173,11 @@ void MergeDescriptions(RunContext& run, bool newerOnly) {
     if (described) name.assign(record.EntryName);
     const int i = described ? FindCandidate(index, name) : -1;
     if (i >= 0) {
-      if (!descriptions.Read(i)) descriptions.Keep(i, ReadDescription(run, run.NameList[i]));
+      candidate.assign(run.NameList[i]);
+      if (!descriptions.Read(i)) descriptions.Keep(i, ReadDescription(run, candidate));
       std::string_view description;
       if (descriptions.Get(i, description)) {
-        ConsoleLine(run.NameList[i]);
+        ConsoleLine(candidate);
         shown.assign(description);
         ConsoleLine(shown);
         ConsoleLine("");
@@ -184,7 +185,7 @@ void MergeDescriptions(RunContext& run, bool newerOnly) {
         record.FlagByte |= 0x60;
         record.MarkByte = 0x05;
       } else {
-        ErrorLine("DEVAZU: " + run.NameList[i] + notReadable + name);
+        ErrorLine("DEVAZU: " + candidate + notReadable + name);
       }
     }
     reader.WriteKept(out, record);

@@ -108,7 +108,7 @@ int FindByScan(const NameIndex& index, std::string_view key) {
 
 }  // namespace
 
-void BuildNameIndex(const std::vector<std::string>& names, int count, NameIndex& index) {
+void BuildNameIndex(const NameTable& names, int count, NameIndex& index) {
   index = NameIndex();
   index.ends.assign(1, 0);
   // The candidate list holds at most 32,767 names; the owners are 16 bits.
@@ -122,7 +122,7 @@ void BuildNameIndex(const std::vector<std::string>& names, int count, NameIndex&
   index.ends.reserve(static_cast<std::size_t>(last) + 1);
   std::string upper;
   for (int i = 1; i <= last; ++i) {
-    upper = names[i];
+    upper.assign(names[i]);
     UpperCaseText(upper);
     index.text += upper;
     index.text += '\0';
@@ -142,8 +142,8 @@ void BuildNameIndex(const std::vector<std::string>& names, int count, NameIndex&
   // Equal suffixes stand together; each is kept once, with its least owner.
   // The name a suffix belongs to: the number after its NUL, or, should a
   // name hold a NUL of its own, the one whose bytes hold the suffix.
-  const bool nulInside = std::any_of(names.begin() + 1, names.begin() + 1 + last,
-                                     [](const std::string& name) { return name.find('\0') != std::string::npos; });
+  bool nulInside = false;
+  for (int i = 1; i <= last && !nulInside; ++i) nulInside = names[i].find('\0') != std::string_view::npos;
   auto ownerOf = [&](std::uint32_t at) {
     if (nulInside) {
       return static_cast<std::uint16_t>(std::upper_bound(index.ends.begin(), index.ends.end(), at) - index.ends.begin());
@@ -186,6 +186,10 @@ void BuildNameIndex(const std::vector<std::string>& names, int count, NameIndex&
     for (std::size_t b = 0; b < next.size(); ++b) next[b] = std::min(below[b], below[b + span / 2]);
     index.minima.push_back(std::move(next));
   }
+}
+
+void BuildNameIndex(const std::vector<std::string>& names, int count, NameIndex& index) {
+  BuildNameIndex(NameTable(names), count, index);
 }
 
 int FindCandidate(const NameIndex& index, const std::string& key) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/name_table.h"
+
 struct NameIndex {
   // The upper-cased names one after another, each followed by a NUL and its
   // number in two bytes, low byte first. No name from a folder holds a NUL;
@@ -34,6 +36,7 @@ struct NameIndex {
 };
 
 // Indexes names(1) to names(count).
+void BuildNameIndex(const NameTable& names, int count, NameIndex& index);
 void BuildNameIndex(const std::vector<std::string>& names, int count, NameIndex& index);
 // The first index whose name contains `key`, or -1; an empty key matches
 // nothing.

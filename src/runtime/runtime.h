@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos/platform.h"
+#include "runtime/name_table.h"
 
 // Thrown to end the program with a fatal failure: its diagnostic, status 1.
 // `path` is the file it concerns as the program named it, empty when none.
@@ -73,7 +74,7 @@ class RunContext {
   // The merge's candidate table (NameList(1) to NameList(count); index 0 is
   // never used) and the reference time stamp of /IFF2: the catalogue's own,
   // a DateToDayNumber day and a TimeToSeconds value.
-  std::vector<std::string> NameList = std::vector<std::string>(1);
+  NameTable NameList = NameTable(1);
   std::int32_t ReferenceDay = 0;
   double ReferenceSeconds = 0;
 

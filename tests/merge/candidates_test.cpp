@@ -69,6 +69,29 @@ TEST(ExpandPatternsTest, SeveralPatternsInPatternOrderWithTheirFolder) {
   EXPECT_EQ(table[5], "*.XYZ");  // above the count, left as it was
 }
 
+// The run's packed table gives the same names, and keeps its entry 0 and
+// the entries above the count as they were.
+TEST(ExpandPatternsTest, PackedTableAsTheList) {
+  MemoryPlatform disk;
+  FaultPlatform platform;
+  dos::Host().Reset();
+  disk.AddFile("ABC.IFF", "");
+  disk.AddFolder("SUB");
+  disk.AddFile("SUB/IN.IFF", "");
+  disk.AddFile("SUB/TWO.IFF", "");
+
+  const std::vector<std::string> patterns = {"zero", "SUB\\*.IFF", "*.IFF", "NONE\\*.IFF", "abc.iff", "*.XYZ"};
+  for (std::int16_t count : {0, 1, 2, 4, 5}) {
+    std::vector<std::string> list = patterns;
+    NameTable table(patterns);
+    std::int16_t listCount = count, tableCount = count;
+    ExpandPatterns(listCount, list);
+    ExpandPatterns(tableCount, table);
+    EXPECT_EQ(tableCount, listCount) << count;
+    EXPECT_EQ(table, NameTable(list)) << count;
+  }
+}
+
 TEST(ExpandPatternsTest, NothingToExpand) {
   MemoryPlatform disk;
   FaultPlatform platform;
