@@ -196,13 +196,18 @@ int HostFiles::Delete(const std::string& path) {
   return kOk;
 }
 
-int HostFiles::Rename(const std::string& from, const std::string& to) {
-  Target a, b;
+// The two ends of a move: `from` an existing file, `to` a place a file may
+// be made (which may already hold one).
+int HostFiles::ResolveMove(const std::string& from, const std::string& to, Target& a, Target& b) {
   int rc = names_.ResolveTarget(from, false, a);
   if (rc != kOk) return rc;
   if (a.isFolder || !a.exists) return a.isFolder ? kAccess : kFileNotFound;
-  rc = names_.ResolveTarget(to, true, b);
-  if (rc != kOk) return rc;
+  return names_.ResolveTarget(to, true, b);
+}
+
+int HostFiles::Rename(const std::string& from, const std::string& to) {
+  Target a, b;
+  if (int rc = ResolveMove(from, to, a, b); rc != kOk) return rc;
   if (b.exists || b.isFolder) return kFileExists;
   names_.Forget(a.folder);
   names_.Forget(b.folder);
@@ -212,11 +217,7 @@ int HostFiles::Rename(const std::string& from, const std::string& to) {
 
 int HostFiles::Replace(const std::string& from, const std::string& to, const ReplaceOptions& options) {
   Target a, b;
-  int rc = names_.ResolveTarget(from, false, a);
-  if (rc != kOk) return rc;
-  if (a.isFolder || !a.exists) return a.isFolder ? kAccess : kFileNotFound;
-  rc = names_.ResolveTarget(to, true, b);
-  if (rc != kOk) return rc;
+  if (int rc = ResolveMove(from, to, a, b); rc != kOk) return rc;
   if (b.isFolder) return kAccess;
   const std::string target = b.HostPath();
   int src = ::open(a.HostPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

@@ -48,6 +48,7 @@ class HostFiles {
     std::uint64_t position = 0;       // reading: the bytes read so far
   };
   int Keep(const OpenHostFile& file);
+  int ResolveMove(const std::string& from, const std::string& to, Target& a, Target& b);
 
   HostNames& names_;
   std::map<int, OpenHostFile> files_;
