@@ -114,6 +114,9 @@ Measure RunMeasured(const std::vector<std::string>& argv, const std::string& cwd
   Measure best;
   best.seconds = 1e30;
   for (int i = 0; i < repeat; ++i) {
+    // What earlier runs and the generated inputs left to be written out is
+    // written now, not while this run is timed.
+    ::sync();
     const int to = g_launcher.toLauncher;
     SendText(to, cwd);
     SendText(to, stdoutFile);

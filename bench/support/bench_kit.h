@@ -17,7 +17,7 @@ struct Measure {
 
 // Runs argv[0] with its arguments in `cwd`, with `env` added to this
 // process's environment, standard output and error to /dev/null (or to
-// `stdoutFile`). Best of `repeat` runs.
+// `stdoutFile`). Best of `repeat` runs, each after the disk is synced.
 Measure RunMeasured(const std::vector<std::string>& argv, const std::string& cwd,
                     const std::map<std::string, std::string>& env = {}, int repeat = 3,
                     const std::string& stdoutFile = "");
