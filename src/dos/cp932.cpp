@@ -21,6 +21,7 @@ class Converter {
     }
   }
   ~Converter() { iconv_close(cd_); }
+  void Reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
@@ -46,6 +47,18 @@ class Converter {
     iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
     out.append(chunk, dst - chunk);
     return 0;
+  }
+
+  // Converts from the start of `data` into `out`, which has room for all of
+  // it, up to the first bytes that do not convert; gives the number of bytes
+  // converted, and `made` the bytes put. For a conversion that holds no
+  // state (CP932 and UTF-8 both ways).
+  std::size_t Prefix(const char* data, std::size_t size, char* out, std::size_t room, std::size_t& made) {
+    char* in = const_cast<char*>(data);
+    std::size_t inLeft = size, outLeft = room;
+    iconv(cd_, &in, &inLeft, &out, &outLeft);
+    made = room - outLeft;
+    return size - inLeft;
   }
 
  private:
@@ -118,9 +131,15 @@ struct Utf8Char {
   bool roundTrips = false;
 };
 
+// The length of the UTF-8 character that begins with `b`.
+std::size_t Utf8Length(unsigned char b) { return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4; }
+
 // What iconv makes of every byte alone and, for a byte that is no character
 // alone (a lead byte), of every pair it begins. CP932 holds no state between
-// characters, so a text converts as its characters do one by one.
+// characters, so a text converts as its characters do one by one: the pairs
+// of a lead byte go through iconv together, both ways, and are told apart
+// by their characters' lengths. Where that does not come out at one
+// character per pair, the lead byte's pairs go through one by one.
 class CharTable {
  public:
   CharTable() : pairs_(256 * 256) {
@@ -128,9 +147,12 @@ class CharTable {
       const char one[1] = {static_cast<char>(b)};
       if (Fill(one, 1, single_[b])) continue;
       lead_[b] = true;
+      Utf8Char* const row = &pairs_[static_cast<std::size_t>(b) << 8];
+      if (FillRow(static_cast<unsigned char>(b), row)) continue;
       for (int t = 0; t < 256; ++t) {
+        row[t] = Utf8Char{};
         const char two[2] = {static_cast<char>(b), static_cast<char>(t)};
-        Fill(two, 2, pairs_[b << 8 | t]);
+        Fill(two, 2, row[t]);
       }
     }
   }
@@ -148,6 +170,78 @@ class CharTable {
     c.roundTrips = ToCp932().Run(out.data(), out.size(), back) == 0 && back == std::string(in, n);
     return true;
   }
+
+  // Every pair `lead` begins, in few calls of iconv; false when the output
+  // cannot be told apart pair by pair.
+  static bool FillRow(unsigned char lead, Utf8Char* row) {
+    char in[512];
+    for (int t = 0; t < 256; ++t) {
+      in[2 * t] = static_cast<char>(lead);
+      in[2 * t + 1] = static_cast<char>(t);
+    }
+    // Forth: from each pair that does not convert on, the rest again.
+    // A character of UTF-8 takes at most 4 bytes, one of CP932 at least 1.
+    char out[4 * 512];
+    ToUtf8().Reset();
+    for (std::size_t at = 0; at < 256;) {
+      std::size_t made;
+      const std::size_t consumed = ToUtf8().Prefix(in + 2 * at, 512 - 2 * at, out, sizeof out, made);
+      if (consumed % 2 != 0) return false;
+      const std::size_t pairs = consumed / 2;
+      std::size_t o = 0;
+      for (std::size_t k = 0; k < pairs; ++k) {
+        if (o == made) return false;
+        const std::size_t n = Utf8Length(static_cast<unsigned char>(out[o]));
+        if (n > sizeof row->bytes || o + n > made) return false;
+        Utf8Char& c = row[at + k];
+        std::memcpy(c.bytes, out + o, n);
+        c.size = static_cast<unsigned char>(n);
+        o += n;
+      }
+      if (o != made) return false;
+      // The pair that stopped it does not convert.
+      at += pairs + 1;
+    }
+    // Back: the characters of the pairs that converted, in their order.
+    std::string utf8;
+    std::size_t index[256];  // the pair of each character
+    std::size_t count = 0;
+    for (std::size_t t = 0; t < 256; ++t) {
+      if (row[t].size == 0) continue;
+      utf8.append(row[t].bytes, row[t].size);
+      index[count++] = t;
+    }
+    std::size_t from = 0;  // the byte of `utf8` where character `j` begins
+    ToCp932().Reset();
+    for (std::size_t j = 0; j < count;) {
+      std::size_t made;
+      const std::size_t consumed = ToCp932().Prefix(utf8.data() + from, utf8.size() - from, out, sizeof out, made);
+      const std::string_view back(out, made);
+      std::size_t b = 0;  // the byte of `back` where its character begins
+      // The characters converted, one by one against their pair's bytes.
+      std::size_t used = 0;
+      while (used < consumed) {
+        if (j == count) return false;
+        Utf8Char& c = row[index[j]];
+        if (used + c.size > consumed || b == back.size()) return false;
+        const std::size_t n = dos::IsLeadByte(static_cast<unsigned char>(back[b])) ? 2 : 1;
+        if (b + n > back.size()) return false;
+        c.roundTrips = n == 2 && back[b] == static_cast<char>(lead) && back[b + 1] == static_cast<char>(index[j]);
+        b += n;
+        used += c.size;
+        ++j;
+      }
+      if (b != back.size()) return false;
+      from += consumed;
+      // The character that stopped it does not come back.
+      if (j < count) {
+        from += row[index[j]].size;
+        ++j;
+      }
+    }
+    return true;
+  }
+
   std::array<Utf8Char, 256> single_;
   std::array<bool, 256> lead_{};
   std::vector<Utf8Char> pairs_;
