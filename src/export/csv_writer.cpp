@@ -27,8 +27,7 @@ char* Text(std::string_view sjis, char* to) {
 // The columns after the texts; less than 256 bytes.
 char* PutRest(const DifRecord& r, char* to) {
   to = PutBytes(",\"", to);
-  PutAttributeColumn(r.FlagByte, to);
-  to = PutBytes("\",", to + 5);
+  to = PutBytes("\",", PutAttributes(r.FlagByte, to));
   to = PutDecimal(r.FlagByte, to);
   *to++ = ',';
   to = PutDecimal(r.KindByte, to);

@@ -27,8 +27,7 @@ char* Text(const char (&key)[N], const char (&hexKey)[M], std::string_view sjis,
 // The members after the texts; less than 256 bytes.
 char* PutRest(const DifRecord& r, char* to) {
   to = PutBytes(",\"attributes\":\"", to);
-  PutAttributeColumn(r.FlagByte, to);
-  to = PutBytes("\",\"flag\":", to + 5);
+  to = PutBytes("\",\"flag\":", PutAttributes(r.FlagByte, to));
   to = PutDecimal(r.FlagByte, to);
   to = PutBytes(",\"kind\":", to);
   to = PutDecimal(r.KindByte, to);

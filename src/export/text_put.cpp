@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "dif/dif_file.h"
 #include "dos/cp932.h"
 
 namespace {
@@ -26,13 +27,17 @@ struct AsciiForm {
 // whose UTF-8 would hold a byte to escape takes the slow path.
 struct CharForm {
   char bytes[3];
-  unsigned char meta;  // bits 0-1 UTF-8 size, bit 2 exact, bit 3 slow, bit 4 two bytes
+  unsigned char meta;  // bits 6-7 UTF-8 size, bit 0 exact, bit 1 slow, bit 2 two bytes
 };
 static_assert(sizeof(CharForm) == 4);
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "CharForm is read as one little-endian word");
 // kOdd: the form takes another number of bytes than its first byte says by
 // being a lead byte or not (a lead byte whose trail makes no character).
-constexpr unsigned char kExact = 4, kSlow = 8, kTwoBytes = 16, kOdd = 32;
+constexpr unsigned char kExact = 1, kSlow = 2, kTwoBytes = 4, kOdd = 8;
+constexpr int kSizeShift = 6;
+// The same read from the form as one word.
+constexpr std::uint32_t kWordExact = std::uint32_t{kExact} << 24, kWordSlowOrOdd = std::uint32_t{kSlow | kOdd} << 24;
+constexpr int kWordSizeShift = 24 + kSizeShift;
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
 
@@ -89,7 +94,7 @@ class Forms {
     if (n > 3) return false;
     form = CharForm{};
     std::memcpy(form.bytes, utf8, n);
-    form.meta = static_cast<unsigned char>(n | (exact ? kExact : 0) | (sjis.size() == 2 ? kTwoBytes : 0));
+    form.meta = static_cast<unsigned char>(n << kSizeShift | (exact ? kExact : 0) | (sjis.size() == 2 ? kTwoBytes : 0));
     for (std::size_t i = 0; i < n; ++i) {
       const auto u = static_cast<unsigned char>(utf8[i]);
       if (u < 0x80 && !ascii_[u].plain) form.meta |= kSlow;
@@ -121,6 +126,59 @@ char* PutSlow(const Forms& forms, std::string_view sjis, char* to, bool& exact) 
   return to;
 }
 
+// Copies the run of bytes below 0x80 that stand for themselves from `p`
+// on, where one is; `p` is left at the first byte after it.
+template <TextEscape kEscape>
+char* PutPlainRun(const AsciiForm* ascii, const unsigned char*& p, const unsigned char* end, char* to) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, all of them put: the room holds them.
+  while (end - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i special = _mm_cmpeq_epi8(x, _mm_set1_epi8('"'));
+    if constexpr (kEscape == TextEscape::kJson) {
+      // Signed: bytes from 0x80 up are below 0x20 too.
+      special = _mm_or_si128(special, _mm_cmplt_epi8(x, _mm_set1_epi8(0x20)));
+      special = _mm_or_si128(special, _mm_cmpeq_epi8(x, _mm_set1_epi8('\\')));
+    } else {
+      special = _mm_or_si128(special, x);
+    }
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), x);
+    if (mask != 0) {
+      const unsigned plain = static_cast<unsigned>(__builtin_ctz(mask));
+      p += plain;
+      return to + plain;
+    }
+    p += 16;
+    to += 16;
+  }
+#endif
+  // Eight at a time. The lowest byte found is the first that needs more
+  // (a borrow only marks bytes above a zero byte).
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const auto hasZero = [](std::uint64_t w) { return (w - kOnes) & ~w & kHigh; };
+    std::uint64_t special = (word & kHigh) | hasZero(word ^ (kOnes * '"'));
+    if constexpr (kEscape == TextEscape::kJson) {
+      // A byte below 0x20 has none of the bits 0xE0.
+      special |= hasZero(word & ~(kOnes * 0x1F)) | hasZero(word ^ (kOnes * '\\'));
+    }
+    std::memcpy(to, &word, 8);
+    if (special != 0) {
+      const unsigned plain = static_cast<unsigned>(__builtin_ctzll(special)) / 8;
+      p += plain;
+      return to + plain;
+    }
+    p += 8;
+    to += 8;
+  }
+  // The rest a byte at a time.
+  while (p < end && *p < 0x80 && ascii[*p].plain) *to++ = static_cast<char>(*p++);
+  return to;
+}
+
 template <TextEscape kEscape>
 char* Put(const Forms& forms, std::string_view sjis, char* to, bool& exact) {
   // The tables in locals: what is put through `to` cannot change them.
@@ -129,103 +187,65 @@ char* Put(const Forms& forms, std::string_view sjis, char* to, bool& exact) {
   const CharForm* const pairs = forms.PairTable();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(sjis.data());
   const unsigned char* const end = p + sjis.size();
-  bool allExact = true;
+  // The forms put, ANDed together: their exact bits tell whether all were.
+  std::uint32_t all = ~std::uint32_t{0};
   while (p < end) {
-    unsigned char b = *p;
+    unsigned b = *p;
     if (b < 0x80) {
       const AsciiForm& form = ascii[b];
       if (!form.plain) {
         std::memcpy(to, form.bytes, sizeof form.bytes);
         to += form.size;
         ++p;
-        continue;
+      } else {
+        to = PutPlainRun<kEscape>(ascii, p, end, to);
       }
-#if defined(__SSE2__)
-      // Sixteen bytes at a time while they are bytes below 0x80 that stand
-      // for themselves.
-      while (end - p >= 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i special = _mm_cmpeq_epi8(x, _mm_set1_epi8('"'));
-        if constexpr (kEscape == TextEscape::kJson) {
-          // Signed: bytes from 0x80 up are below 0x20 too.
-          special = _mm_or_si128(special, _mm_cmplt_epi8(x, _mm_set1_epi8(0x20)));
-          special = _mm_or_si128(special, _mm_cmpeq_epi8(x, _mm_set1_epi8('\\')));
-        } else {
-          special = _mm_or_si128(special, x);
-        }
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), x);
-        if (mask == 0) {
-          p += 16;
-          to += 16;
-          continue;
-        }
-        const unsigned plain = static_cast<unsigned>(__builtin_ctz(mask));
-        p += plain;
-        to += plain;
-        break;
-      }
-#endif
-      // Eight at a time.
-      while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-        const auto hasZero = [](std::uint64_t w) { return (w - kOnes) & ~w & kHigh; };
-        std::uint64_t special = (word & kHigh) | hasZero(word ^ (kOnes * '"'));
-        if constexpr (kEscape == TextEscape::kJson) {
-          // A byte below 0x20 has none of the bits 0xE0.
-          special |= hasZero(word & ~(kOnes * 0x1F)) | hasZero(word ^ (kOnes * '\\'));
-        }
-        if (special != 0) break;
-        std::memcpy(to, &word, 8);
-        p += 8;
-        to += 8;
-      }
-      // The rest of the run a byte at a time.
-      while (p < end && *p < 0x80 && ascii[*p].plain) *to++ = static_cast<char>(*p++);
       continue;
     }
-    // A run of characters from 0x80 up, but the last byte of the text.
-    // Where the next character begins is known from the lead byte alone,
-    // so that finding it waits for no look-up in the large table.
-    while (end - p >= 2) {
-      const std::size_t used = 1 + dos::IsLeadByte(b);
-      std::uint32_t bytes;
-      std::memcpy(&bytes, &pairs[(b - 0x80) << 8 | p[1]], 4);
-      const unsigned meta = bytes >> 24;
-      if (__builtin_expect(meta & (kSlow | kOdd), 0)) {
-        const std::size_t takes = 1 + ((meta & kTwoBytes) != 0);
-        if (meta & kSlow) {
-          to = PutSlow(forms, std::string_view(reinterpret_cast<const char*>(p), takes), to, allExact);
+    // A run of characters from 0x80 up. Where the next character begins is
+    // known from the lead byte alone, so that finding it waits for no
+    // look-up in the large table.
+    for (;;) {
+      std::uint32_t word;
+      if (end - p < 2) {
+        // The last byte of the text.
+        std::memcpy(&word, &singles[b - 0x80], 4);
+        if (__builtin_expect(word & kWordSlowOrOdd, 0)) {
+          bool charExact = true;
+          to = PutSlow(forms, std::string_view(reinterpret_cast<const char*>(p), 1), to, charExact);
+          if (!charExact) all = 0;
         } else {
-          std::memcpy(to, &bytes, 4);
-          to += meta & 3;
-          allExact &= (meta & kExact) != 0;
+          std::memcpy(to, &word, 4);
+          to += word >> kWordSizeShift;
+          all &= word;
+        }
+        ++p;
+        break;
+      }
+      std::memcpy(&word, &pairs[(std::size_t{b} << 8 | p[1]) - 0x8000], 4);
+      if (__builtin_expect(word & kWordSlowOrOdd, 0)) {
+        const std::size_t takes = 1 + ((word >> 24 & kTwoBytes) != 0);
+        if (word >> 24 & kSlow) {
+          bool charExact = true;
+          to = PutSlow(forms, std::string_view(reinterpret_cast<const char*>(p), takes), to, charExact);
+          if (!charExact) all = 0;
+        } else {
+          std::memcpy(to, &word, 4);
+          to += word >> kWordSizeShift;
+          all &= word;
         }
         p += takes;
       } else {
         // The fourth byte lands where the next character goes.
-        std::memcpy(to, &bytes, 4);
-        to += meta & 3;
-        allExact &= (meta & kExact) != 0;
-        p += used;
+        std::memcpy(to, &word, 4);
+        to += word >> kWordSizeShift;
+        all &= word;
+        p += 1 + dos::IsLeadByte(static_cast<unsigned char>(b));
       }
       if (p == end || (b = *p) < 0x80) break;
     }
-    if (end - p == 1 && (b = *p) >= 0x80) {
-      const CharForm& form = singles[b - 0x80];
-      if (__builtin_expect(form.meta & kSlow, 0)) {
-        to = PutSlow(forms, std::string_view(reinterpret_cast<const char*>(p), 1), to, allExact);
-      } else {
-        std::memcpy(to, &form, 4);
-        to += form.meta & 3;
-        allExact &= (form.meta & kExact) != 0;
-      }
-      ++p;
-    }
   }
-  exact = allExact;
+  exact = (all & kWordExact) != 0;
   return to;
 }
 
@@ -256,12 +276,37 @@ struct HexTable {
 
 const HexTable kHex;
 
+// The five letters of every flag byte, each in eight bytes.
+struct AttributeTable {
+  char columns[256][8] = {};
+  AttributeTable() {
+    for (int flag = 0; flag < 256; ++flag) PutAttributeColumn(static_cast<std::uint8_t>(flag), columns[flag]);
+  }
+};
+
+const AttributeTable kAttributes;
+
 }  // namespace
 
 char* PutHex(std::string_view bytes, char* to) {
-  for (unsigned char b : bytes) {
-    std::memcpy(to, kHex.digits[b], 2);
-    to += 2;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned char* const end = p + bytes.size();
+#if defined(__SSE2__)
+  // Eight bytes at a time: their halves side by side, high half first, each
+  // made a digit.
+  for (; end - p >= 8; p += 8, to += 16) {
+    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    const __m128i low = _mm_set1_epi8(0x0F);
+    const __m128i halves = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(x, 4), low), _mm_and_si128(x, low));
+    const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(halves, _mm_set1_epi8(9)), _mm_set1_epi8('a' - '0' - 10));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_add_epi8(_mm_add_epi8(halves, _mm_set1_epi8('0')), letters));
   }
+#endif
+  for (; p < end; ++p, to += 2) std::memcpy(to, kHex.digits[*p], 2);
   return to;
+}
+
+char* PutAttributes(std::uint8_t flag, char* to) {
+  std::memcpy(to, kAttributes.columns[flag], 8);
+  return to + 5;
 }

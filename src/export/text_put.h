@@ -24,13 +24,34 @@ char* PutText(TextEscape escape, std::string_view sjis, char* to, bool& exact);
 // The bytes as lower-case hex digits (two for each).
 char* PutHex(std::string_view bytes, char* to);
 
-// The decimal digits of a byte's value.
+namespace text_put_detail {
+// The decimal digits of each byte's value, then their number in the last
+// of the four bytes.
+struct DecimalTable {
+  char forms[256][4];
+  constexpr DecimalTable() : forms() {
+    for (int v = 0; v < 256; ++v) {
+      int n = 0;
+      if (v >= 100) forms[v][n++] = static_cast<char>('0' + v / 100);
+      if (v >= 10) forms[v][n++] = static_cast<char>('0' + v / 10 % 10);
+      forms[v][n++] = static_cast<char>('0' + v % 10);
+      forms[v][3] = static_cast<char>(n);
+    }
+  }
+};
+inline constexpr DecimalTable kDecimals;
+}  // namespace text_put_detail
+
+// The decimal digits of a byte's value. Four bytes are written.
 inline char* PutDecimal(std::uint8_t value, char* to) {
-  if (value >= 100) *to++ = static_cast<char>('0' + value / 100);
-  if (value >= 10) *to++ = static_cast<char>('0' + value / 10 % 10);
-  *to++ = static_cast<char>('0' + value % 10);
-  return to;
+  const char* const form = text_put_detail::kDecimals.forms[value];
+  __builtin_memcpy(to, form, 4);
+  return to + form[3];
 }
+
+// The attribute column of a flag byte (PutAttributeColumn). Eight bytes are
+// written.
+char* PutAttributes(std::uint8_t flag, char* to);
 
 // A constant piece of output.
 template <std::size_t N>

@@ -105,6 +105,9 @@ TEST(TextPutTest, HexAndDecimal) {
   char out[64];
   const std::string bytes("\x00\x10\xab\xff", 4);
   EXPECT_EQ(std::string(out, PutHex(bytes, out)), "0010abff");
+  // Eight at a time and the rest: every digit in both halves.
+  const std::string row("\x01\x23\x45\x67\x89\xab\xcd\xef\xfe\xdc\xba\x98\x76\x54\x32\x10\x9a", 17);
+  EXPECT_EQ(std::string(out, PutHex(row, out)), "0123456789abcdeffedcba98765432109a");
   for (int v : {0, 9, 10, 99, 100, 255}) EXPECT_EQ(std::string(out, PutDecimal(static_cast<std::uint8_t>(v), out)), std::to_string(v));
 }
 
