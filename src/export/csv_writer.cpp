@@ -85,7 +85,7 @@ class CsvWriter final : public RowWriter {
   }
 
   void Record(const DifRecord& r) override { rows_.Record(r); }
-  void Records(std::string_view bytes) override { rows_.Records(bytes); }
+  std::size_t Records(std::string_view ahead, std::size_t atLeast) override { return rows_.Records(ahead, atLeast); }
   void CutRecord(const DifRecord& r, const TextPieces& pieces) override { rows_.CutRecord(r, pieces); }
   void Finish() override { rows_.Finish(); }
 

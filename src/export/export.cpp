@@ -34,9 +34,11 @@ void RowWriter::CutRecord(const DifRecord& record, const TextPieces& pieces) {
   Record(whole);
 }
 
-void RowWriter::Records(std::string_view bytes) {
+std::size_t RowWriter::Records(std::string_view ahead, std::size_t atLeast) {
   DifRecord record;
-  for (std::size_t used = 0, n; (n = TakeDifRecord(bytes.substr(used), record)) > 0; used += n) Record(record);
+  std::size_t used = 0;
+  for (std::size_t n; used < atLeast && (n = TakeDifRecord(ahead.substr(used), record)) > 0; used += n) Record(record);
+  return used;
 }
 
 void AppendHex(std::string& out, std::string_view bytes) {
@@ -117,15 +119,7 @@ bool ExportCatalogue(RunContext& run, RowWriter& writer, ExportedFolder& folder,
   for (;;) {
     // The records that lie whole in the bytes read ahead go over together,
     // some 16 KiB of them; the STOP key is looked at once they are consumed.
-    const std::string_view ahead = run.BufferedBytes(file);
-    std::size_t used = 0;
-    while (used < kRecordsAtOnce) {
-      const std::size_t n = TakeDifRecord(ahead.substr(used), record);
-      if (n == 0) break;
-      used += n;
-    }
-    if (used > 0) {
-      writer.Records(ahead.substr(0, used));
+    if (const std::size_t used = writer.Records(run.BufferedBytes(file), kRecordsAtOnce); used > 0) {
       run.SkipBytes(file, used);
       continue;
     }

@@ -76,7 +76,7 @@ class JsonLinesWriter final : public RowWriter {
     if (folder.catalogued) rows_.Prefix(FolderMembers(folder));
   }
   void Record(const DifRecord& r) override { rows_.Record(r); }
-  void Records(std::string_view bytes) override { rows_.Records(bytes); }
+  std::size_t Records(std::string_view ahead, std::size_t atLeast) override { return rows_.Records(ahead, atLeast); }
   void CutRecord(const DifRecord& r, const TextPieces& pieces) override { rows_.CutRecord(r, pieces); }
   void Finish() override { rows_.Finish(); }
 

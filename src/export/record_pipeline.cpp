@@ -13,7 +13,9 @@ namespace {
 
 // A packed item: this head, then `size` bytes: a record's as in the file
 // (name, LF, extension, LF, title, LF, info bytes, then what is left of its
-// fixed bytes), else the bytes of a prefix or of raw output.
+// fixed bytes), else the bytes of a prefix or of raw output. Records read
+// whole go over together: a head whose `name` is their number, then the
+// head of each, then their bytes.
 struct Head {
   std::uint32_t size, name, extension, title;
   char type;
@@ -28,6 +30,41 @@ std::size_t RecordBytes(const DifRecord& r) {
 }
 
 std::size_t PackedSize(const DifRecord& r) { return sizeof(Head) + RecordBytes(r); }
+
+Head RecordHead(const DifRecord& r) {
+  Head head{};
+  head.type = kRecord;
+  head.size = static_cast<std::uint32_t>(RecordBytes(r));
+  head.name = static_cast<std::uint32_t>(r.EntryName.size());
+  head.extension = static_cast<std::uint32_t>(r.EntryExtension.size());
+  head.title = static_cast<std::uint32_t>(r.EntryTitle.size());
+  head.flag = r.FlagByte;
+  head.kind = r.KindByte;
+  head.tail = r.TailByte;
+  head.mark = r.MarkByte;
+  head.has = static_cast<std::uint8_t>((r.HasTailByte ? 1 : 0) | (r.HasMarkByte ? 2 : 0));
+  return head;
+}
+
+// The record a head tells of, its bytes at `p`.
+DifRecord PackedRecord(const Head& head, const char* p) {
+  const char* const next = p + head.size;
+  DifRecord r;
+  r.EntryName = std::string_view(p, head.name);
+  p += head.name + 1;
+  r.EntryExtension = std::string_view(p, head.extension);
+  p += head.extension + 1;
+  r.EntryTitle = std::string_view(p, head.title);
+  p += head.title + 1;
+  r.InfoBytes = std::string_view(p, std::min<std::size_t>(8, static_cast<std::size_t>(next - p)));
+  r.FlagByte = head.flag;
+  r.KindByte = head.kind;
+  r.TailByte = head.tail;
+  r.MarkByte = head.mark;
+  r.HasTailByte = (head.has & 1) != 0;
+  r.HasMarkByte = (head.has & 2) != 0;
+  return r;
+}
 
 }  // namespace
 
@@ -57,19 +94,34 @@ RecordPipeline::~RecordPipeline() {
 
 void RecordPipeline::Raw(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size(); at += kLargest) {
-    Pack(kRaw, nullptr, bytes.substr(at, kLargest));
+    const std::string_view piece = bytes.substr(at, kLargest);
+    std::memcpy(Pack(kRaw, sizeof(Head) + piece.size()), piece.data(), piece.size());
   }
 }
 
 void RecordPipeline::Prefix(std::string_view bytes) {
   prefix_.assign(bytes);
   // A prefix too long for a batch goes with each row on this thread.
-  if (bytes.size() + sizeof(Head) <= kLargest) Pack(kPrefix, nullptr, bytes);
+  if (bytes.size() + sizeof(Head) <= kLargest) {
+    std::memcpy(Pack(kPrefix, sizeof(Head) + bytes.size()), bytes.data(), bytes.size());
+  }
 }
 
 void RecordPipeline::Record(const DifRecord& r) {
   if (PackedSize(r) <= kLargest && prefix_.size() + sizeof(Head) <= kLargest) {
-    Pack(kRecord, &r, {});
+    const Head head = RecordHead(r);
+    char* to = Pack(kRecord, sizeof head + head.size);
+    std::memcpy(to - sizeof head, &head, sizeof head);
+    if (!r.Bytes.empty()) {
+      std::memcpy(to, r.Bytes.data(), r.Bytes.size());
+      return;
+    }
+    for (std::string_view part : {r.EntryName, r.EntryExtension, r.EntryTitle}) {
+      if (!part.empty()) std::memcpy(to, part.data(), part.size());
+      to += part.size();
+      *to++ = '\n';
+    }
+    if (!r.InfoBytes.empty()) std::memcpy(to, r.InfoBytes.data(), r.InfoBytes.size());
     return;
   }
   // Put together here, after everything before it is written.
@@ -80,14 +132,33 @@ void RecordPipeline::Record(const DifRecord& r) {
   run_.WriteOutput(spare_.data(), static_cast<std::size_t>(end - spare_.data()));
 }
 
-void RecordPipeline::Records(std::string_view bytes) {
-  // Parsed again on the thread that puts their rows together.
-  if (bytes.size() + sizeof(Head) <= kLargest && prefix_.size() + sizeof(Head) <= kLargest) {
-    Pack(kRecords, nullptr, bytes);
-    return;
-  }
+std::size_t RecordPipeline::Records(std::string_view ahead, std::size_t atLeast) {
+  // Parsed here, once: the threads that put their rows together take each
+  // record from its head.
+  std::size_t used = 0, heads = 0;
   DifRecord record;
-  for (std::size_t used = 0, n; (n = TakeDifRecord(bytes.substr(used), record)) > 0; used += n) Record(record);
+  while (used < atLeast) {
+    const std::size_t n = TakeDifRecord(ahead.substr(used), record);
+    if (n == 0) break;
+    if (heads_.size() - heads < sizeof(Head)) heads_.resize(heads_.size() * 2 + 64 * sizeof(Head));
+    const Head head = RecordHead(record);
+    std::memcpy(heads_.data() + heads, &head, sizeof head);
+    heads += sizeof head;
+    used += n;
+  }
+  if (used == 0) return 0;
+  if (sizeof(Head) + heads + used <= kLargest && prefix_.size() + sizeof(Head) <= kLargest) {
+    char* to = Pack(kRecords, sizeof(Head) + heads + used, static_cast<std::uint32_t>(heads / sizeof(Head)));
+    std::memcpy(to, heads_.data(), heads);
+    std::memcpy(to + heads, ahead.data(), used);
+    return used;
+  }
+  // Too many bytes for one item: each record on its own.
+  for (std::size_t at = 0, n; at < used; at += n) {
+    n = TakeDifRecord(ahead.substr(at), record);
+    Record(record);
+  }
+  return used;
 }
 
 void RecordPipeline::CutRecord(const DifRecord& r, const TextPieces& pieces) {
@@ -102,40 +173,18 @@ void RecordPipeline::Finish() {
   AwaitWritten(0);
 }
 
-void RecordPipeline::Pack(char type, const DifRecord* r, std::string_view bytes) {
-  const std::size_t size = r ? PackedSize(*r) : sizeof(Head) + bytes.size();
+char* RecordPipeline::Pack(char type, std::size_t size, std::uint32_t count) {
   if (kBatchBytes - Filling().inLength < size) Submit();
   Batch& batch = Filling();
   if (batch.inLength == 0) batch.prefix = prefix_;
-  char* to = batch.in.get() + batch.inLength;
+  char* const to = batch.in.get() + batch.inLength;
   Head head{};
   head.type = type;
   head.size = static_cast<std::uint32_t>(size - sizeof head);
-  if (r) {
-    head.name = static_cast<std::uint32_t>(r->EntryName.size());
-    head.extension = static_cast<std::uint32_t>(r->EntryExtension.size());
-    head.title = static_cast<std::uint32_t>(r->EntryTitle.size());
-    head.flag = r->FlagByte;
-    head.kind = r->KindByte;
-    head.tail = r->TailByte;
-    head.mark = r->MarkByte;
-    head.has = static_cast<std::uint8_t>((r->HasTailByte ? 1 : 0) | (r->HasMarkByte ? 2 : 0));
-  }
+  head.name = count;
   std::memcpy(to, &head, sizeof head);
-  to += sizeof head;
-  if (r && !r->Bytes.empty()) {
-    std::memcpy(to, r->Bytes.data(), r->Bytes.size());
-  } else if (r) {
-    for (std::string_view part : {r->EntryName, r->EntryExtension, r->EntryTitle}) {
-      std::memcpy(to, part.data(), part.size());
-      to += part.size();
-      *to++ = '\n';
-    }
-    std::memcpy(to, r->InfoBytes.data(), r->InfoBytes.size());
-  } else if (!bytes.empty()) {
-    std::memcpy(to, bytes.data(), bytes.size());
-  }
   batch.inLength += size;
+  return to + sizeof head;
 }
 
 void RecordPipeline::Submit() {
@@ -212,12 +261,13 @@ void RecordPipeline::PutTogether(PutRow put, Batch& batch) {
     p += sizeof head;
     const char* const next = p + head.size;
     if (head.type == kRecords) {
-      DifRecord r;
-      for (std::string_view bytes(p, head.size); !bytes.empty();) {
-        const std::size_t n = TakeDifRecord(bytes, r);
-        if (n == 0) break;
-        bytes.remove_prefix(n);
-        PutOne(put, batch, r, prefix);
+      const char* heads = p;
+      const char* bytes = p + head.name * sizeof(Head);
+      for (std::uint32_t k = 0; k < head.name; ++k, heads += sizeof(Head)) {
+        Head record;
+        std::memcpy(&record, heads, sizeof record);
+        PutOne(put, batch, PackedRecord(record, bytes), prefix);
+        bytes += record.size;
       }
       p = next;
       continue;
@@ -234,22 +284,8 @@ void RecordPipeline::PutTogether(PutRow put, Batch& batch) {
       batch.outLength += bytes.size();
       continue;
     }
-    DifRecord r;
-    r.EntryName = std::string_view(p, head.name);
-    p += head.name + 1;
-    r.EntryExtension = std::string_view(p, head.extension);
-    p += head.extension + 1;
-    r.EntryTitle = std::string_view(p, head.title);
-    p += head.title + 1;
-    r.InfoBytes = std::string_view(p, std::min<std::size_t>(8, static_cast<std::size_t>(next - p)));
+    PutOne(put, batch, PackedRecord(head, p), prefix);
     p = next;
-    r.FlagByte = head.flag;
-    r.KindByte = head.kind;
-    r.TailByte = head.tail;
-    r.MarkByte = head.mark;
-    r.HasTailByte = (head.has & 1) != 0;
-    r.HasMarkByte = (head.has & 2) != 0;
-    PutOne(put, batch, r, prefix);
   }
 }
 

@@ -70,8 +70,9 @@ class RecordPipeline {
   // The first bytes of every row from here on.
   void Prefix(std::string_view bytes);
   void Record(const DifRecord& record);
-  // Records that lie whole in `bytes`, as read.
-  void Records(std::string_view bytes);
+  // The records that lie whole at the start of `ahead`, as read, until at
+  // least `atLeast` bytes of them are taken; gives the bytes taken.
+  std::size_t Records(std::string_view ahead, std::size_t atLeast);
   // A record whose texts come in pieces: its row is made and written in
   // pieces on this thread.
   void CutRecord(const DifRecord& record, const TextPieces& pieces);
@@ -98,7 +99,9 @@ class RecordPipeline {
   // put together.
   static constexpr std::size_t kThreads = 3, kBatches = 7;
 
-  void Pack(char type, const DifRecord* record, std::string_view bytes);
+  // Room for an item of `size` bytes, its head put there (`count` in its
+  // `name`): where the rest goes.
+  char* Pack(char type, std::size_t size, std::uint32_t count = 0);
   Batch& Filling() { return batches_[submitted_ % kBatches]; }
   // Hands the batch being filled over to the threads; waits for one to come
   // free.
@@ -119,6 +122,7 @@ class RecordPipeline {
   std::string prefix_;  // the prefix of rows from here on
   Batch batches_[kBatches];
   std::string spare_;   // the output of a record too large for a batch
+  std::string heads_;   // room for the heads of records handed over together
   // Batches counted from the start: handed over, taken by a thread, written;
   // the writing thread's failure (0 when none) and whether it has stopped,
   // after a failure or with the STOP key pressed. Guarded by `mutex_`.

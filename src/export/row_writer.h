@@ -31,9 +31,11 @@ class RowWriter {
   // Every folder of the tree, catalogued or not, before its records.
   virtual void BeginFolder(const ExportedFolder& folder) = 0;
   virtual void Record(const DifRecord& record) = 0;
-  // Records that lie whole in `bytes`, as read from the catalogue, one
-  // after the other.
-  virtual void Records(std::string_view bytes);
+  // The records that lie whole at the start of `ahead`, as read from the
+  // catalogue, one after the other, until at least `atLeast` bytes of them
+  // are taken; gives the bytes taken (0 when the first does not lie whole
+  // there).
+  virtual std::size_t Records(std::string_view ahead, std::size_t atLeast);
   // A record whose texts are kept only in part (`record.Cut`): `pieces`
   // gives them whole. The JSON Lines and CSV writers stream them; this one
   // puts them together first.
