@@ -74,7 +74,7 @@ int OpenFailure(RunContext& run, const std::string& path) {
   return probe.failure;
 }
 
-constexpr std::size_t kRecordsAtOnce = 16 * 1024;
+constexpr std::size_t kRecordsAtOnce = 8 * 1024;
 
 // The texts of a record that DifReader::NextKept kept only in part, read
 // again from the file in pieces; the file is left where it was. A file that
@@ -118,7 +118,7 @@ bool ExportCatalogue(RunContext& run, RowWriter& writer, ExportedFolder& folder,
   DifRecord record;
   for (;;) {
     // The records that lie whole in the bytes read ahead go over together,
-    // some 16 KiB of them; the STOP key is looked at once they are consumed.
+    // some 8 KiB of them; the STOP key is looked at once they are consumed.
     if (const std::size_t used = writer.Records(run.BufferedBytes(file), kRecordsAtOnce); used > 0) {
       run.SkipBytes(file, used);
       continue;

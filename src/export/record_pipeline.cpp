@@ -14,13 +14,19 @@ namespace {
 // A packed item: this head, then `size` bytes: a record's as in the file
 // (name, LF, extension, LF, title, LF, info bytes, then what is left of its
 // fixed bytes), else the bytes of a prefix or of raw output. Records read
-// whole go over together: a head whose `name` is their number, then the
-// head of each, then their bytes.
+// whole go over together: a head whose `name` is their number, then a short
+// head for each, then their bytes.
 struct Head {
   std::uint32_t size, name, extension, title;
   char type;
   std::uint8_t flag, kind, tail, mark, has;  // has: bit 0 tail, bit 1 mark
 };
+// The same for a record of an item, which is shorter than kLargest.
+struct ShortHead {
+  std::uint16_t size, name, extension, title;
+  std::uint8_t flag, kind, tail, mark, has;
+};
+static_assert(RecordPipeline::kLargest <= 0xFFFF);
 constexpr char kRecord = 0, kPrefix = 1, kRaw = 2, kRecords = 3;
 
 // A record read whole is packed as the bytes it was read from.
@@ -31,13 +37,14 @@ std::size_t RecordBytes(const DifRecord& r) {
 
 std::size_t PackedSize(const DifRecord& r) { return sizeof(Head) + RecordBytes(r); }
 
-Head RecordHead(const DifRecord& r) {
-  Head head{};
-  head.type = kRecord;
-  head.size = static_cast<std::uint32_t>(RecordBytes(r));
-  head.name = static_cast<std::uint32_t>(r.EntryName.size());
-  head.extension = static_cast<std::uint32_t>(r.EntryExtension.size());
-  head.title = static_cast<std::uint32_t>(r.EntryTitle.size());
+template <class H>
+H RecordHead(const DifRecord& r) {
+  using Size = decltype(H::size);
+  H head{};
+  head.size = static_cast<Size>(RecordBytes(r));
+  head.name = static_cast<Size>(r.EntryName.size());
+  head.extension = static_cast<Size>(r.EntryExtension.size());
+  head.title = static_cast<Size>(r.EntryTitle.size());
   head.flag = r.FlagByte;
   head.kind = r.KindByte;
   head.tail = r.TailByte;
@@ -47,7 +54,8 @@ Head RecordHead(const DifRecord& r) {
 }
 
 // The record a head tells of, its bytes at `p`.
-DifRecord PackedRecord(const Head& head, const char* p) {
+template <class H>
+DifRecord PackedRecord(const H& head, const char* p) {
   const char* const next = p + head.size;
   DifRecord r;
   r.EntryName = std::string_view(p, head.name);
@@ -109,7 +117,8 @@ void RecordPipeline::Prefix(std::string_view bytes) {
 
 void RecordPipeline::Record(const DifRecord& r) {
   if (PackedSize(r) <= kLargest && prefix_.size() + sizeof(Head) <= kLargest) {
-    const Head head = RecordHead(r);
+    Head head = RecordHead<Head>(r);
+    head.type = kRecord;
     char* to = Pack(kRecord, sizeof head + head.size);
     std::memcpy(to - sizeof head, &head, sizeof head);
     if (!r.Bytes.empty()) {
@@ -140,15 +149,15 @@ std::size_t RecordPipeline::Records(std::string_view ahead, std::size_t atLeast)
   while (used < atLeast) {
     const std::size_t n = TakeDifRecord(ahead.substr(used), record);
     if (n == 0) break;
-    if (heads_.size() - heads < sizeof(Head)) heads_.resize(heads_.size() * 2 + 64 * sizeof(Head));
-    const Head head = RecordHead(record);
+    if (heads_.size() - heads < sizeof(ShortHead)) heads_.resize(heads_.size() * 2 + 64 * sizeof(ShortHead));
+    const ShortHead head = RecordHead<ShortHead>(record);
     std::memcpy(heads_.data() + heads, &head, sizeof head);
     heads += sizeof head;
     used += n;
   }
   if (used == 0) return 0;
   if (sizeof(Head) + heads + used <= kLargest && prefix_.size() + sizeof(Head) <= kLargest) {
-    char* to = Pack(kRecords, sizeof(Head) + heads + used, static_cast<std::uint32_t>(heads / sizeof(Head)));
+    char* to = Pack(kRecords, sizeof(Head) + heads + used, static_cast<std::uint32_t>(heads / sizeof(ShortHead)));
     std::memcpy(to, heads_.data(), heads);
     std::memcpy(to + heads, ahead.data(), used);
     return used;
@@ -262,9 +271,9 @@ void RecordPipeline::PutTogether(PutRow put, Batch& batch) {
     const char* const next = p + head.size;
     if (head.type == kRecords) {
       const char* heads = p;
-      const char* bytes = p + head.name * sizeof(Head);
-      for (std::uint32_t k = 0; k < head.name; ++k, heads += sizeof(Head)) {
-        Head record;
+      const char* bytes = p + head.name * sizeof(ShortHead);
+      for (std::uint32_t k = 0; k < head.name; ++k, heads += sizeof(ShortHead)) {
+        ShortHead record;
         std::memcpy(&record, heads, sizeof record);
         PutOne(put, batch, PackedRecord(record, bytes), prefix);
         bytes += record.size;
@@ -279,7 +288,7 @@ void RecordPipeline::PutTogether(PutRow put, Batch& batch) {
         prefix = bytes;
         continue;
       }
-      if (batch.out.size() - batch.outLength < bytes.size()) batch.out.resize(batch.outLength + kBatchBytes * 5);
+      if (batch.out.size() - batch.outLength < bytes.size()) Grow(batch, bytes.size());
       std::memcpy(batch.out.data() + batch.outLength, bytes.data(), bytes.size());
       batch.outLength += bytes.size();
       continue;
@@ -289,11 +298,15 @@ void RecordPipeline::PutTogether(PutRow put, Batch& batch) {
   }
 }
 
+void RecordPipeline::Grow(Batch& batch, std::size_t room) {
+  // In small steps: the room stays for the batches after it, and grows to
+  // little more than the largest output of a batch.
+  batch.out.resize(std::max(batch.outLength + room, batch.out.size() + kBatchBytes / 4));
+}
+
 void RecordPipeline::PutOne(PutRow put, Batch& batch, const DifRecord& r, std::string_view prefix) {
   const std::size_t room = RowRoom(r, prefix.size());
-  if (batch.out.size() - batch.outLength < room) {
-    batch.out.resize(std::max(batch.outLength + room, batch.out.size() + kBatchBytes * 5));
-  }
+  if (batch.out.size() - batch.outLength < room) Grow(batch, room);
   char* const at = batch.out.data() + batch.outLength;
   batch.outLength += static_cast<std::size_t>(put(r, prefix, at) - at);
 }

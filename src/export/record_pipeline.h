@@ -82,8 +82,8 @@ class RecordPipeline {
 
   // A batch's packed records, and the largest packed item kept in one;
   // anything larger is put together on this thread.
-  static constexpr std::size_t kBatchBytes = 128 * 1024;
-  static constexpr std::size_t kLargest = kBatchBytes / 4;
+  static constexpr std::size_t kBatchBytes = 64 * 1024;
+  static constexpr std::size_t kLargest = kBatchBytes / 2;
 
  private:
   struct Batch {
@@ -97,7 +97,7 @@ class RecordPipeline {
   // Threads that put rows together, and batches: the one being filled, one
   // for each thread, one being written, and some waiting to be written or
   // put together.
-  static constexpr std::size_t kThreads = 3, kBatches = 7;
+  static constexpr std::size_t kThreads = 4, kBatches = 14;
 
   // Room for an item of `size` bytes, its head put there (`count` in its
   // `name`): where the rest goes.
@@ -111,6 +111,8 @@ class RecordPipeline {
   // here, as does the STOP key.
   void AwaitWritten(std::size_t inFlight);
   static void PutTogether(PutRow put, Batch& batch);
+  // More room for the batch's output: at least `room` bytes after it.
+  static void Grow(Batch& batch, std::size_t room);
   static void PutOne(PutRow put, Batch& batch, const DifRecord& record, std::string_view prefix);
   void Run();
   // The writing thread: the batches in their order, as they are put together.
