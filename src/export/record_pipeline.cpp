@@ -179,7 +179,7 @@ void RecordPipeline::CutRecord(const DifRecord& r, const TextPieces& pieces) {
 
 void RecordPipeline::Finish() {
   Submit();
-  AwaitWritten(0);
+  AwaitWritten(0, 0);
 }
 
 char* RecordPipeline::Pack(char type, std::size_t size, std::uint32_t count) {
@@ -210,16 +210,23 @@ void RecordPipeline::Submit() {
     ++submitted_;
   }
   work_.notify_one();
-  AwaitWritten(kBatches - 1);
+  // With every batch taken, this thread waits until a few are free again:
+  // it is woken once for them, not for each.
+  AwaitWritten(kBatches - 1, kBatches - kRefill);
 }
 
-void RecordPipeline::AwaitWritten(std::size_t inFlight) {
+void RecordPipeline::AwaitWritten(std::size_t inFlight, std::size_t wakeAt) {
   for (;;) {
     int failure;
     bool halted;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      written_cv_.wait(lock, [this, inFlight] { return submitted_ - written_ <= inFlight || halted_; });
+      if (submitted_ - written_ > inFlight && !halted_) {
+        awaiting_ = true;
+        wakeAt_ = wakeAt;
+        written_cv_.wait(lock, [this, wakeAt] { return submitted_ - written_ <= wakeAt || halted_; });
+        awaiting_ = false;
+      }
       failure = failure_;
       halted = halted_;
       failure_ = 0;
@@ -255,7 +262,7 @@ void RecordPipeline::Write() {
     // Nothing more is written until the thread that reads has seen why.
     if (failure != 0) failure_ = failure;
     if (failure != 0 || stop) halted_ = true;
-    written_cv_.notify_one();
+    if (awaiting_ && (submitted_ - written_ <= wakeAt_ || halted_)) written_cv_.notify_one();
   }
 }
 

@@ -98,6 +98,8 @@ class RecordPipeline {
   // for each thread, one being written, and some waiting to be written or
   // put together.
   static constexpr std::size_t kThreads = 4, kBatches = 14;
+  // The batches this thread waits to be free once every one is taken.
+  static constexpr std::size_t kRefill = 4;
 
   // Room for an item of `size` bytes, its head put there (`count` in its
   // `name`): where the rest goes.
@@ -106,10 +108,10 @@ class RecordPipeline {
   // Hands the batch being filled over to the threads; waits for one to come
   // free.
   void Submit();
-  // Waits until at most `inFlight` batches handed over are not yet written,
-  // or the writing thread has stopped: then a failure it met ends the run
-  // here, as does the STOP key.
-  void AwaitWritten(std::size_t inFlight);
+  // When more than `inFlight` batches handed over are not yet written,
+  // waits until at most `wakeAt` are, or the writing thread has stopped:
+  // then a failure it met ends the run here, as does the STOP key.
+  void AwaitWritten(std::size_t inFlight, std::size_t wakeAt);
   static void PutTogether(PutRow put, Batch& batch);
   // More room for the batch's output: at least `room` bytes after it.
   static void Grow(Batch& batch, std::size_t room);
@@ -131,6 +133,9 @@ class RecordPipeline {
   std::size_t submitted_ = 0, taken_ = 0, written_ = 0;
   int failure_ = 0;
   bool halted_ = false;
+  // Whether this thread waits for batches to be written, and for how few.
+  bool awaiting_ = false;
+  std::size_t wakeAt_ = 0;
   bool quit_ = false;
   std::mutex mutex_;
   // To the threads that put rows together; to the writing thread (a batch
