@@ -204,12 +204,14 @@ void RecordPipeline::Submit() {
     for (std::thread& thread : threads_) thread = std::thread(&RecordPipeline::Run, this);
     writer_ = std::thread(&RecordPipeline::Write, this);
   }
+  bool next;  // the batch the writing thread writes next
   {
     std::lock_guard<std::mutex> lock(mutex_);
     Filling().done = false;
-    ++submitted_;
+    next = submitted_++ == written_;
   }
   work_.notify_one();
+  if (next) ready_.notify_one();
   // With every batch taken, this thread waits until a few are free again:
   // it is woken once for them, not for each.
   AwaitWritten(kBatches - 1, kBatches - kRefill);
@@ -248,12 +250,20 @@ void RecordPipeline::AwaitWritten(std::size_t inFlight, std::size_t wakeAt) {
 void RecordPipeline::Write() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    // The next batch put together, or handed over and taken by no thread
+    // yet: then this one puts it together, not waiting for one to wake.
     ready_.wait(lock, [this] {
-      return quit_ || (!halted_ && written_ < submitted_ && batches_[written_ % kBatches].done);
+      return quit_ || (!halted_ && written_ < submitted_ && (batches_[written_ % kBatches].done || taken_ == written_));
     });
     if (quit_) return;
     Batch& batch = batches_[written_ % kBatches];
-    lock.unlock();
+    if (!batch.done) {
+      ++taken_;
+      lock.unlock();
+      PutTogether(put_, batch);
+    } else {
+      lock.unlock();
+    }
     const int failure = batch.outLength > 0 ? dos::Host().OutputWrite(batch.out.data(), batch.outLength) : 0;
     const bool stop = dos::Host().StopPressed();
     lock.lock();
