@@ -9,7 +9,7 @@ namespace dos {
 
 // True for the lead bytes of double-byte characters: 0x81-0x9F, 0xE0-0xFC.
 // A lead byte and the byte after it are one character.
-inline bool IsLeadByte(unsigned char b) {
+constexpr bool IsLeadByte(unsigned char b) {
   // One comparison: the flip of bit 5 puts both ranges side by side, at
   // 0xA1-0xBF and 0xC0-0xDC.
   return static_cast<unsigned>((b ^ 0x20) - 0xA1) < 0x3C;

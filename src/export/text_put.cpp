@@ -107,6 +107,16 @@ class Forms {
   std::vector<CharForm> pairs_;  // by (byte - 0x80) << 8 | next byte
 };
 
+// The bytes of the character a byte begins, by that byte alone: two for a
+// lead byte.
+struct CharBytes {
+  unsigned char of[256];
+  constexpr CharBytes() : of() {
+    for (int b = 0; b < 256; ++b) of[b] = dos::IsLeadByte(static_cast<unsigned char>(b)) ? 2 : 1;
+  }
+};
+constexpr CharBytes kCharBytes;
+
 // A character whose UTF-8 holds a byte to escape: converted alone, each of
 // its bytes then put in its form.
 char* PutSlow(const Forms& forms, std::string_view sjis, char* to, bool& exact) {
@@ -204,24 +214,10 @@ char* Put(const Forms& forms, std::string_view sjis, char* to, bool& exact) {
     }
     // A run of characters from 0x80 up. Where the next character begins is
     // known from the lead byte alone, so that finding it waits for no
-    // look-up in the large table.
-    for (;;) {
+    // look-up in the large table. Two bytes or more are left in the loop.
+    const unsigned char* const last = end - 1;
+    if (p < last) do {
       std::uint32_t word;
-      if (end - p < 2) {
-        // The last byte of the text.
-        std::memcpy(&word, &singles[b - 0x80], 4);
-        if (__builtin_expect(word & kWordSlowOrOdd, 0)) {
-          bool charExact = true;
-          to = PutSlow(forms, std::string_view(reinterpret_cast<const char*>(p), 1), to, charExact);
-          if (!charExact) all = 0;
-        } else {
-          std::memcpy(to, &word, 4);
-          to += word >> kWordSizeShift;
-          all &= word;
-        }
-        ++p;
-        break;
-      }
       std::memcpy(&word, &pairs[(std::size_t{b} << 8 | p[1]) - 0x8000], 4);
       if (__builtin_expect(word & kWordSlowOrOdd, 0)) {
         const std::size_t takes = 1 + ((word >> 24 & kTwoBytes) != 0);
@@ -240,9 +236,24 @@ char* Put(const Forms& forms, std::string_view sjis, char* to, bool& exact) {
         std::memcpy(to, &word, 4);
         to += word >> kWordSizeShift;
         all &= word;
-        p += 1 + dos::IsLeadByte(static_cast<unsigned char>(b));
+        p += kCharBytes.of[b];
       }
-      if (p == end || (b = *p) < 0x80) break;
+      if (__builtin_expect(p >= last, 0)) break;
+    } while ((b = *p) >= 0x80);
+    if (p == last && (b = *p) >= 0x80) {
+      // The last byte of the text.
+      std::uint32_t word;
+      std::memcpy(&word, &singles[b - 0x80], 4);
+      if (__builtin_expect(word & kWordSlowOrOdd, 0)) {
+        bool charExact = true;
+        to = PutSlow(forms, std::string_view(reinterpret_cast<const char*>(p), 1), to, charExact);
+        if (!charExact) all = 0;
+      } else {
+        std::memcpy(to, &word, 4);
+        to += word >> kWordSizeShift;
+        all &= word;
+      }
+      ++p;
     }
   }
   exact = (all & kWordExact) != 0;
