@@ -16,6 +16,7 @@
 #include "export/json_fields.h"
 #include "export/row_writer.h"
 #include "runtime/runtime.h"
+#include "testkit/dif_bytes.h"
 #include "testkit/fault_platform.h"
 
 namespace {
@@ -108,7 +109,7 @@ TEST(TextPutTest, HexAndDecimal) {
   // Eight at a time and the rest: every digit in both halves.
   const std::string row("\x01\x23\x45\x67\x89\xab\xcd\xef\xfe\xdc\xba\x98\x76\x54\x32\x10\x9a", 17);
   EXPECT_EQ(std::string(out, PutHex(row, out)), "0123456789abcdeffedcba98765432109a");
-  for (int v : {0, 9, 10, 99, 100, 255}) EXPECT_EQ(std::string(out, PutDecimal(static_cast<std::uint8_t>(v), out)), std::to_string(v));
+  for (int v = 0; v < 256; ++v) EXPECT_EQ(std::string(out, PutDecimal(static_cast<std::uint8_t>(v), out)), std::to_string(v));
 }
 
 }  // namespace
@@ -249,6 +250,51 @@ TEST(RowWriterTest, TextsInPiecesMakeTheSameRows) {
         EXPECT_EQ(platform.output, whole) << "pieces of " << size << " of " << ::testing::PrintToString(c.title);
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Records handed over together, as read (their heads packed beside their
+// bytes), make the rows they make one by one: small ones by the thousand,
+// and some about as long as an item of a batch or a batch, or longer, among
+// them; every flag byte on the way.
+TEST(RowWriterTest, RecordsHandedOverTogetherMakeTheRowsOfEachAlone) {
+  std::string bytes;
+  for (int i = 0; i < 6000; ++i) {
+    std::string title = "\x8e\xca\x90\x5e \"t\"\t" + std::to_string(i);
+    if (i % 1000 == 999) title.append(static_cast<std::size_t>(8000 * (i / 1000)), 'x');  // 8 to 40 KB
+    if (i == 3000) title.append(70000, '\x82');  // longer than a batch, a lone lead byte last
+    bytes += fixture::DifRecordBytes(i % 7 == 0 ? "" : "F" + std::to_string(i), "TXT", title,
+                                     static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 3),
+                                     static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 11));
+  }
+  for (auto make : {MakeJsonLinesWriter, MakeCsvWriter}) {
+    FaultPlatform platform;
+    dos::Host().Reset();
+    RunContext run;
+    ExportedFolder folder;
+    folder.drive = "D";
+    folder.path = "D:\\";
+    folder.catalogued = true;
+    auto one = make(run);
+    one->BeginFolder(folder);
+    DifRecord r;
+    for (std::size_t at = 0, n; (n = TakeDifRecord(std::string_view(bytes).substr(at), r)) > 0; at += n) {
+      one->Record(r);
+    }
+    one->Finish();
+    const std::string alone = platform.output;
+    platform.output.clear();
+
+    auto together = make(run);
+    together->BeginFolder(folder);
+    for (std::size_t at = 0, n; (n = together->Records(std::string_view(bytes).substr(at), 8 * 1024)) > 0; at += n) {
+    }
+    together->Finish();
+    EXPECT_TRUE(platform.output == alone) << "the rows differ from their " << alone.size() << " bytes on";
   }
 }
 
