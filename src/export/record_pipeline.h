@@ -94,10 +94,12 @@ class RecordPipeline {
     std::size_t outLength = 0;
     bool done = false;   // put together; guarded by `mutex_`
   };
-  // Threads that put rows together, and batches: the one being filled, one
-  // for each thread, one being written, and some waiting to be written or
-  // put together.
-  static constexpr std::size_t kThreads = 4, kBatches = 14;
+  // Threads that put rows together (no more than the reports' own threads
+  // and the writing one leave cores for on a machine others use too), and
+  // batches: the one being filled, one for each thread, one being written,
+  // and enough waiting to be written that the writing thread finds the next
+  // one ready while the others wake.
+  static constexpr std::size_t kThreads = 3, kBatches = 14;
   // The batches this thread waits to be free once every one is taken.
   static constexpr std::size_t kRefill = 4;
 
