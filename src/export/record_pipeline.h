@@ -94,8 +94,8 @@ class RecordPipeline {
     std::size_t outLength = 0;
     bool done = false;   // put together; guarded by `mutex_`
   };
-  // Threads that put rows together (no more than the reports' own threads
-  // and the writing one leave cores for on a machine others use too), and
+  // Threads that put rows together (with this one and the writing one, five
+  // threads in all: more are slower on a machine that others use too), and
   // batches: the one being filled, one for each thread, one being written,
   // and enough waiting to be written that the writing thread finds the next
   // one ready while the others wake.
