@@ -264,7 +264,7 @@ void RecordPipeline::Write() {
     } else {
       lock.unlock();
     }
-    const int failure = batch.outLength > 0 ? dos::Host().OutputWrite(batch.out.data(), batch.outLength) : 0;
+    const int failure = batch.outLength > 0 ? dos::Host().OutputWrite(batch.out.get(), batch.outLength) : 0;
     const bool stop = dos::Host().StopPressed();
     lock.lock();
     batch.inLength = batch.outLength = 0;
@@ -305,8 +305,8 @@ void RecordPipeline::PutTogether(PutRow put, Batch& batch) {
         prefix = bytes;
         continue;
       }
-      if (batch.out.size() - batch.outLength < bytes.size()) Grow(batch, bytes.size());
-      std::memcpy(batch.out.data() + batch.outLength, bytes.data(), bytes.size());
+      if (batch.outRoom - batch.outLength < bytes.size()) Grow(batch, bytes.size());
+      std::memcpy(batch.out.get() + batch.outLength, bytes.data(), bytes.size());
       batch.outLength += bytes.size();
       continue;
     }
@@ -316,15 +316,20 @@ void RecordPipeline::PutTogether(PutRow put, Batch& batch) {
 }
 
 void RecordPipeline::Grow(Batch& batch, std::size_t room) {
-  // In small steps: the room stays for the batches after it, and grows to
-  // little more than the largest output of a batch.
-  batch.out.resize(std::max(batch.outLength + room, batch.out.size() + kBatchBytes / 4));
+  // Twice as large, from some times a batch: the room stays for the batches
+  // after it, and what of it no output reaches is never touched, so it
+  // takes no memory.
+  const std::size_t size = std::max({batch.outLength + room, batch.outRoom * 2, kBatchBytes * 4});
+  std::unique_ptr<char[]> out(new char[size]);
+  if (batch.outLength > 0) std::memcpy(out.get(), batch.out.get(), batch.outLength);
+  batch.out = std::move(out);
+  batch.outRoom = size;
 }
 
 void RecordPipeline::PutOne(PutRow put, Batch& batch, const DifRecord& r, std::string_view prefix) {
   const std::size_t room = RowRoom(r, prefix.size());
-  if (batch.out.size() - batch.outLength < room) Grow(batch, room);
-  char* const at = batch.out.data() + batch.outLength;
+  if (batch.outRoom - batch.outLength < room) Grow(batch, room);
+  char* const at = batch.out.get() + batch.outLength;
   batch.outLength += static_cast<std::size_t>(put(r, prefix, at) - at);
 }
 

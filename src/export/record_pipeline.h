@@ -90,8 +90,8 @@ class RecordPipeline {
     std::unique_ptr<char[]> in{new char[kBatchBytes]};
     std::size_t inLength = 0;
     std::string prefix;  // the prefix of the rows the batch begins with
-    std::string out;     // grows to the largest output of a batch
-    std::size_t outLength = 0;
+    std::unique_ptr<char[]> out;  // grows to the largest output of a batch
+    std::size_t outRoom = 0, outLength = 0;
     bool done = false;   // put together; guarded by `mutex_`
   };
   // Threads that put rows together (with this one and the writing one, five
