@@ -64,6 +64,7 @@ struct Search {
   std::string patName, patExt;
   bool wildcards = false;
   std::uint16_t attributes = 0;
+  dos::EntryDetail detail = dos::EntryDetail::kWhole;
 };
 std::map<std::uint32_t, Search> Searches;
 std::uint32_t LastSearchId = 0;
@@ -148,7 +149,7 @@ bool Deliver(const Area& area, std::uint32_t id) {
       if (!MatchPart(s.patName, name) || !MatchPart(s.patExt, ext)) continue;
       // A name without wildcards finds its first entry alone.
       const bool last = !s.wildcards;
-      if (host.DescribeEntry(s.listing, entry) == dos::kOk &&
+      if (host.DescribeEntry(s.listing, entry, s.detail) == dos::kOk &&
           (!entry.isFolder || (s.attributes & kFolderAttribute) != 0)) {
         PutSearchId(area, id);
         PutRecord(area, found, entry);
@@ -166,7 +167,7 @@ bool Deliver(const Area& area, std::uint32_t id) {
 }
 
 // Find first: true (the carry) when no entry was found.
-bool FindFirst(const std::string& pattern, std::uint16_t attributes) {
+bool FindFirst(const std::string& pattern, std::uint16_t attributes, dos::EntryDetail detail) {
   const Area area = CurrentArea();
   if (area.size < kRecordRoom) return true;
   // A refused pattern leaves no search behind for find next to resume.
@@ -184,17 +185,20 @@ bool FindFirst(const std::string& pattern, std::uint16_t attributes) {
   SplitAtLastDot(last, s.patName, s.patExt);
   s.wildcards = last.find_first_of("*?") != std::string::npos;
   s.attributes = attributes;
+  s.detail = detail;
   const std::uint32_t id = ++LastSearchId;
   Searches[id] = std::move(s);
   if (Searches.size() > kKeptSearches) EndSearch(Searches.begin());
   return Deliver(area, id);
 }
 
-bool FindNext() {
+bool FindNext(bool& namesOnly) {
   const Area area = CurrentArea();
   if (area.size < kRecordRoom) return true;
   std::uint32_t id;
   std::memcpy(&id, area.memory, 4);
+  const auto it = Searches.find(id);
+  namesOnly = it != Searches.end() && it->second.detail == dos::EntryDetail::kKindOnly;
   return Deliver(area, id);
 }
 
@@ -202,10 +206,13 @@ std::string BytesAt(std::size_t offset, std::size_t count) {
   return std::string(reinterpret_cast<const char*>(SearchBuffer + offset), count);
 }
 
-// Steps 4 to 7 of a search call: the outputs from the record as it stands.
-std::int16_t TakeResult(bool carry, std::string& foundName) {
-  FoundTime = EntryTimeText(BytesAt(kTimeWordAt, 2));
-  FoundDate = EntryDateText(BytesAt(kDateWordAt, 2));
+// Steps 4 to 7 of a search call: the outputs from the record as it stands
+// (a search for names alone leaves the time stamp's texts as they were).
+std::int16_t TakeResult(bool carry, std::string& foundName, bool namesOnly = false) {
+  if (!namesOnly) {
+    FoundTime = EntryTimeText(BytesAt(kTimeWordAt, 2));
+    FoundDate = EntryDateText(BytesAt(kDateWordAt, 2));
+  }
   foundName = TextUpToNul(BytesAt(0, sizeof SearchBuffer), kNamePosition);
   return carry ? 1 : 0;
 }
@@ -216,11 +223,22 @@ std::int16_t FindFirstEntry(const std::string& pattern, std::string& foundName) 
   GetTransferArea(SavedAreaSegment, SavedAreaOffset);
   SetTransferArea(kDataSegment, kSearchBufferOffset);
   // The pattern ends at a NUL, as DOS reads it.
-  const bool carry = FindFirst(pattern.substr(0, pattern.find('\0')), kFilesAndFolders);
+  const bool carry = FindFirst(pattern.substr(0, pattern.find('\0')), kFilesAndFolders, dos::EntryDetail::kWhole);
   return TakeResult(carry, foundName);
 }
 
-std::int16_t FindNextEntry(std::string& foundName) { return TakeResult(FindNext(), foundName); }
+std::int16_t FindFirstName(const std::string& pattern, std::string& foundName) {
+  GetTransferArea(SavedAreaSegment, SavedAreaOffset);
+  SetTransferArea(kDataSegment, kSearchBufferOffset);
+  const bool carry = FindFirst(pattern.substr(0, pattern.find('\0')), kFilesAndFolders, dos::EntryDetail::kKindOnly);
+  return TakeResult(carry, foundName, true);
+}
+
+std::int16_t FindNextEntry(std::string& foundName) {
+  bool namesOnly = false;
+  const bool carry = FindNext(namesOnly);
+  return TakeResult(carry, foundName, namesOnly);
+}
 
 void RestoreTransferArea() { SetTransferArea(SavedAreaSegment, SavedAreaOffset); }
 
