@@ -35,7 +35,7 @@ int HostListings::Next(int listing, std::string& name) {
     if (host.empty() || host[0] == '.') continue;  // hidden
     l.current.assign(host);
     l.currentEntry = listed.entries[l.next - 1];
-    name = FoundName(host);
+    FoundNameInto(host, name);
     return kOk;
   }
   return kNoMoreEntries;

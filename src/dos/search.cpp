@@ -76,11 +76,12 @@ void EndSearch(std::map<std::uint32_t, Search>::iterator it) {
   Searches.erase(it);
 }
 
-void SplitAtLastDot(const std::string& s, std::string& name, std::string& ext) {
+template <class Text>
+void SplitAtLastDot(std::string_view s, Text& name, Text& ext) {
   const std::size_t dot = s.rfind('.');
   if (dot == std::string::npos) {
     name = s;
-    ext.clear();
+    ext = std::string_view();
   } else {
     name = s.substr(0, dot);
     ext = s.substr(dot + 1);
@@ -88,7 +89,7 @@ void SplitAtLastDot(const std::string& s, std::string& name, std::string& ext) {
 }
 
 // 8.3 matching of one part (name or extension) of a found name.
-bool MatchPart(const std::string& pattern, const std::string& name) {
+bool MatchPart(std::string_view pattern, std::string_view name) {
   std::size_t n = 0;
   for (std::size_t p = 0; p < pattern.size(); ++p) {
     const unsigned char pc = pattern[p];
@@ -142,7 +143,9 @@ bool Deliver(const Area& area, std::uint32_t id) {
   Search& s = it->second;
   dos::Platform& host = dos::Host();
   if (s.platform == host.serial) {
-    std::string found, name, ext;
+    // The found name's room is kept from entry to entry.
+    static std::string found;
+    std::string_view name, ext;
     dos::FolderEntry entry;
     while (host.NextEntry(s.listing, found) == dos::kOk) {
       SplitAtLastDot(found, name, ext);
@@ -182,7 +185,7 @@ bool FindFirst(const std::string& pattern, std::uint16_t attributes, dos::EntryD
   if (host.OpenListing(pattern, s.listing) != dos::kOk) return refuse();
   s.platform = host.serial;
   const std::string& last = p.components.back();
-  SplitAtLastDot(last, s.patName, s.patExt);
+  SplitAtLastDot<std::string>(last, s.patName, s.patExt);
   s.wildcards = last.find_first_of("*?") != std::string::npos;
   s.attributes = attributes;
   s.detail = detail;
@@ -213,7 +216,15 @@ std::int16_t TakeResult(bool carry, std::string& foundName, bool namesOnly = fal
     FoundTime = EntryTimeText(BytesAt(kTimeWordAt, 2));
     FoundDate = EntryDateText(BytesAt(kDateWordAt, 2));
   }
-  foundName = TextUpToNul(BytesAt(0, sizeof SearchBuffer), kNamePosition);
+  // The bytes from the name's place up to a NUL; none when no NUL comes.
+  const auto* from = SearchBuffer + (kNamePosition - 1);
+  const std::size_t room = sizeof SearchBuffer - (kNamePosition - 1);
+  const void* nul = std::memchr(from, 0, room);
+  if (nul) {
+    foundName.assign(reinterpret_cast<const char*>(from), static_cast<const std::uint8_t*>(nul) - from);
+  } else {
+    foundName.clear();
+  }
   return carry ? 1 : 0;
 }
 

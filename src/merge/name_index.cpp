@@ -61,6 +61,35 @@ bool SameText(const Byte* a, const Byte* b) {
   }
 }
 
+// How many first bytes, at most `limit`, two texts share, eight at a time
+// (the index's text ends in room enough to read them).
+std::size_t SharedBytes(const Byte* x, const Byte* y, std::size_t limit) {
+  for (std::size_t i = 0; i < limit; i += 8) {
+    std::uint64_t u, v;
+    std::memcpy(&u, x + i, 8);
+    std::memcpy(&v, y + i, 8);
+    if (u != v) {
+      std::size_t same = i;
+      if constexpr (std::endian::native == std::endian::little) {
+        same += static_cast<std::size_t>(std::countr_zero(u ^ v)) / 8;
+      } else {
+        while (x[same] == y[same]) ++same;
+      }
+      return std::min(same, limit);
+    }
+  }
+  return limit;
+}
+
+// How many bytes from `depth` on all of the suffixes share with the first,
+// up to its end; found in one pass, however many they are.
+std::size_t SharedByAll(const std::uint32_t* a, std::size_t n, std::size_t depth, const Byte* t) {
+  const Byte* first = t + a[0] + depth;
+  std::size_t shared = std::strlen(reinterpret_cast<const char*>(first));
+  for (std::size_t i = 1; i < n && shared > 0; ++i) shared = SharedBytes(first, t + a[i] + depth, shared);
+  return shared;
+}
+
 // Sorts the suffixes beginning at a[0..n) of `t`, all equal in their first
 // `depth` bytes, by their bytes: a three-way partition on the byte at
 // `depth`, which looks at each byte of a run of equal starts once instead
@@ -71,6 +100,9 @@ void SortSuffixes(std::uint32_t* a, std::size_t n, std::size_t depth, const Byte
       std::sort(a, a + n, [&](std::uint32_t x, std::uint32_t y) { return CompareFrom(t + x, t + y, depth) < 0; });
       return;
     }
+    // Bytes they all share are passed over at once (names alike in their
+    // first bytes would otherwise cost a pass each).
+    depth += SharedByAll(a, n, depth, t);
     auto key = [&](std::size_t i) { return t[a[i] + depth]; };
     // The median of three bytes as the pivot.
     Byte x = key(0), y = key(n / 2), z = key(n - 1);
