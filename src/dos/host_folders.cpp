@@ -100,6 +100,7 @@ ListedEntry* HostFolders::FindEntry(Listing& l, const std::string& component) {
 HostFolders::~HostFolders() { CloseFolders(); }
 
 void HostFolders::Reset() {
+  spare_.reset();
   for (auto& [folder, l] : listings_) l->newer = l->older = nullptr;
   listings_.clear();
   newest_ = oldest_ = nullptr;
@@ -130,7 +131,16 @@ Listing& HostFolders::ListingOf(const std::string& folder) {
     PutFirst(l);
     return l;
   }
-  auto made = std::make_shared<Listing>();
+  std::shared_ptr<Listing> made = std::move(spare_);
+  if (made) {
+    made->listable = false;
+    made->names.clear();
+    made->entries.clear();
+    made->slots.clear();
+    made->tagged = false;
+  } else {
+    made = std::make_shared<Listing>();
+  }
   Listing& l = *made;
   l.folder = folder;
   Read(l);
@@ -156,6 +166,18 @@ void HostFolders::Read(Listing& l) {
     for (;;) {
       const ssize_t got = getdents64(dir, buffer, sizeof buffer);
       if (got <= 0) break;
+      if (l.entries.empty()) {
+        // The first batch is most often the whole folder: room for it at once.
+        std::size_t count = 0, bytes = 0;
+        for (ssize_t at = 0; at < got;) {
+          const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+          at += d->d_reclen;
+          ++count;
+          bytes += std::strlen(d->d_name);
+        }
+        l.entries.reserve(count);
+        l.names.reserve(bytes);
+      }
       for (ssize_t at = 0; at < got;) {
         const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
         at += d->d_reclen;
@@ -174,8 +196,9 @@ void HostFolders::Read(Listing& l) {
     }
     KeepFolderOpen(l.folder, dir);
   }
-  l.names.shrink_to_fit();
-  l.entries.shrink_to_fit();
+  // Room well past what is held goes back (a big folder read in batches).
+  if (l.names.capacity() > l.names.size() * 2 + 1024) l.names.shrink_to_fit();
+  if (l.entries.capacity() > l.entries.size() * 2 + 64) l.entries.shrink_to_fit();
   if (l.entries.size() > kIndexedListing) {
     l.slots.assign(std::bit_ceil(l.entries.size() + l.entries.size() / 2), Listing::Slot{});
     const std::size_t mask = l.slots.size() - 1;
@@ -242,7 +265,12 @@ void HostFolders::LetGo(const std::string& folder) {
 void HostFolders::LetGo(Listing& l) {
   listingBytes_ -= l.bytes;
   Unlink(l);
-  listings_.erase(listings_.find(std::string_view(l.folder)));  // l may be gone now
+  const auto it = listings_.find(std::string_view(l.folder));
+  std::shared_ptr<Listing> gone = std::move(it->second);
+  listings_.erase(it);
+  // A small listing nobody else holds is kept for its room: the next folder
+  // read into it allocates nothing.
+  if (gone.use_count() == 1 && gone->bytes <= kSpareBytes) spare_ = std::move(gone);
 }
 
 }  // namespace dos

@@ -97,6 +97,9 @@ class HostFolders {
 
   // Keyed by each listing's own `folder`.
   std::unordered_map<std::string_view, std::shared_ptr<Listing>> listings_;
+  // A listing let go, kept for its room while it is small.
+  static constexpr std::size_t kSpareBytes = 16 * 1024;
+  std::shared_ptr<Listing> spare_;
   Listing* newest_ = nullptr;  // the order of use, the one used last first
   Listing* oldest_ = nullptr;
   std::size_t listingBytes_ = 0;
