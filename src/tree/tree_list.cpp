@@ -171,10 +171,16 @@ bool FolderOnDrive(const std::string& folder, const std::string& root) {
 }
 
 std::string ReadFolderText(RunContext& run, FileNumber list) {
+  std::string value;
+  ReadFolderText(run, list, value);
+  return value;
+}
+
+void ReadFolderText(RunContext& run, FileNumber list, std::string& value) {
   char c;
   if (!run.PeekByte(list, c)) run.TrapOnFile(list, dos::kPastEnd);
-  std::string value;
-  if (TakeBufferedField(run, list, value)) return value;
+  value.clear();
+  if (TakeBufferedField(run, list, value)) return;
 
   while (run.PeekByte(list, c) && c == ' ') run.ReadByte(list, c);
 
@@ -183,16 +189,16 @@ std::string ReadFolderText(RunContext& run, FileNumber list) {
     while (run.ReadByte(list, c)) {
       if (c == '"') {
         SkipRestOfField(run, list);
-        return value;
+        return;
       }
-      if (c == '\n') return value;
+      if (c == '\n') return;
       if (c == '\r') {
         SkipLineFeed(run, list);
-        return value;
+        return;
       }
       value += c;
     }
-    return value;
+    return;
   }
 
   while (run.ReadByte(list, c)) {
@@ -204,5 +210,4 @@ std::string ReadFolderText(RunContext& run, FileNumber list) {
     value += c;
   }
   value.resize(EndWithoutTrailingSpaces(value));
-  return value;
 }
