@@ -98,7 +98,10 @@ void HostConsole::Write(const std::string& bytes) {
   const std::lock_guard<std::recursive_mutex> lock(mutex_);
   Know();
   if (failure_ != kOk) return;
-  const std::string& out = consoleUtf8_ ? Cp932ToUtf8Lossy(bytes) : bytes;
+  // Bytes that go out as they are are not copied first.
+  std::string converted;
+  if (consoleUtf8_) converted = Cp932ToUtf8Lossy(bytes);
+  const std::string& out = consoleUtf8_ ? converted : bytes;
   if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) NoteFailure(errno);
 }
 

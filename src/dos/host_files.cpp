@@ -108,7 +108,7 @@ int HostFiles::Open(const std::string& path, OpenMode mode, int& handle) {
 // an entry of unknown kind) is asked of the host, since one that leads
 // nowhere is missing.
 int HostFiles::Locate(const std::string& path) {
-  Target t;
+  Target& t = opened_;
   const int rc = names_.ResolveTarget(path, false, t);
   if (rc != kOk) return rc;
   if (t.isFolder) return kAccess;

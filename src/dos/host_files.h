@@ -52,7 +52,7 @@ class HostFiles {
   int ResolveMove(const std::string& from, const std::string& to, Target& a, Target& b);
 
   HostNames& names_;
-  Target opened_;  // where the last open led, its room kept for the next
+  Target opened_;  // where the last open or look led, its room kept for the next
   // The files open, a few at a time: looked through, in no order.
   std::vector<OpenHostFile> files_;
   std::vector<int> locks_;  // folder locks held for the run
