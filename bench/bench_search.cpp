@@ -84,6 +84,7 @@ int main() {
   for (int entries : {10000, 20000}) {
     const std::string folder = MakeScratch("search");
     const double nameBytes = MakeFolder(folder, entries);
+    ::sync();  // the new entries written out before the timed passes
     const int expected = entries - entries / 4;
     if (chdir(folder.c_str()) != 0) return 1;
     const Measure search = Best([](int& found) { return SearchOnce(found); }, expected);

@@ -112,9 +112,9 @@ int FaultPlatform::NextEntry(int listing, std::string& name) {
   if (int f = Step(Op::kNextEntry)) return f;
   return real_.NextEntry(listing, name);
 }
-int FaultPlatform::DescribeEntry(int listing, dos::FolderEntry& entry) {
+int FaultPlatform::DescribeEntry(int listing, dos::FolderEntry& entry, dos::EntryDetail what) {
   if (int f = Step(Op::kDescribeEntry)) return f;
-  return real_.DescribeEntry(listing, entry);
+  return real_.DescribeEntry(listing, entry, what);
 }
 
 std::optional<std::string> FaultPlatform::GetEnv(const std::string& name) {

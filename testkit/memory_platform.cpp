@@ -442,12 +442,14 @@ int MemoryPlatform::NextEntry(int listing, std::string& name) {
   return dos::kNoMoreEntries;
 }
 
-int MemoryPlatform::DescribeEntry(int listing, dos::FolderEntry& entry) {
+int MemoryPlatform::DescribeEntry(int listing, dos::FolderEntry& entry, dos::EntryDetail what) {
   auto it = listings_.find(listing);
   if (it == listings_.end() || it->second.current.empty()) return dos::kBadName;
   auto child = it->second.folder->children.find(it->second.current);
   if (child == it->second.folder->children.end()) return dos::kFileNotFound;  // gone meanwhile
+  entry = dos::FolderEntry{};
   entry.isFolder = child->second->isFolder;
+  if (what == dos::EntryDetail::kKindOnly) return dos::kOk;
   entry.size = child->second->bytes->size();
   entry.modified = child->second->modified;
   return dos::kOk;

@@ -75,7 +75,7 @@ class MemoryPlatform final : public dos::Platform {
   int LockFolder(const std::string& folder) override;
   int OpenListing(const std::string& path, int& listing) override;
   int NextEntry(int listing, std::string& name) override;
-  int DescribeEntry(int listing, dos::FolderEntry& entry) override;
+  int DescribeEntry(int listing, dos::FolderEntry& entry, dos::EntryDetail what) override;
   void CloseListing(int listing) override { listings_.erase(listing); }
   void ConsoleWrite(const std::string& bytes) override { console += bytes; }
   void ErrorWrite(const std::string& bytes) override { errors += bytes; }

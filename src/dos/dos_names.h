@@ -14,5 +14,7 @@ std::string FoldSjis(const std::string& s);
 // to CP932 when it converts and converts back to the same name, raw bytes
 // otherwise, then folded.
 std::string FoundName(std::string_view host);
+// The same into `name`, whose room is used again.
+void FoundNameInto(std::string_view host, std::string& name);
 
 }  // namespace dos

@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -98,10 +99,13 @@ void HostConsole::Write(const std::string& bytes) {
   const std::lock_guard<std::recursive_mutex> lock(mutex_);
   Know();
   if (failure_ != kOk) return;
-  // Bytes that go out as they are are not copied first.
-  std::string converted;
-  if (consoleUtf8_) converted = Cp932ToUtf8Lossy(bytes);
-  const std::string& out = consoleUtf8_ ? converted : bytes;
+  // A line of ASCII bytes is the same in either charset.
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+  if (!consoleUtf8_ || ascii) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) NoteFailure(errno);
+    return;
+  }
+  const std::string out = Cp932ToUtf8Lossy(bytes);
   if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) NoteFailure(errno);
 }
 

@@ -34,16 +34,22 @@ int HostListings::Next(int listing, std::string& name) {
     const std::string_view host = listed.Host(listed.entries[l.next++]);
     if (host.empty() || host[0] == '.') continue;  // hidden
     l.current.assign(host);
-    name = FoundName(host);
+    l.currentEntry = listed.entries[l.next - 1];
+    FoundNameInto(host, name);
     return kOk;
   }
   return kNoMoreEntries;
 }
 
-int HostListings::Describe(int listing, FolderEntry& entry) {
+int HostListings::Describe(int listing, FolderEntry& entry, EntryDetail what) {
   auto it = open_.find(listing);
   if (it == open_.end() || it->second.current.empty()) return kBadName;
   const OpenListing& l = it->second;
+  if (what == EntryDetail::kKindOnly && (l.currentEntry.isRegular || l.currentEntry.isFolder == 1)) {
+    entry = FolderEntry{};
+    entry.isFolder = l.currentEntry.isFolder == 1;
+    return kOk;
+  }
   // Asked relative to the folder while it is still open.
   const std::string& folder = l.listing->folder;
   const int at = names_.OpenFolderOf(folder);

@@ -21,7 +21,7 @@ class HostListings {
 
   int Open(const std::string& path, int& listing);
   int Next(int listing, std::string& name);
-  int Describe(int listing, FolderEntry& entry);
+  int Describe(int listing, FolderEntry& entry, EntryDetail what);
   void Close(int listing) { open_.erase(listing); }
 
  private:
@@ -32,6 +32,7 @@ class HostListings {
     std::shared_ptr<const Listing> listing;
     std::size_t next = 0;
     std::string current;  // host name of the entry given last
+    ListedEntry currentEntry;  // and what the listing saw of it
   };
   HostNames& names_;
   std::map<int, OpenListing> open_;

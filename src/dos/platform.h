@@ -80,6 +80,11 @@ struct FolderEntry {
   std::int64_t modified = 0;  // the modification time, seconds since 1970 (UTC)
 };
 
+// What describing a listed entry must find out: all of it, or only whether
+// it is a file or a folder (which the listing itself may know, so that the
+// host need not be asked); size and time then stay 0.
+enum class EntryDetail { kWhole, kKindOnly };
+
 // Charset of the bytes a text carries to the host.
 enum class Charset { kCp932, kUtf8 };
 
@@ -147,7 +152,9 @@ class Platform {
   virtual int NextEntry(int listing, std::string& name) = 0;
   // What the entry NextEntry named last is now: 53 when it has gone
   // meanwhile, 75 when it is neither a file nor a folder (a pipe, a device).
-  virtual int DescribeEntry(int listing, FolderEntry& entry) = 0;
+  // Asked for its kind only, an entry the listing saw as a regular file or
+  // a folder is taken as the listing saw it.
+  virtual int DescribeEntry(int listing, FolderEntry& entry, EntryDetail what) = 0;
   virtual void CloseListing(int listing) = 0;
 
   // Console: Shift-JIS bytes, shown in the console's charset.

@@ -58,7 +58,9 @@ class PosixPlatform final : public Platform {
 
   int OpenListing(const std::string& path, int& listing) override { return listings_.Open(path, listing); }
   int NextEntry(int listing, std::string& name) override { return listings_.Next(listing, name); }
-  int DescribeEntry(int listing, FolderEntry& entry) override { return listings_.Describe(listing, entry); }
+  int DescribeEntry(int listing, FolderEntry& entry, EntryDetail what) override {
+    return listings_.Describe(listing, entry, what);
+  }
   void CloseListing(int listing) override { listings_.Close(listing); }
 
   void ConsoleWrite(const std::string& bytes) override { console_.Write(bytes); }

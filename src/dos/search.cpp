@@ -64,6 +64,7 @@ struct Search {
   std::string patName, patExt;
   bool wildcards = false;
   std::uint16_t attributes = 0;
+  dos::EntryDetail detail = dos::EntryDetail::kWhole;
 };
 std::map<std::uint32_t, Search> Searches;
 std::uint32_t LastSearchId = 0;
@@ -75,11 +76,12 @@ void EndSearch(std::map<std::uint32_t, Search>::iterator it) {
   Searches.erase(it);
 }
 
-void SplitAtLastDot(const std::string& s, std::string& name, std::string& ext) {
+template <class Text>
+void SplitAtLastDot(std::string_view s, Text& name, Text& ext) {
   const std::size_t dot = s.rfind('.');
   if (dot == std::string::npos) {
     name = s;
-    ext.clear();
+    ext = std::string_view();
   } else {
     name = s.substr(0, dot);
     ext = s.substr(dot + 1);
@@ -87,7 +89,7 @@ void SplitAtLastDot(const std::string& s, std::string& name, std::string& ext) {
 }
 
 // 8.3 matching of one part (name or extension) of a found name.
-bool MatchPart(const std::string& pattern, const std::string& name) {
+bool MatchPart(std::string_view pattern, std::string_view name) {
   std::size_t n = 0;
   for (std::size_t p = 0; p < pattern.size(); ++p) {
     const unsigned char pc = pattern[p];
@@ -141,14 +143,16 @@ bool Deliver(const Area& area, std::uint32_t id) {
   Search& s = it->second;
   dos::Platform& host = dos::Host();
   if (s.platform == host.serial) {
-    std::string found, name, ext;
+    // The found name's room is kept from entry to entry.
+    static std::string found;
+    std::string_view name, ext;
     dos::FolderEntry entry;
     while (host.NextEntry(s.listing, found) == dos::kOk) {
       SplitAtLastDot(found, name, ext);
       if (!MatchPart(s.patName, name) || !MatchPart(s.patExt, ext)) continue;
       // A name without wildcards finds its first entry alone.
       const bool last = !s.wildcards;
-      if (host.DescribeEntry(s.listing, entry) == dos::kOk &&
+      if (host.DescribeEntry(s.listing, entry, s.detail) == dos::kOk &&
           (!entry.isFolder || (s.attributes & kFolderAttribute) != 0)) {
         PutSearchId(area, id);
         PutRecord(area, found, entry);
@@ -166,7 +170,7 @@ bool Deliver(const Area& area, std::uint32_t id) {
 }
 
 // Find first: true (the carry) when no entry was found.
-bool FindFirst(const std::string& pattern, std::uint16_t attributes) {
+bool FindFirst(const std::string& pattern, std::uint16_t attributes, dos::EntryDetail detail) {
   const Area area = CurrentArea();
   if (area.size < kRecordRoom) return true;
   // A refused pattern leaves no search behind for find next to resume.
@@ -181,20 +185,23 @@ bool FindFirst(const std::string& pattern, std::uint16_t attributes) {
   if (host.OpenListing(pattern, s.listing) != dos::kOk) return refuse();
   s.platform = host.serial;
   const std::string& last = p.components.back();
-  SplitAtLastDot(last, s.patName, s.patExt);
+  SplitAtLastDot<std::string>(last, s.patName, s.patExt);
   s.wildcards = last.find_first_of("*?") != std::string::npos;
   s.attributes = attributes;
+  s.detail = detail;
   const std::uint32_t id = ++LastSearchId;
   Searches[id] = std::move(s);
   if (Searches.size() > kKeptSearches) EndSearch(Searches.begin());
   return Deliver(area, id);
 }
 
-bool FindNext() {
+bool FindNext(bool& namesOnly) {
   const Area area = CurrentArea();
   if (area.size < kRecordRoom) return true;
   std::uint32_t id;
   std::memcpy(&id, area.memory, 4);
+  const auto it = Searches.find(id);
+  namesOnly = it != Searches.end() && it->second.detail == dos::EntryDetail::kKindOnly;
   return Deliver(area, id);
 }
 
@@ -202,11 +209,22 @@ std::string BytesAt(std::size_t offset, std::size_t count) {
   return std::string(reinterpret_cast<const char*>(SearchBuffer + offset), count);
 }
 
-// Steps 4 to 7 of a search call: the outputs from the record as it stands.
-std::int16_t TakeResult(bool carry, std::string& foundName) {
-  FoundTime = EntryTimeText(BytesAt(kTimeWordAt, 2));
-  FoundDate = EntryDateText(BytesAt(kDateWordAt, 2));
-  foundName = TextUpToNul(BytesAt(0, sizeof SearchBuffer), kNamePosition);
+// Steps 4 to 7 of a search call: the outputs from the record as it stands
+// (a search for names alone leaves the time stamp's texts as they were).
+std::int16_t TakeResult(bool carry, std::string& foundName, bool namesOnly = false) {
+  if (!namesOnly) {
+    FoundTime = EntryTimeText(BytesAt(kTimeWordAt, 2));
+    FoundDate = EntryDateText(BytesAt(kDateWordAt, 2));
+  }
+  // The bytes from the name's place up to a NUL; none when no NUL comes.
+  const auto* from = SearchBuffer + (kNamePosition - 1);
+  const std::size_t room = sizeof SearchBuffer - (kNamePosition - 1);
+  const void* nul = std::memchr(from, 0, room);
+  if (nul) {
+    foundName.assign(reinterpret_cast<const char*>(from), static_cast<const std::uint8_t*>(nul) - from);
+  } else {
+    foundName.clear();
+  }
   return carry ? 1 : 0;
 }
 
@@ -216,11 +234,22 @@ std::int16_t FindFirstEntry(const std::string& pattern, std::string& foundName) 
   GetTransferArea(SavedAreaSegment, SavedAreaOffset);
   SetTransferArea(kDataSegment, kSearchBufferOffset);
   // The pattern ends at a NUL, as DOS reads it.
-  const bool carry = FindFirst(pattern.substr(0, pattern.find('\0')), kFilesAndFolders);
+  const bool carry = FindFirst(pattern.substr(0, pattern.find('\0')), kFilesAndFolders, dos::EntryDetail::kWhole);
   return TakeResult(carry, foundName);
 }
 
-std::int16_t FindNextEntry(std::string& foundName) { return TakeResult(FindNext(), foundName); }
+std::int16_t FindFirstName(const std::string& pattern, std::string& foundName) {
+  GetTransferArea(SavedAreaSegment, SavedAreaOffset);
+  SetTransferArea(kDataSegment, kSearchBufferOffset);
+  const bool carry = FindFirst(pattern.substr(0, pattern.find('\0')), kFilesAndFolders, dos::EntryDetail::kKindOnly);
+  return TakeResult(carry, foundName, true);
+}
+
+std::int16_t FindNextEntry(std::string& foundName) {
+  bool namesOnly = false;
+  const bool carry = FindNext(namesOnly);
+  return TakeResult(carry, foundName, namesOnly);
+}
 
 void RestoreTransferArea() { SetTransferArea(SavedAreaSegment, SavedAreaOffset); }
 

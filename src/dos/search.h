@@ -17,6 +17,11 @@ extern std::uint8_t SearchBuffer[kSearchRecordSize + 256];
 
 // 0 when an entry was found, 1 when none (no match, no folder, no drive).
 std::int16_t FindFirstEntry(const std::string& pattern, std::string& foundName);
+// The same search for the names alone, as when only the names are used: an
+// entry the folder's listing knows as a file or a folder is not asked of
+// the host again, the record's time stamp and size are 0, and FoundTime and
+// FoundDate stay as they were (also for the find nexts that go on with it).
+std::int16_t FindFirstName(const std::string& pattern, std::string& foundName);
 std::int16_t FindNextEntry(std::string& foundName);
 // Puts back the transfer area that was current when FindFirstEntry last ran.
 void RestoreTransferArea();

@@ -37,7 +37,9 @@ NameTable Collect(std::int16_t count, const Table& table, const Reference* newer
     pattern.assign(table[i]);
     const std::string folder = FolderPart(pattern);
     std::string found;
-    for (std::int16_t r = FindFirstEntry(pattern, found); r == 0; r = FindNextEntry(found)) {
+    // Only a search for newer files needs each one's time stamp.
+    std::int16_t r = newerThan ? FindFirstEntry(pattern, found) : FindFirstName(pattern, found);
+    for (; r == 0; r = FindNextEntry(found)) {
       if (newerThan && !IsNewer(*newerThan)) continue;
       if (result.size() > static_cast<std::size_t>(kMaxCandidates)) {
         full = true;

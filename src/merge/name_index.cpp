@@ -24,6 +24,72 @@ int CompareFrom(const Byte* a, const Byte* b, std::size_t depth) {
   }
 }
 
+// The eight bytes of a NUL-ended text from `at` on as one number that
+// orders as the bytes do, those after its NUL taken as 0 (the text is
+// followed by room enough to read them); `ended` is set when it holds the
+// NUL.
+std::uint64_t Word(const Byte* at, bool& ended) {
+  std::uint64_t x;
+  std::memcpy(&x, at, sizeof x);
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::uint64_t zero = (x - 0x0101010101010101u) & ~x & 0x8080808080808080u;
+    ended = zero != 0;
+    if (ended) {
+      const int nul = std::countr_zero(zero) / 8;  // the first NUL in byte order
+      x &= nul == 7 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * (nul + 1))) - 1;
+    }
+    return __builtin_bswap64(x);
+  } else {
+    ended = false;
+    for (int b = 0; b < 8; ++b) {
+      if (at[b] == 0) {
+        ended = true;
+        x &= b == 0 ? 0 : ~std::uint64_t{0} << (8 * (8 - b));
+        break;
+      }
+    }
+    return x;
+  }
+}
+
+// Whether two NUL-ended texts are the same, eight bytes at a time.
+bool SameText(const Byte* a, const Byte* b) {
+  for (std::size_t i = 0;; i += 8) {
+    bool endA, endB;
+    if (Word(a + i, endA) != Word(b + i, endB)) return false;
+    if (endA) return true;
+  }
+}
+
+// How many first bytes, at most `limit`, two texts share, eight at a time
+// (the index's text ends in room enough to read them).
+std::size_t SharedBytes(const Byte* x, const Byte* y, std::size_t limit) {
+  for (std::size_t i = 0; i < limit; i += 8) {
+    std::uint64_t u, v;
+    std::memcpy(&u, x + i, 8);
+    std::memcpy(&v, y + i, 8);
+    if (u != v) {
+      std::size_t same = i;
+      if constexpr (std::endian::native == std::endian::little) {
+        same += static_cast<std::size_t>(std::countr_zero(u ^ v)) / 8;
+      } else {
+        while (x[same] == y[same]) ++same;
+      }
+      return std::min(same, limit);
+    }
+  }
+  return limit;
+}
+
+// How many bytes from `depth` on all of the suffixes share with the first,
+// up to its end; found in one pass, however many they are.
+std::size_t SharedByAll(const std::uint32_t* a, std::size_t n, std::size_t depth, const Byte* t) {
+  const Byte* first = t + a[0] + depth;
+  std::size_t shared = std::strlen(reinterpret_cast<const char*>(first));
+  for (std::size_t i = 1; i < n && shared > 0; ++i) shared = SharedBytes(first, t + a[i] + depth, shared);
+  return shared;
+}
+
 // Sorts the suffixes beginning at a[0..n) of `t`, all equal in their first
 // `depth` bytes, by their bytes: a three-way partition on the byte at
 // `depth`, which looks at each byte of a run of equal starts once instead
@@ -34,6 +100,9 @@ void SortSuffixes(std::uint32_t* a, std::size_t n, std::size_t depth, const Byte
       std::sort(a, a + n, [&](std::uint32_t x, std::uint32_t y) { return CompareFrom(t + x, t + y, depth) < 0; });
       return;
     }
+    // Bytes they all share are passed over at once (names alike in their
+    // first bytes would otherwise cost a pass each).
+    depth += SharedByAll(a, n, depth, t);
     auto key = [&](std::size_t i) { return t[a[i] + depth]; };
     // The median of three bytes as the pivot.
     Byte x = key(0), y = key(n / 2), z = key(n - 1);
@@ -118,7 +187,7 @@ void BuildNameIndex(const NameTable& names, int count, NameIndex& index) {
   // byte of a name.
   std::size_t bytes = 0;
   for (int i = 1; i <= last; ++i) bytes += names[i].size() + kAfterName;
-  index.text.reserve(bytes);
+  index.text.reserve(bytes + 8);
   index.ends.reserve(static_cast<std::size_t>(last) + 1);
   std::string upper;
   for (int i = 1; i <= last; ++i) {
@@ -130,6 +199,8 @@ void BuildNameIndex(const NameTable& names, int count, NameIndex& index) {
     index.text += static_cast<char>(i >> 8);
     index.ends.push_back(static_cast<std::uint32_t>(index.text.size()));
   }
+  // Room to read eight bytes from the last suffix on.
+  index.text.append(8, '\0');
   const Byte* t = reinterpret_cast<const Byte*>(index.text.data());
 
   std::vector<std::uint32_t> all;
@@ -151,27 +222,24 @@ void BuildNameIndex(const NameTable& names, int count, NameIndex& index) {
     const Byte* end = t + at + std::strlen(reinterpret_cast<const char*>(t + at));
     return static_cast<std::uint16_t>(end[1] | end[2] << 8);
   };
+  // Kept in place: all[0, distinct) ends up holding each suffix once.
   std::size_t distinct = 0;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (i == 0 || CompareFrom(t + all[i - 1], t + all[i], 0) != 0) ++distinct;
-  }
-  // The one kept is that of the least name, whose number follows it; only
-  // names holding a NUL need the owners apart.
-  index.suffixes.reserve(distinct);
-  if (nulInside) index.owners.reserve(distinct);
+  std::vector<std::uint16_t> owners;
   std::uint16_t kept = 0;
   for (std::size_t i = 0; i < all.size(); ++i) {
     const std::uint16_t owner = ownerOf(all[i]);
-    if (i == 0 || CompareFrom(t + all[i - 1], t + all[i], 0) != 0) {
-      index.suffixes.push_back(all[i]);
-      if (nulInside) index.owners.push_back(owner);
+    if (i == 0 || !SameText(t + all[distinct - 1], t + all[i])) {
+      all[distinct++] = all[i];
+      if (nulInside) owners.push_back(owner);
       kept = owner;
     } else if (owner < kept) {
-      index.suffixes.back() = all[i];
-      if (nulInside) index.owners.back() = owner;
+      all[distinct - 1] = all[i];
+      if (nulInside) owners.back() = owner;
       kept = owner;
     }
   }
+  index.suffixes.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(distinct));
+  if (nulInside) index.owners = std::move(owners);
   std::vector<std::uint32_t>().swap(all);
 
   constexpr std::size_t B = NameIndex::kBlock;

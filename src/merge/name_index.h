@@ -19,7 +19,8 @@
 struct NameIndex {
   // The upper-cased names one after another, each followed by a NUL and its
   // number in two bytes, low byte first. No name from a folder holds a NUL;
-  // one that did would end a suffix as the end of its name does.
+  // one that did would end a suffix as the end of its name does. Eight NULs
+  // end the text.
   std::string text;
   std::vector<std::uint32_t> ends;  // [i] = where name i+1 begins in `text`; [0] = 0
   // The distinct suffixes sorted by their bytes: where each begins in

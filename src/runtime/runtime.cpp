@@ -527,7 +527,10 @@ std::string FailureText(int number) {
 }
 
 void ConsoleLine(const std::string& text) {
-  dos::Host().ConsoleWrite(text + "\n");
+  // One line's room kept from line to line.
+  thread_local std::string line;
+  line.assign(text).push_back('\n');
+  dos::Host().ConsoleWrite(line);
   CheckStopKey();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
@@ -87,11 +88,13 @@ class SearchTest : public ::testing::Test {
     dos::Host().Reset();
   }
 
-  // Every name the pattern finds, sorted (the host's order is its own).
-  static std::vector<std::string> Names(const std::string& pattern) {
+  // Every name the pattern finds, sorted (the host's order is its own); by
+  // a search for the names alone when `namesOnly`.
+  static std::vector<std::string> Names(const std::string& pattern, bool namesOnly = false) {
     std::vector<std::string> names;
     std::string name;
-    for (std::int16_t r = FindFirstEntry(pattern, name); r == 0; r = FindNextEntry(name)) {
+    std::int16_t r = namesOnly ? FindFirstName(pattern, name) : FindFirstEntry(pattern, name);
+    for (; r == 0; r = FindNextEntry(name)) {
       names.push_back(name);
       if (names.size() > 100) {
         ADD_FAILURE() << "search does not end";
@@ -289,6 +292,31 @@ TEST_F(SearchTest, PipesAreNoFiles) {
   File("A.IFF");
   ASSERT_EQ(mkfifo((dir / "pipe.iff").c_str(), 0600), 0);
   EXPECT_EQ(Names("*.IFF"), (std::vector<std::string>{"A.IFF"}));
+}
+
+// A search for the names alone takes the kind of an entry from the
+// listing where it can, and asks the host about the rest: it finds what the
+// whole search finds, and leaves the time stamp's texts alone.
+TEST_F(SearchTest, NamesAloneFindWhatTheWholeSearchFinds) {
+  File("A.IFF");
+  File("B.IFF", Utc(2001, 2, 3, 4, 5, 6));
+  File("target.txt");
+  MakeDirs(dir / "SUB.IFF");
+  ASSERT_EQ(mkfifo((dir / "pipe.iff").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("target.txt", (dir / "LINK.IFF").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (dir / "GONE.IFF").c_str()), 0);
+  ASSERT_EQ(symlink("SUB.IFF", (dir / "TOSUB.IFF").c_str()), 0);
+  const std::vector<std::string> whole = Names("*.IFF");
+  EXPECT_EQ(whole, (std::vector<std::string>{"A.IFF", "B.IFF", "LINK.IFF", "SUB.IFF", "TOSUB.IFF"}));
+  FoundTime = "kept";
+  FoundDate = "kept too";
+  EXPECT_EQ(Names("*.IFF", true), whole);
+  EXPECT_EQ(FoundTime, "kept");
+  EXPECT_EQ(FoundDate, "kept too");
+  // A whole search after it gives the time stamps again.
+  EXPECT_EQ(Names("B.IFF"), (std::vector<std::string>{"B.IFF"}));
+  EXPECT_EQ(FoundDate, "2001/02/03");
+  EXPECT_EQ(FoundTime, "04:05:06");
 }
 
 TEST_F(SearchTest, TransferAreaRecordedAndRestored) {

@@ -30,6 +30,10 @@ TEST(DescriptionLineTest, LineEndsAndPastTheEnd) {
       {"only NUL left is an empty line", std::string("A\r\n\0", 4), {"A", ""}},
       {"double-byte text", "\x83\x65\x83\x4C\x83\x58\x83\x67\r\n\x90\xE0\x96\xBE", {"\x83\x65\x83\x4C\x83\x58\x83\x67", "\x90\xE0\x96\xBE"}},
       {"empty file", "", {}},
+      // Lines longer than the read-ahead, a CR LF and an LF CR across its end.
+      {"CR LF across the read-ahead", std::string(65535, 'x') + "\r\nB", {std::string(65535, 'x'), "B"}},
+      {"LF CR across the read-ahead", std::string(65535, 'x') + "\n\rB\r", {std::string(65535, 'x') + "\n\rB"}},
+      {"line of 200,000 bytes", std::string(200000, 'y') + "\r\n", {std::string(200000, 'y')}},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
