@@ -48,6 +48,21 @@ bool SameFoldedAscii(std::string_view host, const std::string& key) {
   return true;
 }
 
+// Whether two host folders are the same, compared from their ends: the
+// folders a run passes share their beginnings and most often differ in
+// their last bytes.
+bool SameFolder(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n >= 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + n - 8, 8);
+    std::memcpy(&y, b.data() + n - 8, 8);
+    if (x != y) return false;
+  }
+  return std::memcmp(a.data(), b.data(), n) == 0;
+}
+
 std::uint64_t FoldedHash(std::string_view name) {
   std::uint64_t h = 1469598103934665603ULL;  // FNV-1a, then mixed so the low bits hold all
   for (unsigned char c : name) h = (h ^ Up(c)) * 1099511628211ULL;
@@ -123,7 +138,7 @@ void HostFolders::PutFirst(Listing& l) {
 
 Listing& HostFolders::ListingOf(const std::string& folder) {
   // Most asks are of the folder asked last.
-  if (newest_ && newest_->folder == folder) return *newest_;
+  if (newest_ && SameFolder(newest_->folder, folder)) return *newest_;
   auto it = listings_.find(folder);
   if (it != listings_.end()) {
     Listing& l = *it->second;
@@ -215,9 +230,11 @@ void HostFolders::Read(Listing& l) {
             l.slots.capacity() * sizeof(Listing::Slot) + 128;
 }
 
+// Looked for from the folder kept open last: most often the one asked for.
 int HostFolders::OpenFolderOf(std::string_view folder) const {
-  for (const OpenFolder& f : openFolders_) {
-    if (f.fd >= 0 && f.path == folder) return f.fd;
+  for (std::size_t k = 1; k <= kOpenFolders; ++k) {
+    const OpenFolder& f = openFolders_[(nextOpen_ + kOpenFolders - k) % kOpenFolders];
+    if (f.fd >= 0 && SameFolder(f.path, folder)) return f.fd;
   }
   return -1;
 }
@@ -226,7 +243,7 @@ int HostFolders::OpenFolderOf(std::string_view folder) const {
 void HostFolders::KeepFolderOpen(const std::string& folder, int fd) {
   OpenFolder* slot = nullptr;
   for (OpenFolder& f : openFolders_) {
-    if (f.fd >= 0 && f.path == folder) slot = &f;
+    if (f.fd >= 0 && SameFolder(f.path, folder)) slot = &f;
   }
   if (!slot) {
     slot = &openFolders_[nextOpen_];
