@@ -139,7 +139,8 @@ void HostFolders::PutFirst(Listing& l) {
 Listing& HostFolders::ListingOf(const std::string& folder) {
   // Most asks are of the folder asked last.
   if (newest_ && SameFolder(newest_->folder, folder)) return *newest_;
-  auto it = listings_.find(folder);
+  const FolderKey key = KeyOf(folder);
+  auto it = listings_.find(key);
   if (it != listings_.end()) {
     Listing& l = *it->second;
     Unlink(l);
@@ -159,7 +160,8 @@ Listing& HostFolders::ListingOf(const std::string& folder) {
   Listing& l = *made;
   l.folder = folder;
   Read(l);
-  listings_.emplace(std::string_view(l.folder), std::move(made));
+  l.key = key.hash;
+  listings_.emplace(FolderKey{l.folder, key.hash}, std::move(made));
   PutFirst(l);
   listingBytes_ += l.bytes;
   // The new listing stands first in the order of use and is never one let go.
@@ -168,7 +170,8 @@ Listing& HostFolders::ListingOf(const std::string& folder) {
 }
 
 std::shared_ptr<const Listing> HostFolders::SharedListingOf(const std::string& folder) {
-  return listings_.find(ListingOf(folder).folder)->second;
+  const Listing& l = ListingOf(folder);
+  return listings_.find(FolderKey{l.folder, l.key})->second;
 }
 
 void HostFolders::Read(Listing& l) {
@@ -275,14 +278,14 @@ int HostFolders::OpenHostFolder(const std::string& folder) const {
 }
 
 void HostFolders::LetGo(const std::string& folder) {
-  auto it = listings_.find(folder);
+  auto it = listings_.find(KeyOf(folder));
   if (it != listings_.end()) LetGo(*it->second);
 }
 
 void HostFolders::LetGo(Listing& l) {
   listingBytes_ -= l.bytes;
   Unlink(l);
-  const auto it = listings_.find(std::string_view(l.folder));
+  const auto it = listings_.find(FolderKey{l.folder, l.key});
   std::shared_ptr<Listing> gone = std::move(it->second);
   listings_.erase(it);
   // A small listing nobody else holds is kept for its room: the next folder
