@@ -88,7 +88,9 @@ Measure RunReport(const std::string& devazu, const std::string& base, const Driv
 
 // The root alone shows the memory the run needs apart from the folders; then
 // 5 and 10 folders in the root. The reference (ref_drive) writes the same
-// report beside the drive, and the two take turns.
+// report beside the drive, and the two take turns, best of five each: on a
+// shared machine three runs of each were often not enough to find a quiet
+// moment for both.
 int main(int argc, char** argv) {
   const std::string devazu = DevazuPath(argc, argv);
   const std::string reference = SiblingProgram(argv[0], "ref_drive");
@@ -100,7 +102,7 @@ int main(int argc, char** argv) {
     const std::string refReport = base + "/ref_T.txt";
     Measure program, ref;
     program.seconds = ref.seconds = 1e30;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
       std::remove((drive.root + "/DEVAZU_T.txt").c_str());
       std::remove(refReport.c_str());
       KeepBest(program, RunReport(devazu, base, drive));

@@ -10,8 +10,8 @@
 
 namespace {
 
-// The joined path without its leading ASCII and full-width spaces.
-std::string WithoutLeadingBlanks(const std::string& text) {
+// Takes the leading ASCII and full-width spaces off the joined path.
+void DropLeadingBlanks(std::string& text) {
   std::size_t i = 0;
   for (;;) {
     if (i < text.size() && text[i] == ' ') {
@@ -22,7 +22,7 @@ std::string WithoutLeadingBlanks(const std::string& text) {
       break;
     }
   }
-  return text.substr(i);
+  text.erase(0, i);
 }
 
 // An unmapped drive makes every open on it fail with 71, so its files count
@@ -60,6 +60,8 @@ void CheckCatalogue(RunContext& run, const std::string& fileName) {
   static const std::string kTitleLabel = dos::Sjis("Title ：");
   static const std::string kMissing =
       dos::Sjis("見つかりません！！...........................................");
+  static const std::string kMissingLine = kMissing + "\n";
+  static const std::string kEmptyLine = "\n";
 
   std::string fileSpec = fileName;
   std::string stem;
@@ -111,19 +113,24 @@ void CheckCatalogue(RunContext& run, const std::string& fileName) {
   // is checked with the texts it has (the texts not reached stay empty).
   std::string texts[6];
   std::string tail;
+  // The path and the console line of an entry, their room kept from entry
+  // to entry.
+  std::string path, shown;
   for (;;) {
     if (!run.ReadUntil(list, '\n', texts[0])) break;
     for (int i = 1; i < 6; ++i) run.ReadUntil(list, '\n', texts[i]);
     run.ReadBytes(list, 10, tail);
 
-    const std::string path = WithoutLeadingBlanks(texts[0] + texts[2] + texts[3]);
-    ConsoleLine(path);
+    path.assign(texts[0]).append(texts[2]).append(texts[3]);
+    DropLeadingBlanks(path);
+    shown.assign(path).append(1, '\n');
+    ConsoleText(shown);
 
     // Only whether the file is there counts: it is looked for, not opened.
     const int failure = run.LocateFile(path);
     if (failure == dos::kFileNotFound || failure == dos::kPathNotFound) {
-      ConsoleLine(kMissing);
-      ConsoleLine(std::string());
+      ConsoleText(kMissingLine);
+      ConsoleText(kEmptyLine);
       run.WriteReportLine(report, path);
       run.WriteReportLine(report, texts[5]);
       run.WriteReportLine(report, std::string());

@@ -10,6 +10,11 @@
 
 DifHeader ReadDifHeader(RunContext& run, FileNumber file) {
   DifHeader h;
+  ReadDifHeader(run, file, h);
+  return h;
+}
+
+void ReadDifHeader(RunContext& run, FileNumber file, DifHeader& h) {
   // Taken at once when the bytes read ahead hold the whole header.
   const std::string_view ahead = run.BufferedBytes(file);
   if (ahead.size() >= 107) {
@@ -17,12 +22,11 @@ DifHeader ReadDifHeader(RunContext& run, FileNumber file) {
     h.HeaderWord.assign(ahead.data() + 25, 2);
     h.FolderTitle.assign(ahead.data() + 27, 80);
     run.SkipBytes(file, 107);
-    return h;
+    return;
   }
   run.ReadBytes(file, 25, h.HeaderBlock);
   run.ReadBytes(file, 2, h.HeaderWord);
   run.ReadBytes(file, 80, h.FolderTitle);
-  return h;
 }
 
 namespace {
@@ -285,3 +289,7 @@ std::string AttributeColumn(std::uint8_t flag) {
 }
 
 std::string FolderTitleText(const DifHeader& h) { return TextBefore(h.FolderTitle, std::string(1, '\0')); }
+
+void FolderTitleText(const DifHeader& h, std::string& title) {
+  title.assign(h.FolderTitle, 0, BytesBefore(h.FolderTitle, '\0'));
+}

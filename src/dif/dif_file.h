@@ -90,6 +90,8 @@ inline bool IsListed(std::uint8_t kindByte) { return kindByte == 3 || kindByte =
 
 // Reads 25, 2 and 80 bytes; a shorter file gives shorter fields.
 DifHeader ReadDifHeader(RunContext& run, FileNumber file);
+// The same into `header`, whose room is kept.
+void ReadDifHeader(RunContext& run, FileNumber file, DifHeader& header);
 void WriteDifHeader(RunContext& run, FileNumber file, const DifHeader& header);
 // A record left as it was read goes out as the bytes it was read from.
 void WriteDifRecord(RunContext& run, FileNumber file, const DifRecord& record);
@@ -108,3 +110,4 @@ inline void PutAttributeColumn(std::uint8_t flag, char* column) {
 
 // The folder title as the reports show it: FolderTitle up to its first NUL.
 std::string FolderTitleText(const DifHeader& header);
+void FolderTitleText(const DifHeader& header, std::string& title);

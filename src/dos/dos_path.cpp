@@ -1,21 +1,47 @@
 #include "dos/dos_path.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "dos/cp932.h"
 #include "dos/platform.h"
 
 namespace dos {
+
+namespace {
+
+// Whether none of the eight bytes at `at` is a separator or a byte of 0x80
+// or above: then none of them is a lead byte or ends a component.
+bool PlainBytes(const char* at) {
+  constexpr std::uint64_t kEach = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = kEach * 0x80;
+  std::uint64_t w;
+  std::memcpy(&w, at, 8);
+  auto zeroByte = [](std::uint64_t x) { return (x - kEach) & ~x & kHigh; };
+  return ((w & kHigh) | zeroByte(w ^ (kEach * '\\')) | zeroByte(w ^ (kEach * '/'))) == 0;
+}
+
+}  // namespace
+
 int ParseDosPath(const std::string& text, DosPath& path) {
-  // The components' room is kept: a caller that parses many paths reuses it.
+  // The components' room is kept: a caller that parses many paths reuses
+  // the texts of the last one.
   path.inHostTemp = false;
   path.drive = 0;
   path.fromRoot = false;
-  path.components.clear();
-  if (text.empty() || text.find('\0') != std::string::npos) return kBadName;
+  std::vector<std::string>& parts = path.components;
+  if (text.empty() || text.find('\0') != std::string::npos) {
+    parts.clear();
+    return kBadName;
+  }
   std::size_t i = 0;
   if (text[0] == kHostMark) {
     path.inHostTemp = true;
     i = 1;
-    if (i == text.size()) return kOk;  // the folder itself
+    if (i == text.size()) {
+      parts.clear();
+      return kOk;  // the folder itself
+    }
   }
   unsigned char first = text[i];
   if (i == 0 && text.size() >= 2 && text[1] == ':' &&
@@ -30,24 +56,41 @@ int ParseDosPath(const std::string& text, DosPath& path) {
   if (i == text.size()) {
     // "X:" names the folder itself; "X:\" ends in a separator, so its last
     // component is empty.
-    if (path.fromRoot) path.components.emplace_back();
+    parts.clear();
+    if (path.fromRoot) parts.emplace_back();
     return kOk;
   }
   // A component is the bytes between two separators, a double-byte
   // character taken whole.
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+  std::size_t count = 0;
+  auto take = [&](std::size_t from, std::size_t to) {
+    if (count < parts.size()) {
+      parts[count].assign(p + from, to - from);
+    } else {
+      parts.emplace_back(p + from, to - from);
+    }
+    ++count;
+  };
   std::size_t start = i;
-  while (i < text.size()) {
-    const unsigned char c = text[i];
-    if (IsLeadByte(c) && i + 1 < text.size()) {
+  while (i < n) {
+    if (i + 8 <= n && PlainBytes(p + i)) {
+      i += 8;
+      continue;
+    }
+    const unsigned char c = p[i];
+    if (IsLeadByte(c) && i + 1 < n) {
       i += 2;
     } else if (c == '\\' || c == '/') {
-      path.components.emplace_back(text, start, i - start);
+      take(start, i);
       start = ++i;
     } else {
       ++i;
     }
   }
-  path.components.emplace_back(text, start, text.size() - start);
+  take(start, n);
+  parts.resize(count);
   return kOk;
 }
 

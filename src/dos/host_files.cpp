@@ -55,7 +55,7 @@ std::string UniquePart() {
 }  // namespace
 
 int HostFiles::Open(const std::string& path, OpenMode mode, int& handle) {
-  Target t;
+  Target& t = opened_;
   bool writing = mode == OpenMode::kWrite || mode == OpenMode::kCreateNew;
   int rc = names_.ResolveTarget(path, writing, t);
   if (rc != kOk) return rc;
@@ -108,7 +108,7 @@ int HostFiles::Open(const std::string& path, OpenMode mode, int& handle) {
 // an entry of unknown kind) is asked of the host, since one that leads
 // nowhere is missing.
 int HostFiles::Locate(const std::string& path) {
-  Target t;
+  Target& t = opened_;
   const int rc = names_.ResolveTarget(path, false, t);
   if (rc != kOk) return rc;
   if (t.isFolder) return kAccess;
@@ -121,9 +121,9 @@ int HostFiles::Locate(const std::string& path) {
 
 int HostFiles::Read(int handle, char* buffer, std::size_t n, std::size_t& got) {
   got = 0;
-  auto it = files_.find(handle);
-  if (it == files_.end()) return kBadName;
-  OpenHostFile& f = it->second;
+  OpenHostFile* const it = Find(handle);
+  if (!it) return kBadName;
+  OpenHostFile& f = *it;
   while (got < n && f.position < f.size) {
     ssize_t r = ::read(f.fd, buffer + got, n - got);
     if (r < 0) {
@@ -138,11 +138,11 @@ int HostFiles::Read(int handle, char* buffer, std::size_t n, std::size_t& got) {
 }
 
 int HostFiles::Write(int handle, const char* data, std::size_t n) {
-  auto it = files_.find(handle);
-  if (it == files_.end()) return kBadName;
+  OpenHostFile* const it = Find(handle);
+  if (!it) return kBadName;
   std::size_t done = 0;
   while (done < n) {
-    ssize_t w = ::write(it->second.fd, data + done, n - done);
+    ssize_t w = ::write(it->fd, data + done, n - done);
     if (w < 0) {
       if (errno == EINTR) continue;
       return WriteFailure(errno);
@@ -153,31 +153,32 @@ int HostFiles::Write(int handle, const char* data, std::size_t n) {
 }
 
 int HostFiles::Seek(int handle, std::uint64_t offset) {
-  auto it = files_.find(handle);
-  if (it == files_.end()) return kBadName;
-  if (::lseek(it->second.fd, static_cast<off_t>(offset), SEEK_SET) < 0) return kDeviceIo;
-  it->second.position = offset;
+  OpenHostFile* const it = Find(handle);
+  if (!it) return kBadName;
+  if (::lseek(it->fd, static_cast<off_t>(offset), SEEK_SET) < 0) return kDeviceIo;
+  it->position = offset;
   return kOk;
 }
 
 int HostFiles::Sync(int handle) {
-  auto it = files_.find(handle);
-  if (it == files_.end()) return kBadName;
-  if (::fsync(it->second.fd) != 0 && errno != EINVAL && errno != EROFS) return WriteFailure(errno);
+  OpenHostFile* const it = Find(handle);
+  if (!it) return kBadName;
+  if (::fsync(it->fd) != 0 && errno != EINVAL && errno != EROFS) return WriteFailure(errno);
   return kOk;
 }
 
 int HostFiles::Close(int handle) {
-  auto it = files_.find(handle);
-  if (it == files_.end()) return kBadName;
-  int fd = it->second.fd;
-  files_.erase(it);
+  OpenHostFile* const it = Find(handle);
+  if (!it) return kBadName;
+  int fd = it->fd;
+  *it = files_.back();
+  files_.pop_back();
   if (::close(fd) != 0 && errno != EINTR) return WriteFailure(errno);
   return kOk;
 }
 
 void HostFiles::CloseAll() {
-  for (auto& [handle, file] : files_) ::close(file.fd);
+  for (const OpenHostFile& file : files_) ::close(file.fd);
   files_.clear();
 }
 
@@ -313,10 +314,10 @@ int HostFiles::Identify(const std::string& path, FileIdentity& identity) {
 }
 
 int HostFiles::IdentifyOpen(int handle, FileIdentity& identity) {
-  auto it = files_.find(handle);
-  if (it == files_.end()) return kBadName;
+  OpenHostFile* const it = Find(handle);
+  if (!it) return kBadName;
   struct stat st {};
-  if (::fstat(it->second.fd, &st) != 0) return ReadFailure(errno);
+  if (::fstat(it->fd, &st) != 0) return ReadFailure(errno);
   identity = IdentityOf(st);
   return kOk;
 }
@@ -350,10 +351,17 @@ void HostFiles::Reset() {
   locks_.clear();
 }
 
-int HostFiles::Keep(const OpenHostFile& file) {
-  const int handle = nextHandle_++;
-  files_[handle] = file;
-  return handle;
+int HostFiles::Keep(OpenHostFile file) {
+  file.handle = nextHandle_++;
+  files_.push_back(file);
+  return file.handle;
+}
+
+HostFiles::OpenHostFile* HostFiles::Find(int handle) {
+  for (OpenHostFile& f : files_) {
+    if (f.handle == handle) return &f;
+  }
+  return nullptr;
 }
 
 }  // namespace dos

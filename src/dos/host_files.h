@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -46,12 +45,16 @@ class HostFiles {
     int fd = -1;
     std::uint64_t size = UINT64_MAX;  // reading: the size at the open
     std::uint64_t position = 0;       // reading: the bytes read so far
+    int handle = 0;
   };
-  int Keep(const OpenHostFile& file);
+  int Keep(OpenHostFile file);
+  OpenHostFile* Find(int handle);
   int ResolveMove(const std::string& from, const std::string& to, Target& a, Target& b);
 
   HostNames& names_;
-  std::map<int, OpenHostFile> files_;
+  Target opened_;  // where the last open or look led, its room kept for the next
+  // The files open, a few at a time: looked through, in no order.
+  std::vector<OpenHostFile> files_;
   std::vector<int> locks_;  // folder locks held for the run
   int nextHandle_ = 1;
 };

@@ -48,6 +48,21 @@ bool SameFoldedAscii(std::string_view host, const std::string& key) {
   return true;
 }
 
+// Whether two host folders are the same, compared from their ends: the
+// folders a run passes share their beginnings and most often differ in
+// their last bytes.
+bool SameFolder(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n >= 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + n - 8, 8);
+    std::memcpy(&y, b.data() + n - 8, 8);
+    if (x != y) return false;
+  }
+  return std::memcmp(a.data(), b.data(), n) == 0;
+}
+
 std::uint64_t FoldedHash(std::string_view name) {
   std::uint64_t h = 1469598103934665603ULL;  // FNV-1a, then mixed so the low bits hold all
   for (unsigned char c : name) h = (h ^ Up(c)) * 1099511628211ULL;
@@ -100,6 +115,7 @@ ListedEntry* HostFolders::FindEntry(Listing& l, const std::string& component) {
 HostFolders::~HostFolders() { CloseFolders(); }
 
 void HostFolders::Reset() {
+  spare_.reset();
   for (auto& [folder, l] : listings_) l->newer = l->older = nullptr;
   listings_.clear();
   newest_ = oldest_ = nullptr;
@@ -122,19 +138,30 @@ void HostFolders::PutFirst(Listing& l) {
 
 Listing& HostFolders::ListingOf(const std::string& folder) {
   // Most asks are of the folder asked last.
-  if (newest_ && newest_->folder == folder) return *newest_;
-  auto it = listings_.find(folder);
+  if (newest_ && SameFolder(newest_->folder, folder)) return *newest_;
+  const FolderKey key = KeyOf(folder);
+  auto it = listings_.find(key);
   if (it != listings_.end()) {
     Listing& l = *it->second;
     Unlink(l);
     PutFirst(l);
     return l;
   }
-  auto made = std::make_shared<Listing>();
+  std::shared_ptr<Listing> made = std::move(spare_);
+  if (made) {
+    made->listable = false;
+    made->names.clear();
+    made->entries.clear();
+    made->slots.clear();
+    made->tagged = false;
+  } else {
+    made = std::make_shared<Listing>();
+  }
   Listing& l = *made;
   l.folder = folder;
   Read(l);
-  listings_.emplace(std::string_view(l.folder), std::move(made));
+  l.key = key.hash;
+  listings_.emplace(FolderKey{l.folder, key.hash}, std::move(made));
   PutFirst(l);
   listingBytes_ += l.bytes;
   // The new listing stands first in the order of use and is never one let go.
@@ -143,7 +170,8 @@ Listing& HostFolders::ListingOf(const std::string& folder) {
 }
 
 std::shared_ptr<const Listing> HostFolders::SharedListingOf(const std::string& folder) {
-  return listings_.find(ListingOf(folder).folder)->second;
+  const Listing& l = ListingOf(folder);
+  return listings_.find(FolderKey{l.folder, l.key})->second;
 }
 
 void HostFolders::Read(Listing& l) {
@@ -156,6 +184,18 @@ void HostFolders::Read(Listing& l) {
     for (;;) {
       const ssize_t got = getdents64(dir, buffer, sizeof buffer);
       if (got <= 0) break;
+      if (l.entries.empty()) {
+        // The first batch is most often the whole folder: room for it at once.
+        std::size_t count = 0, bytes = 0;
+        for (ssize_t at = 0; at < got;) {
+          const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+          at += d->d_reclen;
+          ++count;
+          bytes += std::strlen(d->d_name);
+        }
+        l.entries.reserve(count);
+        l.names.reserve(bytes);
+      }
       for (ssize_t at = 0; at < got;) {
         const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
         at += d->d_reclen;
@@ -174,8 +214,9 @@ void HostFolders::Read(Listing& l) {
     }
     KeepFolderOpen(l.folder, dir);
   }
-  l.names.shrink_to_fit();
-  l.entries.shrink_to_fit();
+  // Room well past what is held goes back (a big folder read in batches).
+  if (l.names.capacity() > l.names.size() * 2 + 1024) l.names.shrink_to_fit();
+  if (l.entries.capacity() > l.entries.size() * 2 + 64) l.entries.shrink_to_fit();
   if (l.entries.size() > kIndexedListing) {
     l.slots.assign(std::bit_ceil(l.entries.size() + l.entries.size() / 2), Listing::Slot{});
     const std::size_t mask = l.slots.size() - 1;
@@ -192,9 +233,11 @@ void HostFolders::Read(Listing& l) {
             l.slots.capacity() * sizeof(Listing::Slot) + 128;
 }
 
+// Looked for from the folder kept open last: most often the one asked for.
 int HostFolders::OpenFolderOf(std::string_view folder) const {
-  for (const OpenFolder& f : openFolders_) {
-    if (f.fd >= 0 && f.path == folder) return f.fd;
+  for (std::size_t k = 1; k <= kOpenFolders; ++k) {
+    const OpenFolder& f = openFolders_[(nextOpen_ + kOpenFolders - k) % kOpenFolders];
+    if (f.fd >= 0 && SameFolder(f.path, folder)) return f.fd;
   }
   return -1;
 }
@@ -203,7 +246,7 @@ int HostFolders::OpenFolderOf(std::string_view folder) const {
 void HostFolders::KeepFolderOpen(const std::string& folder, int fd) {
   OpenFolder* slot = nullptr;
   for (OpenFolder& f : openFolders_) {
-    if (f.fd >= 0 && f.path == folder) slot = &f;
+    if (f.fd >= 0 && SameFolder(f.path, folder)) slot = &f;
   }
   if (!slot) {
     slot = &openFolders_[nextOpen_];
@@ -235,14 +278,19 @@ int HostFolders::OpenHostFolder(const std::string& folder) const {
 }
 
 void HostFolders::LetGo(const std::string& folder) {
-  auto it = listings_.find(folder);
+  auto it = listings_.find(KeyOf(folder));
   if (it != listings_.end()) LetGo(*it->second);
 }
 
 void HostFolders::LetGo(Listing& l) {
   listingBytes_ -= l.bytes;
   Unlink(l);
-  listings_.erase(listings_.find(std::string_view(l.folder)));  // l may be gone now
+  const auto it = listings_.find(FolderKey{l.folder, l.key});
+  std::shared_ptr<Listing> gone = std::move(it->second);
+  listings_.erase(it);
+  // A small listing nobody else holds is kept for its room: the next folder
+  // read into it allocates nothing.
+  if (gone.use_count() == 1 && gone->bytes <= kSpareBytes) spare_ = std::move(gone);
 }
 
 }  // namespace dos

@@ -42,6 +42,7 @@ struct Listing {
   std::vector<Slot> slots;  // empty, or a power of two long
   bool tagged = false;      // the slots hold tags
   std::size_t bytes = 0;    // what the listing holds, for the cache's bound
+  std::size_t key = 0;      // the hash of `folder` the cache keeps it by
   // Its place in the cache's order of use; both null once it is let go.
   Listing* newer = nullptr;
   Listing* older = nullptr;
@@ -95,8 +96,20 @@ class HostFolders {
   void CloseFolders();
   int OpenHostFolder(const std::string& folder) const;
 
-  // Keyed by each listing's own `folder`.
-  std::unordered_map<std::string_view, std::shared_ptr<Listing>> listings_;
+  // Keyed by each listing's own `folder`, with its hash worked out once.
+  struct FolderKey {
+    std::string_view folder;
+    std::size_t hash;
+    bool operator==(const FolderKey& other) const { return hash == other.hash && folder == other.folder; }
+  };
+  struct KeyHash {
+    std::size_t operator()(const FolderKey& key) const noexcept { return key.hash; }
+  };
+  static FolderKey KeyOf(std::string_view folder) { return {folder, std::hash<std::string_view>{}(folder)}; }
+  std::unordered_map<FolderKey, std::shared_ptr<Listing>, KeyHash> listings_;
+  // A listing let go, kept for its room while it is small.
+  static constexpr std::size_t kSpareBytes = 16 * 1024;
+  std::shared_ptr<Listing> spare_;
   Listing* newest_ = nullptr;  // the order of use, the one used last first
   Listing* oldest_ = nullptr;
   std::size_t listingBytes_ = 0;

@@ -148,6 +148,9 @@ int HostNames::ResolveFolder(const DosPath& p, std::size_t count, std::string& f
 }
 
 int HostNames::ResolveTarget(const std::string& path, bool creating, Target& t) {
+  // A target used before keeps the room of its texts.
+  t.exists = t.isFolder = t.isRegular = false;
+  t.name.clear();
   DosPath& p = parsed_;
   int rc = ParseDosPath(path, p);
   if (rc != kOk) return rc;

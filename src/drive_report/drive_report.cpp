@@ -13,13 +13,24 @@ namespace {
 constexpr std::size_t kHeadingCut = 60;
 constexpr std::size_t kTitleCut = 60;
 
+// The texts a section is put together in, their room kept from folder to
+// folder.
+struct SectionRoom {
+  DifHeader header;
+  std::string line;
+};
+
 // One folder's section: heading, column header, a line per listed record,
 // the record count and an empty line. The heading also goes to the console.
-void WriteSection(RunContext& run, FileNumber report, FileNumber dif, bool shortVariant) {
-  run.WorkTitle = FolderTitleText(ReadDifHeader(run, dif));
+void WriteSection(RunContext& run, FileNumber report, FileNumber dif, bool shortVariant, SectionRoom& room) {
+  ReadDifHeader(run, dif, room.header);
+  FolderTitleText(room.header, run.WorkTitle);
 
-  run.WriteReportLine(report, "Directory>" + run.WorkTitle.substr(0, kHeadingCut));
-  ConsoleLine("Directory>" + run.WorkTitle);
+  std::string& line = room.line;
+  line.assign("Directory>").append(run.WorkTitle, 0, kHeadingCut);
+  run.WriteReportLine(report, line);
+  line.assign("Directory>").append(run.WorkTitle).append(1, '\n');
+  ConsoleText(line);
   WriteFolderTable(run, report, dif, TableLayout{shortVariant, kTitleCut, Tabs::kKept});
   run.WriteReportLine(report, "");
   run.CloseFile(dif);
@@ -40,9 +51,11 @@ void ReportDrive(RunContext& run, char drive, bool shortVariant) {
   FileNumber report = run.OpenReport(tree.root + "DEVAZU_T.txt").file;
 
   static const std::string notOnDrive = dos::Sjis(" はこのドライブのフォルダではないので読みません。");
+  std::string folder, difPath;
+  SectionRoom room;
   do {
-    std::string folder = ReadFolderText(run, list);
-    folder = NormalizeFolderName(folder, 2);
+    ReadFolderText(run, list, folder);
+    NormalizeFolderNameInPlace(folder, 2);
     if (!FolderOnDrive(folder, tree.root)) {
       // A tree name holding a comma, a quote or a line end has split its
       // line: the pieces name no folder of this drive.
@@ -50,8 +63,9 @@ void ReportDrive(RunContext& run, char drive, bool shortVariant) {
       continue;
     }
     // A folder without a catalogue that can be opened is passed over.
-    FileNumber dif = run.OpenFile(folder + "koru.dif", dos::OpenMode::kReadBinary).file;
-    if (dif != 0) WriteSection(run, report, dif, shortVariant);
+    difPath.assign(folder).append("koru.dif");
+    FileNumber dif = run.OpenFile(difPath, dos::OpenMode::kReadBinary).file;
+    if (dif != 0) WriteSection(run, report, dif, shortVariant, room);
   } while (!run.AtEnd(list));
 
   run.CommitReport(report);

@@ -20,3 +20,13 @@ std::string NormalizeFolderName(std::string& text, int mode) {
   }
   return text;
 }
+
+void NormalizeFolderNameInPlace(std::string& text, int mode) {
+  UpperCaseText(text);
+  const bool endsInBackslash = !text.empty() && text.back() == '\\';
+  if ((mode == 1 && !endsInBackslash) || (mode == 2 && text.size() >= 4 && !endsInBackslash)) {
+    text += '\\';
+  } else if (mode == 3 && text.size() != 3 && endsInBackslash) {
+    text.pop_back();
+  }
+}

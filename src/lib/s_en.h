@@ -11,3 +11,5 @@
 // Any other mode returns the upper-cased text. Only the last byte is looked
 // at, so a double-byte character ending in 0x5C counts as a backslash.
 std::string NormalizeFolderName(std::string& text, int mode);
+// The same text left in `text` itself.
+void NormalizeFolderNameInPlace(std::string& text, int mode);

@@ -1,6 +1,7 @@
 #include "lib/s_str.h"
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -26,29 +27,53 @@ constexpr unsigned char kFullWidthUpperA = 0x60;  // 0x8260..0x8279
 constexpr unsigned char kFullWidthLowerA = 0x81;  // 0x8281..0x829A
 constexpr unsigned char kLetters = 26;
 
+// Eight bytes below 0x80 at a time: those of the ASCII letters from
+// `first` to first + 25 get their 0x20 bit flipped.
+template <unsigned char first>
+bool FlipLetters(char* at) {
+  constexpr std::uint64_t kEach = 0x0101010101010101ULL;
+  std::uint64_t w;
+  std::memcpy(&w, at, 8);
+  if ((w & (kEach * 0x80)) != 0) return false;
+  // No byte carries into the next: each stays below 0x100.
+  const std::uint64_t from = w + kEach * (0x80 - first);
+  const std::uint64_t past = w + kEach * (0x80 - first - 26);
+  w ^= ((from & ~past) & (kEach * 0x80)) >> 2;
+  std::memcpy(at, &w, 8);
+  return true;
+}
+
 // Walks the text by characters and lets `single` change single-byte
 // characters and `full` the second byte of 0x82 characters.
-template <typename Single, typename Full>
+template <unsigned char first, typename Single, typename Full>
 void MapCase(std::string& text, Single single, Full full) {
+  // The bytes are walked through a pointer of their own: a byte written is
+  // never taken for the text's length.
+  char* const p = text.data();
+  const std::size_t n = text.size();
   std::size_t i = 0;
-  while (i < text.size()) {
+  while (i < n) {
+    if (i + 8 <= n && FlipLetters<first>(p + i)) {
+      i += 8;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(p[i]);
     // A byte below 0x80 is a character of its own.
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      text[i] = static_cast<char>(single(static_cast<unsigned char>(text[i])));
+    if (c < 0x80) {
+      p[i] = static_cast<char>(single(c));
       ++i;
       continue;
     }
-    const std::size_t length = CharLength(text, i);
-    if (length == 2) {
-      if (static_cast<unsigned char>(text[i]) == kFullWidthLead) {
-        text[i + 1] = static_cast<char>(full(static_cast<unsigned char>(text[i + 1])));
-      }
-    } else if (!IsLeadByte(static_cast<unsigned char>(text[i]))) {
-      text[i] = static_cast<char>(single(static_cast<unsigned char>(text[i])));
+    if (IsLeadByte(c) && i + 1 < n) {
+      if (c == kFullWidthLead) p[i + 1] = static_cast<char>(full(static_cast<unsigned char>(p[i + 1])));
+      i += 2;
+      continue;
     }
-    i += length;
+    if (!IsLeadByte(c)) p[i] = static_cast<char>(single(c));
+    ++i;
   }
 }
+
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -90,7 +115,34 @@ std::string RemoveChar(const std::string& text, const std::string& ch) {
   return result;
 }
 
+namespace {
+
+// True when a character begins at byte k (0 < k < size) of a text walked by
+// characters from its start: the run of possible lead bytes just before k
+// pairs up from its first byte, since any other byte ends a character.
+bool CharacterStartsAt(const char* p, std::size_t k) {
+  std::size_t j = k;
+  while (j > 0 && IsLeadByte(static_cast<unsigned char>(p[j - 1]))) --j;
+  return (k - j) % 2 == 0;
+}
+
+}  // namespace
+
+std::size_t BytesBefore(std::string_view text, char byte) {
+  // Each hit is taken when a character begins there.
+  const char* const p = text.data();
+  for (std::size_t from = 0; from < text.size();) {
+    const void* hit = std::memchr(p + from, byte, text.size() - from);
+    if (!hit) break;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - p);
+    if (at == 0 || CharacterStartsAt(p, at)) return at;
+    from = at + 1;
+  }
+  return text.size();
+}
+
 std::string TextBefore(const std::string& text, const std::string& ch) {
+  if (ch.size() == 1 && !IsLeadByte(static_cast<unsigned char>(ch[0]))) return text.substr(0, BytesBefore(text, ch[0]));
   const std::string_view view(text);
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t length = CharLength(text, i);
@@ -119,7 +171,7 @@ void DropLeading(std::string& text, int n) {
 }
 
 void LowerCaseText(std::string& text) {
-  MapCase(
+  MapCase<'A'>(
       text, [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; },
       [](unsigned char c) {
         return c >= kFullWidthUpperA && c < kFullWidthUpperA + kLetters
@@ -129,7 +181,7 @@ void LowerCaseText(std::string& text) {
 }
 
 void UpperCaseText(std::string& text) {
-  MapCase(
+  MapCase<'a'>(
       text, [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; },
       [](unsigned char c) {
         return c >= kFullWidthLowerA && c < kFullWidthLowerA + kLetters

@@ -22,6 +22,9 @@ std::string RemoveChar(const std::string& text, const std::string& ch);
 // The characters in front of the first character equal to `ch`, or the text
 // whole when none is.
 std::string TextBefore(const std::string& text, const std::string& ch);
+// How many bytes TextBefore(text, byte) keeps, for a byte that is no lead
+// byte.
+std::size_t BytesBefore(std::string_view text, char byte);
 
 // Both wrap around in 16 bits.
 void Increment(int16_t& n);

@@ -102,6 +102,7 @@ long WriteFolderTable(RunContext& run, FileNumber report, FileNumber dif, const 
   const long count = WriteTableLines(run, report, dif, layout);
 
   run.WriteReportLine(report, TableRule(layout.omitAttributes));
-  run.WriteReportLine(report, FooterLine(count));
+  char footer[kFooterLineRoom];
+  run.WriteReportLine(report, std::string_view(footer, PutFooterLine(footer, count)));
   return count;
 }

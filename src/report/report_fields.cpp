@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -150,9 +151,18 @@ const char* TableRule(bool omitAttributes) {
 }
 
 std::string FooterLine(long count) {
-  std::string line = "File number: ";
-  AppendCountField(line, count);
-  return line;
+  char line[kFooterLineRoom];
+  return std::string(line, PutFooterLine(line, count));
+}
+
+std::size_t PutFooterLine(char* line, long count) {
+  std::memcpy(line, "File number: ", 13);
+  char digits[20];
+  const std::size_t n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, count).ptr - digits);
+  const std::size_t pad = n < 5 ? 5 - n : 0;
+  std::memset(line + 13, ' ', pad);
+  std::memcpy(line + 13 + pad, digits, n);
+  return 13 + pad + n;
 }
 
 std::size_t PutTableLine(char* line, const DifRecord& record, bool omitAttributes,

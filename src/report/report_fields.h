@@ -45,3 +45,6 @@ std::size_t PutTableLine(char* line, const DifRecord& record, bool omitAttribute
 
 // "File number: " and the count field.
 std::string FooterLine(long count);
+// The same put at `line` (room for kFooterLineRoom bytes); gives its length.
+constexpr std::size_t kFooterLineRoom = 13 + 20;
+std::size_t PutFooterLine(char* line, long count);

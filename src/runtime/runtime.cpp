@@ -163,7 +163,7 @@ Opened RunContext::OpenFile(const std::string& path, dos::OpenMode mode) {
   const bool ok = Trap(failure, path);
   CheckStopKey();
   if (!ok) return Opened{0, failure};
-  auto f = std::make_unique<File>();
+  std::unique_ptr<File> f = NewFile();
   f->handle = handle;
   f->path = path;
   f->writing = mode == dos::OpenMode::kWrite || mode == dos::OpenMode::kCreateNew;
@@ -187,7 +187,32 @@ void RunContext::CloseFile(FileNumber& number) {
   if (f->writing && f->len > 0 && f->failure == dos::kOk) flushed = dos::Host().Write(f->handle, f->Data(), f->len);
   f->len = 0;
   const int closed = f->handle != 0 ? dos::Host().Close(f->handle) : dos::kOk;
-  Failed(*f, flushed != dos::kOk ? flushed : closed);
+  f->handle = 0;
+  const int failure = flushed != dos::kOk ? flushed : closed;
+  Failed(*f, failure);
+  Recycle(std::move(f));
+}
+
+// A file record, with the room of the last one closed when there is one: a
+// run that opens a file per folder allocates neither record nor buffer each
+// time.
+std::unique_ptr<RunContext::File> RunContext::NewFile() {
+  if (!spare_) return std::make_unique<File>();
+  std::unique_ptr<File> f = std::move(spare_);
+  f->writing = false;
+  f->pos = f->len = 0;
+  f->ended = false;
+  f->filled = 0;
+  f->reportCharset.reset();
+  f->failure = dos::kOk;
+  return f;
+}
+
+// Keeps a closed file's record and small buffer for the next open; a report
+// or a file whose buffer grew large is let go.
+void RunContext::Recycle(std::unique_ptr<File> f) {
+  if (f->report || f->size != kBufferSize) return;
+  spare_ = std::move(f);
 }
 
 int RunContext::ProbeFile(const std::string& path) {

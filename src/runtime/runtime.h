@@ -196,9 +196,12 @@ class RunContext {
   void Put(File& f, const char* data, std::size_t n);
   void PutLine(File& f, std::string_view text);
   std::unique_ptr<File> TakeReport(FileNumber& number);
+  std::unique_ptr<File> NewFile();
+  void Recycle(std::unique_ptr<File> f);
   void Throwaway(const File& f);
 
   std::vector<std::unique_ptr<File>> files_;  // index = file number - 1
+  std::unique_ptr<File> spare_;               // a closed file's record, kept for its room
   std::vector<std::string> pendingTemporaries_;
   bool failed_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -54,6 +55,15 @@ void SkipRestOfField(RunContext& run, FileNumber list) {
 // and the LF that may follow it.
 std::size_t PastLineEnd(const char* p, std::size_t i) { return p[i + 1] == '\n' ? i + 2 : i + 1; }
 
+// Whether one of the eight bytes at `at` is a comma, an LF or a CR.
+bool HoldsFieldEnd(const char* at) {
+  constexpr std::uint64_t kEach = 0x0101010101010101ULL;
+  std::uint64_t w;
+  std::memcpy(&w, at, 8);
+  auto zeroByte = [](std::uint64_t x) { return (x - kEach) & ~x & (kEach * 0x80); };
+  return (zeroByte(w ^ (kEach * ',')) | zeroByte(w ^ (kEach * '\n')) | zeroByte(w ^ (kEach * '\r'))) != 0;
+}
+
 // The field of a line that lies whole in the bytes read ahead, taken as the
 // byte-by-byte reading below would take it, and consumed at once; false
 // (nothing consumed) when the line runs past those bytes.
@@ -91,6 +101,8 @@ bool TakeBufferedField(RunContext& run, FileNumber list, std::string& value) {
     }
   } else {
     const std::size_t start = i;
+    // Eight bytes at a time while they hold no comma, LF or CR.
+    while (i + 8 <= ahead.size() && !HoldsFieldEnd(p + i)) i += 8;
     for (;; ++i) {
       const char c = p[i];
       if (c == ',' || c == '\n' || c == '\r') {
@@ -171,10 +183,16 @@ bool FolderOnDrive(const std::string& folder, const std::string& root) {
 }
 
 std::string ReadFolderText(RunContext& run, FileNumber list) {
+  std::string value;
+  ReadFolderText(run, list, value);
+  return value;
+}
+
+void ReadFolderText(RunContext& run, FileNumber list, std::string& value) {
   char c;
   if (!run.PeekByte(list, c)) run.TrapOnFile(list, dos::kPastEnd);
-  std::string value;
-  if (TakeBufferedField(run, list, value)) return value;
+  value.clear();
+  if (TakeBufferedField(run, list, value)) return;
 
   while (run.PeekByte(list, c) && c == ' ') run.ReadByte(list, c);
 
@@ -183,16 +201,16 @@ std::string ReadFolderText(RunContext& run, FileNumber list) {
     while (run.ReadByte(list, c)) {
       if (c == '"') {
         SkipRestOfField(run, list);
-        return value;
+        return;
       }
-      if (c == '\n') return value;
+      if (c == '\n') return;
       if (c == '\r') {
         SkipLineFeed(run, list);
-        return value;
+        return;
       }
       value += c;
     }
-    return value;
+    return;
   }
 
   while (run.ReadByte(list, c)) {
@@ -204,5 +222,4 @@ std::string ReadFolderText(RunContext& run, FileNumber list) {
     value += c;
   }
   value.resize(EndWithoutTrailingSpaces(value));
-  return value;
 }

@@ -33,6 +33,8 @@ TreeList BuildTreeList(RunContext& run, char drive, const std::string& near);
 // trailing ASCII and full-width spaces. A comma leaves what follows it for
 // the next read. Reading when no byte is left is failure 62.
 std::string ReadFolderText(RunContext& run, FileNumber list);
+// The same into `value`, whose room is kept.
+void ReadFolderText(RunContext& run, FileNumber list, std::string& value);
 
 // True when the folder text `folder` lies on the drive whose root path is
 // `root` ("C:\"): it begins with that root.

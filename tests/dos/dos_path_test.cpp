@@ -37,6 +37,29 @@ TEST(DosPath, TakesDriveRootAndComponentsApart) {
   }
 }
 
+// One DosPath parsed again and again, as the host does, holds each path's
+// own components: none of a longer one before it is left.
+TEST(DosPath, ParsedAgainHoldsOnlyTheNewPath) {
+  dos::DosPath p;
+  const struct {
+    std::string text;
+    Parts components;
+  } steps[] = {
+      {"C:\\ALPHA_LONG_FOLDER_NAME\\B\\C\\D.TXT", {"ALPHA_LONG_FOLDER_NAME", "B", "C", "D.TXT"}},
+      {"C:\\X\\Y", {"X", "Y"}},
+      {"C:\\", {""}},
+      {"C:\\\x95\x5C\x95\x5C\x95\x5C\x95\x5C\\FILE0001.TXT", {"\x95\x5C\x95\x5C\x95\x5C\x95\x5C", "FILE0001.TXT"}},
+      {"C:", {}},
+      {"abcdefgh/ijklmnop\\qrstuvwx", {"abcdefgh", "ijklmnop", "qrstuvwx"}},
+  };
+  for (const auto& step : steps) {
+    ASSERT_EQ(dos::ParseDosPath(step.text, p), 0) << step.text;
+    EXPECT_EQ(p.components, step.components) << step.text;
+  }
+  EXPECT_EQ(dos::ParseDosPath("", p), dos::kBadName);
+  EXPECT_TRUE(p.components.empty());
+}
+
 TEST(DosPath, EmptyOrNulIsABadName) {
   dos::DosPath p;
   EXPECT_EQ(dos::ParseDosPath("", p), dos::kBadName);

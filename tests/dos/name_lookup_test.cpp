@@ -71,6 +71,30 @@ TEST_P(NameLookupTest, RulesInTurn) {
   for (const Case& c : cases) EXPECT_EQ(Open(c.path), c.opens) << c.path;
 }
 
+// A folder whose entries changed is listed anew, and the listing it had
+// may serve the next folder listed: nothing of the one folder is found in
+// the other. Drive Y is the folder SUB, so that it is listed straight after.
+TEST_P(NameLookupTest, AListingLetGoHoldsNothingOfItsFolder) {
+  setenv("DEVAZU_DRIVE_Y", (scratch / "sub").c_str(), 1);
+  dos::Host().Reset();
+  EXPECT_EQ(Open("X:\\doc.txt"), "doc.txt");
+  int handle = 0;
+  ASSERT_EQ(dos::Host().Open("X:\\NEW.TXT", dos::OpenMode::kWrite, handle), dos::kOk);
+  ASSERT_EQ(dos::Host().Write(handle, "new", 3), dos::kOk);
+  dos::Host().Close(handle);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Y:\\F.TXT", "in sub"},
+      {"Y:\\DOC.TXT", "failure 53"},
+      {"Y:\\FILLER0", "failure 53"},
+      {"Y:\\NEW.TXT", "failure 53"},
+      {"X:\\NEW.TXT", "new"},
+      {"X:\\Doc.txt", "Doc.txt"},
+      {"X:\\SUB\\f.txt", "in sub"},
+  };
+  for (const auto& [path, opens] : cases) EXPECT_EQ(Open(path), opens) << path;
+  unsetenv("DEVAZU_DRIVE_Y");
+}
+
 // Locate answers from the listings what a read open would say of a file
 // that is missing or of a drive that is not ready; whatever is there is not
 // missing, whether or not it could be read.

@@ -44,6 +44,9 @@ TEST(NormalizeFolderNameTest, Modes) {
     std::string text = c.text;
     EXPECT_EQ(NormalizeFolderName(text, c.mode), c.result) << c.mode << " " << c.text;
     EXPECT_EQ(text, c.textAfter) << c.mode << " " << c.text;
+    std::string inPlace = c.text;
+    NormalizeFolderNameInPlace(inPlace, c.mode);
+    EXPECT_EQ(inPlace, c.result) << c.mode << " " << c.text;
   }
 }
 

@@ -109,7 +109,32 @@ TEST(TextBeforeTest, Cases) {
       {"ABC", "", "ABC"},
       {"", nul, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(TextBefore(c.text, c.ch), c.result) << c.text.size();
+  for (const Case& c : cases) {
+    EXPECT_EQ(TextBefore(c.text, c.ch), c.result) << c.text.size();
+    if (c.ch.size() == 1 && c.ch[0] == '\0') {
+      EXPECT_EQ(BytesBefore(c.text, '\0'), c.result.size()) << c.text.size();
+    }
+  }
+}
+
+// A NUL found far in is taken only where a character begins: the run of
+// lead-byte values before it decides, however long it is.
+TEST(TextBeforeTest, NulAfterRunsOfLeadByteValues) {
+  const std::string nul(1, '\0');
+  struct Case {
+    std::string text;
+    std::size_t kept;
+  };
+  const std::vector<Case> cases = {
+      {"A\x82\x82\x82" + nul + "B" + nul, 6},       // \x82\x82, then \x82 NUL is one character
+      {"A\x82\x82" + nul + "B", 3},                  // \x82\x82 whole: the NUL begins one
+      {"\x88\x9F\x88\x9F\x88" + nul + nul, 6},      // kanji, kanji, \x88 NUL, then the NUL
+      {std::string(64, 'x') + "\x81" + nul + nul, 66},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BytesBefore(c.text, '\0'), c.kept) << c.text.size();
+    EXPECT_EQ(TextBefore(c.text, nul), c.text.substr(0, c.kept)) << c.text.size();
+  }
 }
 
 TEST(IntegerHelpersTest, IncrementAndDecrementWrap) {
@@ -175,6 +200,10 @@ TEST(CaseRulesTest, UpperCase) {
       {"\x83\x82\x82\x83", "\x83\x82\x82\x62"},                  // 0x82 as a second byte
       {"a\x82", "A\x82"},                                        // trailing lead byte kept
       {"", ""},
+      // Eight single-byte characters at a time, and around them.
+      {"c:\\dir00002\\koru.dif@[`{", "C:\\DIR00002\\KORU.DIF@[`{"},
+      {"abcdefgh\x88" "abcdefgh\x82\x81zz", "ABCDEFGH\x88" "aBCDEFGH\x82\x60ZZ"},
+      {"\x7F\x60\x7B\x40\x5B\x41\x5A\x61\x7A", "\x7F\x60\x7B\x40\x5B\x41\x5A\x41\x5A"},
   };
   for (const Case& c : cases) {
     std::string text = c.text;
@@ -194,6 +223,7 @@ TEST(CaseRulesTest, LowerCase) {
       {"\x82\x5F\x82\x7A", "\x82\x5F\x82\x7A"},
       {"\x88" "A", "\x88" "A"},
       {"A\x82", "a\x82"},
+      {"C:\\DIR00002\\KORU.DIF@[`{", "c:\\dir00002\\koru.dif@[`{"},
   };
   for (const Case& c : cases) {
     std::string text = c.text;

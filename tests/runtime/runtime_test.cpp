@@ -77,6 +77,46 @@ TEST_F(RuntimeTest, ReadsAreShortOnlyAtTheEnd) {
   EXPECT_LE(platform.Count(FaultPlatform::Op::kRead), 5);
 }
 
+// One file after another, as the drive report opens a catalogue per folder:
+// each reads from its own start to its own end, whatever the file before it
+// left in its buffer (read to its end, left half read, or written).
+TEST_F(RuntimeTest, EachFileOpenedAfterAnotherStartsAfresh) {
+  disk.AddFile("a.bin", std::string(70000, 'a'));  // past the first buffer
+  disk.AddFile("b.bin", "bbbb\nrest");
+  disk.AddFile("c.bin", "");
+  std::string got;
+  FileNumber a = run.OpenFile("A.BIN", dos::OpenMode::kReadBinary).file;
+  EXPECT_TRUE(run.ReadBytes(a, 70000, got));
+  EXPECT_TRUE(run.AtEnd(a));
+  run.CloseFile(a);
+  for (int round = 0; round < 2; ++round) {
+    FileNumber b = run.OpenFile("B.BIN", dos::OpenMode::kReadBinary).file;
+    EXPECT_EQ(run.FilePosition(b), 0u);
+    EXPECT_TRUE(run.ReadUntil(b, '\n', got));
+    EXPECT_EQ(got, "bbbb");
+    if (round == 1) {
+      EXPECT_TRUE(run.ReadBytes(b, 100, got));
+      EXPECT_EQ(got, "rest");
+      EXPECT_TRUE(run.AtEnd(b));
+    }
+    run.CloseFile(b);  // the first time with "rest" still unread
+  }
+  FileNumber c = run.OpenFile("C.BIN", dos::OpenMode::kReadBinary).file;
+  EXPECT_TRUE(run.AtEnd(c));
+  run.CloseFile(c);
+  FileNumber w = run.OpenFile("OUT.TXT", dos::OpenMode::kWrite).file;
+  run.WriteLine(w, "x");
+  run.CloseFile(w);
+  FileNumber b = run.OpenFile("B.BIN", dos::OpenMode::kReadBinary).file;
+  run.LastError = 0;
+  run.WriteLine(b, "y");  // open for reading only, as it was opened
+  EXPECT_EQ(run.LastError, 52);
+  EXPECT_TRUE(run.ReadBytes(b, 4, got));
+  EXPECT_EQ(got, "bbbb");
+  run.CloseFile(b);
+  EXPECT_EQ(disk.Bytes("OUT.TXT"), "x\r\n");
+}
+
 TEST_F(RuntimeTest, WritesAreBufferedAndLinesEndInCrLf) {
   FileNumber f = run.OpenFile("OUT.TXT", dos::OpenMode::kWrite).file;
   for (int i = 0; i < 10000; ++i) run.WriteLine(f, "line");

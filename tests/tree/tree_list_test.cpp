@@ -152,6 +152,10 @@ TEST_F(TreeListTest, ReadsFolderTextsByTheCommaRule) {
       {"quoted text ends at its line", "\"C:\\A\r\nC:\\B\\\r\n", {"C:\\A", "C:\\B\\"}},
       {"last line without its line end", "C:\\A\\\r\nC:\\B\\", {"C:\\A\\", "C:\\B\\"}},
       {"a bare LF ends a line too", "C:\\A\\\nC:\\B\\\r\n", {"C:\\A\\", "C:\\B\\"}},
+      {"long texts end at whatever byte their end falls on",
+       "C:\\FOLDER01\\FOLDER02,C:\\FOLDER03\\FOLDER04\\\r\nC:\\ABCDE\nC:\\ABCDEFGHIJKLM\r\nC:\\ABCDEFGHIJKLMNOPQRSTU   ,x\r\n",
+       {"C:\\FOLDER01\\FOLDER02", "C:\\FOLDER03\\FOLDER04\\", "C:\\ABCDE", "C:\\ABCDEFGHIJKLM",
+        "C:\\ABCDEFGHIJKLMNOPQRSTU", "x"}},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.what);
