@@ -115,18 +115,11 @@ std::string RemoveChar(const std::string& text, const std::string& ch) {
   return result;
 }
 
-namespace {
-
-// True when a character begins at byte k (0 < k < size) of a text walked by
-// characters from its start: the run of possible lead bytes just before k
-// pairs up from its first byte, since any other byte ends a character.
 bool CharacterStartsAt(const char* p, std::size_t k) {
   std::size_t j = k;
   while (j > 0 && IsLeadByte(static_cast<unsigned char>(p[j - 1]))) --j;
   return (k - j) % 2 == 0;
 }
-
-}  // namespace
 
 std::size_t BytesBefore(std::string_view text, char byte) {
   // Each hit is taken when a character begins there.

@@ -25,6 +25,11 @@ std::string TextBefore(const std::string& text, const std::string& ch);
 // How many bytes TextBefore(text, byte) keeps, for a byte that is no lead
 // byte.
 std::size_t BytesBefore(std::string_view text, char byte);
+// True when a character begins at byte `k` (0 < k <= size) of a text walked
+// by characters from its start. Only the bytes just before k are looked at:
+// a byte that cannot be a lead byte always ends a character, and the run of
+// possible lead bytes before k pairs up from its first byte.
+bool CharacterStartsAt(const char* p, std::size_t k);
 
 // Both wrap around in 16 bits.
 void Increment(int16_t& n);

@@ -12,20 +12,6 @@
 #include "dif/short_bytes.h"
 #include "lib/s_str.h"
 
-namespace {
-
-// True when a character begins at byte `k` (0 < k <= size) of a text walked
-// by characters from its start. Only the bytes just before k are looked at:
-// a byte that cannot be a lead byte always ends a character, and the run of
-// possible lead bytes after it pairs up from its first byte.
-bool CharacterStartsAt(const char* p, std::size_t k) {
-  std::size_t j = k;
-  while (j > 0 && IsLeadByte(static_cast<unsigned char>(p[j - 1]))) --j;
-  return (k - j) % 2 == 0;
-}
-
-}  // namespace
-
 std::size_t FixedFieldBytes(std::string_view text, std::size_t width) {
   if (text.size() <= width) return text.size();
   // The w-th byte is a lead byte when a character starts there with it.
