@@ -165,7 +165,9 @@ Listing& HostFolders::ListingOf(const std::string& folder) {
   PutFirst(l);
   listingBytes_ += l.bytes;
   // The new listing stands first in the order of use and is never one let go.
-  while (listingBytes_ > kListingBytes && listings_.size() > kKeptListings) LetGo(*oldest_);
+  while ((listingBytes_ > kListingBytes || listings_.size() > kMaxListings) && listings_.size() > kKeptListings) {
+    LetGo(*oldest_);
+  }
   return l;
 }
 

@@ -51,7 +51,7 @@ struct Listing {
 
 class HostFolders {
  public:
-  HostFolders() = default;
+  HostFolders() { listings_.reserve(kMaxListings + 1); }
   ~HostFolders();
   HostFolders(const HostFolders&) = delete;
   HostFolders& operator=(const HostFolders&) = delete;
@@ -74,12 +74,15 @@ class HostFolders {
 
  private:
   static constexpr std::size_t kIndexedListing = 4;
-  // The cache of folder listings holds at most kListingBytes, the
-  // kKeptListings folders used last always kept whatever their size; the
-  // folders used longest ago go first. A run that passes a whole drive keeps
-  // the folders it is in and near, and a catalogue of many names in one
-  // folder lists it once.
+  // The cache of folder listings holds at most kListingBytes in at most
+  // kMaxListings folders, the kKeptListings folders used last always kept
+  // whatever their size; the folders used longest ago go first. A run that
+  // passes a whole drive keeps the folders it is in and near, and a
+  // catalogue of many names in one folder lists it once. Few listings stay
+  // in the processor's cache: the listings of thousands of small folders
+  // passed long ago would be touched again only to be let go.
   static constexpr std::size_t kListingBytes = 4 << 20;
+  static constexpr std::size_t kMaxListings = 256;
   static constexpr std::size_t kKeptListings = 8;
   // The folders listed last stay open, at most kOpenFolders of them.
   static constexpr std::size_t kOpenFolders = 8;

@@ -158,5 +158,39 @@ TEST(NameLookupCacheTest, FoldersPushedOutAreListedAnew) {
   unsetenv("DEVAZU_DRIVE_X");
 }
 
+
+// However small the folders, the cache holds a bounded number of them: a
+// folder passed before a few hundred others is listed anew and sees what
+// changed in it meanwhile, while one a directory search still walks keeps
+// its entries as they stood when it was opened.
+TEST(NameLookupCacheTest, ManySmallFoldersPushOutTheFirst) {
+  ScratchDir scratch{false};
+  setenv("DEVAZU_DRIVE_X", scratch.path().c_str(), 1);
+  constexpr int kFolders = 600;
+  for (int i = 0; i < kFolders; ++i) {
+    MakeDirs(scratch / ("d" + std::to_string(i)));
+    WriteBytes(scratch / ("d" + std::to_string(i) + "/mark.txt"), std::to_string(i));
+  }
+  dos::Host().Reset();
+  auto locate = [](const std::string& path) { return dos::Host().Locate(path); };
+  EXPECT_EQ(locate("X:\\D0\\MARK.TXT"), dos::kOk);
+  EXPECT_EQ(locate("X:\\D0\\NEW.TXT"), dos::kFileNotFound);
+  int search = 0;
+  ASSERT_EQ(dos::Host().OpenListing("X:\\D1\\*.*", search), dos::kOk);
+  WriteBytes(scratch / "d0/new.txt", "");  // behind the program's back
+  WriteBytes(scratch / "d1/new.txt", "");
+  for (int i = 2; i < kFolders; ++i) {
+    EXPECT_EQ(locate("X:\\D" + std::to_string(i) + "\\MARK.TXT"), dos::kOk) << i;
+  }
+  EXPECT_EQ(locate("X:\\D0\\NEW.TXT"), dos::kOk);  // listed anew
+  EXPECT_EQ(locate("X:\\D0\\MARK.TXT"), dos::kOk);
+  std::vector<std::string> found;
+  for (std::string name; dos::Host().NextEntry(search, name) == dos::kOk;) found.push_back(name);
+  dos::Host().CloseListing(search);
+  EXPECT_EQ(found, std::vector<std::string>{"MARK.TXT"});
+  dos::Host().Reset();
+  unsetenv("DEVAZU_DRIVE_X");
+}
+
 }  // namespace
 
