@@ -74,7 +74,20 @@ void HostConsole::Know() {
   const char* cc = std::getenv("DEVAZU_CONSOLE_CHARSET");
   if (cc && !*cc) cc = nullptr;
   bool localeUtf8 = LocaleIsUtf8();
-  consoleUtf8_ = localeUtf8 && isatty(STDOUT_FILENO);
+  const bool terminal = isatty(STDOUT_FILENO);
+  consoleUtf8_ = localeUtf8 && terminal;
+  // A file or a pipe takes the console lines in large writes, after a first
+  // one of what stdio would have written: a reader that goes away after the
+  // first lines is still seen while the run goes on. A terminal keeps what
+  // stdio gives it; standard error and the ends of a run flush as before.
+  static bool enlarged = false;
+  if (!terminal && !enlarged) {
+    static char buffer[64 * 1024];
+    enlarged = true;
+    std::fflush(stdout);
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    firstWrite_ = 4096;
+  }
   errorUtf8_ = localeUtf8 && isatty(STDERR_FILENO);
   std::vector<const char*> unknown;
   if (cc && SaysUtf8(cc)) {
@@ -103,10 +116,14 @@ void HostConsole::Write(const std::string& bytes) {
   const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
   if (!consoleUtf8_ || ascii) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) NoteFailure(errno);
-    return;
+  } else {
+    const std::string out = Cp932ToUtf8Lossy(bytes);
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) NoteFailure(errno);
   }
-  const std::string out = Cp932ToUtf8Lossy(bytes);
-  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) NoteFailure(errno);
+  if (firstWrite_ > 0) {
+    firstWrite_ = bytes.size() < firstWrite_ ? firstWrite_ - bytes.size() : 0;
+    if (firstWrite_ == 0) Flush();
+  }
 }
 
 void HostConsole::ErrorWrite(const std::string& bytes) {

@@ -38,6 +38,7 @@ class HostConsole {
   bool known_ = false;
   bool consoleUtf8_ = false, errorUtf8_ = false;
   int failure_ = kOk;
+  std::size_t firstWrite_ = 0;  // console bytes still to come before the first write
   Charset reportCharset_ = Charset::kCp932;
 };
 
