@@ -69,6 +69,12 @@ std::uint64_t FoldedHash(std::string_view name) {
   return h ^ (h >> 29) ^ (h >> 41);
 }
 
+// The byte of a hash that an occupied slot keeps: its top byte, never 0.
+inline std::uint8_t TagOf(std::uint64_t hash) {
+  const auto tag = static_cast<std::uint8_t>(hash >> 56);
+  return tag == 0 ? 1 : tag;
+}
+
 }  // namespace
 
 ListedEntry* HostFolders::FindEntry(Listing& l, const std::string& component) {
@@ -86,28 +92,23 @@ ListedEntry* HostFolders::FindEntry(Listing& l, const std::string& component) {
                                               : SameFoldedAscii(host, key);
       if (same && (!best || host < l.Host(*best))) best = &e;
     };
-    if (l.slots.empty()) {
+    if (l.tags.empty()) {
       for (ListedEntry& e : l.entries) consider(e);
       return best;
     }
-    const std::size_t mask = l.slots.size() - 1;
-    if (!l.tagged) {
-      for (std::size_t s = hash & mask; l.slots[s] != 0; s = (s + 1) & mask) consider(l.entries[l.slots[s] - 1]);
-      return best;
-    }
-    const Listing::Slot tag = static_cast<Listing::Slot>(hash >> 56) << Listing::kTagShift;
-    constexpr Listing::Slot kIndex = (Listing::Slot{1} << Listing::kTagShift) - 1;
-    for (std::size_t s = hash & mask; l.slots[s] != 0; s = (s + 1) & mask) {
-      if ((l.slots[s] & ~kIndex) == tag) consider(l.entries[(l.slots[s] & kIndex) - 1]);
+    const std::size_t mask = l.tags.size() - 1;
+    const std::uint8_t tag = TagOf(hash);
+    for (std::size_t s = hash & mask; l.tags[s] != 0; s = (s + 1) & mask) {
+      if (l.tags[s] == tag) consider(l.entries[s]);
     }
     return best;
   };
-  const std::uint64_t hash = l.slots.empty() ? 0 : FoldedHash(component);
+  const std::uint64_t hash = l.tags.empty() ? 0 : FoldedHash(component);
   if (ListedEntry* e = hit(kExact, component, hash)) return e;
   if (ListedEntry* e = hit(kSjisFolded, FoldSjis(component), hash)) return e;
   std::string utf8;
   if (!Cp932ToUtf8(component, utf8) || utf8 == component) return nullptr;
-  const std::uint64_t utf8Hash = l.slots.empty() ? 0 : FoldedHash(utf8);
+  const std::uint64_t utf8Hash = l.tags.empty() ? 0 : FoldedHash(utf8);
   if (ListedEntry* e = hit(kExact, utf8, utf8Hash)) return e;
   return hit(kUtf8Folded, FoldAscii(utf8), utf8Hash);
 }
@@ -152,8 +153,8 @@ Listing& HostFolders::ListingOf(const std::string& folder) {
     made->listable = false;
     made->names.clear();
     made->entries.clear();
-    made->slots.clear();
-    made->tagged = false;
+    made->tags.clear();
+    made->order.clear();
   } else {
     made = std::make_shared<Listing>();
   }
@@ -220,19 +221,23 @@ void HostFolders::Read(Listing& l) {
   if (l.names.capacity() > l.names.size() * 2 + 1024) l.names.shrink_to_fit();
   if (l.entries.capacity() > l.entries.size() * 2 + 64) l.entries.shrink_to_fit();
   if (l.entries.size() > kIndexedListing) {
-    l.slots.assign(std::bit_ceil(l.entries.size() + l.entries.size() / 2), Listing::Slot{});
-    const std::size_t mask = l.slots.size() - 1;
-    l.tagged = l.entries.size() < (std::size_t{1} << Listing::kTagShift) - 1;
-    for (std::size_t i = 0; i < l.entries.size(); ++i) {
+    const std::size_t count = l.entries.size();
+    std::vector<ListedEntry> table(std::bit_ceil(count + count / 2));
+    l.tags.assign(table.size(), 0);
+    l.order.resize(count);
+    const std::size_t mask = table.size() - 1;
+    for (std::size_t i = 0; i < count; ++i) {
       const std::uint64_t hash = FoldedHash(l.Host(l.entries[i]));
       std::size_t s = hash & mask;
-      while (l.slots[s] != 0) s = (s + 1) & mask;
-      l.slots[s] = static_cast<Listing::Slot>(i + 1);
-      if (l.tagged) l.slots[s] |= static_cast<Listing::Slot>(hash >> 56) << Listing::kTagShift;
+      while (l.tags[s] != 0) s = (s + 1) & mask;
+      table[s] = l.entries[i];
+      l.tags[s] = TagOf(hash);
+      l.order[i] = static_cast<std::uint32_t>(s);
     }
+    l.entries.swap(table);
   }
   l.bytes = l.folder.size() * 2 + l.names.capacity() + l.entries.capacity() * sizeof(ListedEntry) +
-            l.slots.capacity() * sizeof(Listing::Slot) + 128;
+            l.tags.capacity() + l.order.capacity() * sizeof(std::uint32_t) + 128;
 }
 
 // Looked for from the folder kept open last: most often the one asked for.

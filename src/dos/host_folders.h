@@ -16,7 +16,7 @@ namespace dos {
 
 // A folder's entries as the host listed them. A folder of a hundred
 // thousand names is held in a few megabytes: the names one after another in
-// one text, and one hash table over them.
+// one text, and the entries in one hash table over them.
 struct ListedEntry {
   std::uint32_t at = 0;       // the host's name: `length` bytes of `names` from `at`
   std::uint16_t length = 0;   // (a host name has at most 255 bytes)
@@ -27,26 +27,27 @@ struct ListedEntry {
 // and a folder listing opened from it (a directory search) holds the same
 // one, as it stood when it was opened, until it is closed.
 struct Listing {
-  // An entry index + 1 in the hash table, 0 for an empty slot; in a folder
-  // of fewer than 2^24 entries the top byte holds the top byte of the
-  // name's hash, so that a probe past other names does not touch them.
-  using Slot = std::uint32_t;
-  static constexpr unsigned kTagShift = 24;
   std::string folder;  // the host folder listed
   bool listable = false;
   std::string names;
-  std::vector<ListedEntry> entries;  // in the order the host returned them
-  // Only a folder of many entries is indexed; a small one is searched
-  // through. The table is keyed by the name with every ASCII letter folded:
-  // names equal by any of the four rules are equal so.
-  std::vector<Slot> slots;  // empty, or a power of two long
-  bool tagged = false;      // the slots hold tags
+  // A folder of few entries holds them in the order the host returned them
+  // and is searched through. A bigger one holds them as an open-addressed
+  // hash table keyed by the name with every ASCII letter folded (names
+  // equal by any of the four rules are equal so), its host order in
+  // `order`: a look-up reads a byte of `tags` for each slot it passes and
+  // touches an entry, and then its name, only where the byte matches.
+  std::vector<ListedEntry> entries;
+  std::vector<std::uint8_t> tags;    // empty, or one a slot (0: empty slot), a power of two long
+  std::vector<std::uint32_t> order;  // the slots of the entries in the host's order
   std::size_t bytes = 0;    // what the listing holds, for the cache's bound
   std::size_t key = 0;      // the hash of `folder` the cache keeps it by
   // Its place in the cache's order of use; both null once it is let go.
   Listing* newer = nullptr;
   Listing* older = nullptr;
   std::string_view Host(const ListedEntry& e) const { return std::string_view(names).substr(e.at, e.length); }
+  // The entries in the host's order.
+  std::size_t Count() const { return tags.empty() ? entries.size() : order.size(); }
+  const ListedEntry& At(std::size_t i) const { return tags.empty() ? entries[i] : entries[order[i]]; }
 };
 
 class HostFolders {

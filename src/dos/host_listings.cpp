@@ -30,11 +30,12 @@ int HostListings::Next(int listing, std::string& name) {
   if (it == open_.end()) return kBadName;
   OpenListing& l = it->second;
   const Listing& listed = *l.listing;
-  while (l.next < listed.entries.size()) {
-    const std::string_view host = listed.Host(listed.entries[l.next++]);
+  while (l.next < listed.Count()) {
+    const ListedEntry& e = listed.At(l.next++);
+    const std::string_view host = listed.Host(e);
     if (host.empty() || host[0] == '.') continue;  // hidden
     l.current.assign(host);
-    l.currentEntry = listed.entries[l.next - 1];
+    l.currentEntry = e;
     FoundNameInto(host, name);
     return kOk;
   }

@@ -1,10 +1,12 @@
 // Name resolution of the POSIX platform, in a small folder (searched through)
 // and in a large one (indexed): the same rules must hold in both.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -113,6 +115,33 @@ TEST_P(NameLookupTest, LocateAgreesWithOpenOnWhatIsMissing) {
     const int opened = dos::Host().Open(path, dos::OpenMode::kRead, handle);
     if (opened == dos::kOk) dos::Host().Close(handle);
     EXPECT_EQ(missing(dos::Host().Locate(path)), missing(opened)) << path;
+  }
+}
+
+// A directory search gives the entries in the order the host lists them,
+// an indexed folder as a small one.
+TEST_P(NameLookupTest, SearchGivesTheHostsOrder) {
+  std::vector<std::string> host;
+  DIR* d = opendir(scratch.path().c_str());
+  ASSERT_NE(d, nullptr);
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name[0] == '.') continue;
+    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+    host.push_back(name);
+  }
+  closedir(d);
+  int search = 0;
+  ASSERT_EQ(dos::Host().OpenListing("X:\\*.*", search), dos::kOk);
+  std::vector<std::string> found;
+  for (std::string name; dos::Host().NextEntry(search, name) == dos::kOk;) found.push_back(name);
+  dos::Host().CloseListing(search);
+  ASSERT_EQ(found.size(), host.size());
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    // The names of other charsets are shown converted.
+    if (std::all_of(host[i].begin(), host[i].end(), [](char c) { return (c & 0x80) == 0; })) {
+      EXPECT_EQ(found[i], host[i]) << i;
+    }
   }
 }
 
