@@ -1,4 +1,5 @@
-// The JSON Lines and CSV exports write their rows on a thread of their own:
+// The JSON Lines and CSV exports write their rows on a thread of their own,
+// the output of batches that follow each other in one write:
 // what that thread meets (a failed write, the STOP key pressed at a write)
 // ends the run as a write on the main thread does, with nothing written
 // after it.
@@ -45,6 +46,12 @@ TEST_F(ExportPipelineTest, WhatTheWritingThreadMeetsEndsTheRunInOrder) {
       whole = r.data;
       writes = platform.Count(FaultPlatform::Op::kOutput);
       ASSERT_GT(writes, 4);
+    }
+    // Batches go out together, as many in each write in every run.
+    for (int run = 0; run < 3; ++run) {
+      FaultPlatform platform;
+      ASSERT_EQ(RunInProcess(platform, {format}).data, whole);
+      ASSERT_EQ(platform.Count(FaultPlatform::Op::kOutput), writes);
     }
     for (int n : {1, 2, writes / 2, writes}) {
       SCOPED_TRACE("write " + std::to_string(n));
