@@ -256,10 +256,18 @@ void RecordPipeline::AwaitWritten(std::size_t inFlight, std::size_t wakeAt) {
 void RecordPipeline::Write() {
   std::unique_lock<std::mutex> lock(mutex_);
   std::string_view pieces[kGroup];
+  // What the first batch not yet written out has written of its output
+  // already, and all this thread has written.
+  std::size_t offset = 0;
+  std::uint64_t total = 0;
   for (;;) {
-    // The batches of one write, in their order.
+    // The batches of one write, in their order: up to the next multiple of
+    // kWriteBytes of all written, which a file system takes fastest, the
+    // rest of the last batch left for the next write.
+    const std::size_t want = kWriteBytes - static_cast<std::size_t>(total % kWriteBytes);
     std::size_t count = 0, bytes = 0;
-    while (count < kGroup && bytes < kWriteBytes) {
+    bool flush = false;
+    while (count < kGroup && bytes < want) {
       // The next batch put together, or handed over and taken by no thread
       // yet: then this one puts it together, not waiting for one to wake.
       // The write ends early where the reading thread waits for it.
@@ -269,7 +277,10 @@ void RecordPipeline::Write() {
                (!halted_ && next < submitted_ && (batches_[next % kBatches].done || taken_ == next));
       });
       if (quit_) return;
-      if (next == submitted_) break;
+      if (next == submitted_) {
+        flush = true;
+        break;
+      }
       Batch& batch = batches_[next % kBatches];
       if (!batch.done) {
         ++taken_;
@@ -278,23 +289,31 @@ void RecordPipeline::Write() {
         lock.lock();
         batch.done = true;
       }
-      bytes += batch.outLength;
+      bytes += batch.outLength - (count == 0 ? offset : 0);
       ++count;
     }
     lock.unlock();
-    std::size_t filled = 0;
+    // The last batch's output cut where the write ends; the batches before
+    // it are written out whole.
+    const std::size_t over = !flush && bytes > want ? bytes - want : 0;
+    std::size_t filled = 0, lastEnd = 0;
     for (std::size_t k = 0; k < count; ++k) {
       const Batch& batch = batches_[(written_ + k) % kBatches];
-      if (batch.outLength > 0) pieces[filled++] = std::string_view(batch.out.get(), batch.outLength);
+      const std::size_t from = k == 0 ? offset : 0;
+      lastEnd = batch.outLength - (k + 1 == count ? over : 0);
+      if (lastEnd > from) pieces[filled++] = std::string_view(batch.out.get() + from, lastEnd - from);
     }
     const int failure = filled > 0 ? dos::Host().OutputWrite({pieces, filled}) : 0;
     const bool stop = dos::Host().StopPressed();
+    total += bytes - over;
+    const std::size_t done = over > 0 ? count - 1 : count;
+    offset = over > 0 ? lastEnd : 0;
     lock.lock();
-    for (std::size_t k = 0; k < count; ++k) {
+    for (std::size_t k = 0; k < done; ++k) {
       Batch& batch = batches_[(written_ + k) % kBatches];
       batch.inLength = batch.outLength = 0;
     }
-    written_ += count;
+    written_ += done;
     // Nothing more is written until the thread that reads has seen why.
     if (failure != 0) failure_ = failure;
     if (failure != 0 || stop) halted_ = true;

@@ -103,9 +103,11 @@ class RecordPipeline {
   // The batches this thread waits to be free once every one is taken.
   static constexpr std::size_t kRefill = 4;
   // The writing thread writes the output of batches that follow each other
-  // in one write, until it holds kWriteBytes or comes from kGroup batches,
-  // or this thread waits for all to be written: where one write ends
-  // depends on the records alone, never on which thread was quicker.
+  // in one write, until all it has written is a multiple of kWriteBytes
+  // (the rest of the last batch goes with the next write), the write comes
+  // from kGroup batches, or this thread waits for all to be written: where
+  // a write ends depends on the records alone, never on which thread was
+  // quicker.
   static constexpr std::size_t kGroup = 6, kWriteBytes = 512 * 1024;
 
   // Room for an item of `size` bytes, its head put there (`count` in its

@@ -82,4 +82,33 @@ TEST_F(ExportPipelineTest, WhatTheWritingThreadMeetsEndsTheRunInOrder) {
   }
 }
 
+// Rows are written in pieces of a set size, a batch's output cut between
+// two writes: a record too long for a batch, which is written out on its
+// own after all before it, finds the rest of the cut batch written first.
+TEST(ExportPipelineOrderTest, RowsComeOutWholeAndInOrderAroundALongRecord) {
+  MemoryPlatform disk;
+  disk.SetWorkingFolder("/scratch");
+  const std::string longTitle(300000, 'L');
+  std::string dif = DifHeaderBytes("Big");
+  for (int i = 0; i < 30000; ++i) {
+    dif += DifRecordBytes("F" + std::to_string(i), "TXT", i == 20000 ? longTitle : "A title of some length", 1, 3);
+  }
+  disk.AddFile("KORU.DIF", dif);
+  FaultPlatform platform;
+  const RunResult r = RunInProcess(platform, {"--export=jsonl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::size_t at = 0;
+  for (int i = 0; i < 30000; ++i) {
+    const std::size_t end = r.data.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << "row " << i;
+    const std::string_view row(r.data.data() + at, end - at);
+    ASSERT_NE(row.find("\"name\":\"F" + std::to_string(i) + "\""), std::string::npos) << "row " << i;
+    if (i == 20000) {
+      EXPECT_NE(row.find("\"title\":\"" + longTitle + "\""), std::string::npos);
+    }
+    at = end + 1;
+  }
+  EXPECT_EQ(at, r.data.size());
+}
+
 }  // namespace
