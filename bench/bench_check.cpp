@@ -76,15 +76,20 @@ int main(int argc, char** argv) {
   bool same[2] = {};
   double bytes[2] = {};
   const long sizes[2] = {100000, 200000};
-  for (int k = 0; k < 2; ++k) {
-    Scenario s = Make(sizes[k]);
-    program[k].seconds = ref[k].seconds = 1e30;
-    const std::string refReport = s.folder + "/ref.eck";
-    for (int round = 0; round < 5; ++round) {
+  // Both sizes take turns with each other as well, so that the time at
+  // twice the size is taken in the same moments as the time it is held to.
+  Scenario scenarios[2] = {Make(sizes[0]), Make(sizes[1])};
+  for (int k = 0; k < 2; ++k) program[k].seconds = ref[k].seconds = 1e30;
+  for (int round = 0; round < 5; ++round) {
+    for (int k = 0; k < 2; ++k) {
+      const Scenario& s = scenarios[k];
       KeepBest(program[k], RunMeasured({devazu, "/CHK=LIST"}, s.folder, {{"DEVAZU_DRIVE_A", s.folder}}, 1));
-      KeepBest(ref[k], RunMeasured({reference, s.list, "LIST.CPL", s.folder, refReport}, s.folder, {}, 1));
+      KeepBest(ref[k], RunMeasured({reference, s.list, "LIST.CPL", s.folder, s.folder + "/ref.eck"}, s.folder, {}, 1));
     }
-    same[k] = SameBytes(s.folder + "/LIST.eck", refReport);
+  }
+  for (int k = 0; k < 2; ++k) {
+    const Scenario& s = scenarios[k];
+    same[k] = SameBytes(s.folder + "/LIST.eck", s.folder + "/ref.eck");
     bytes[k] = TotalBytes({s.list});
     const long lines = ReportLines(s.folder);
     if (lines != 3 + 3 * (s.entries / 2)) {

@@ -94,29 +94,38 @@ Measure RunReport(const std::string& devazu, const std::string& base, const Driv
 int main(int argc, char** argv) {
   const std::string devazu = DevazuPath(argc, argv);
   const std::string reference = SiblingProgram(argv[0], "ref_drive");
-  Measure first;
-  bool ok = true;
-  for (int topLevel : {0, 5, 10}) {
-    const std::string base = MakeScratch("drive");
-    Drive drive = MakeDrive(base, topLevel);
-    const std::string refReport = base + "/ref_T.txt";
+  // The drives take turns with each other as well, so that the time at
+  // twice the size is taken in the same moments as the time it is held to.
+  struct Size {
+    std::string base;
+    Drive drive;
     Measure program, ref;
-    program.seconds = ref.seconds = 1e30;
-    for (int round = 0; round < 5; ++round) {
-      std::remove((drive.root + "/DEVAZU_T.txt").c_str());
-      std::remove(refReport.c_str());
-      KeepBest(program, RunReport(devazu, base, drive));
-      KeepBest(ref, RunMeasured({reference, drive.root, refReport}, base, {}, 1));
-    }
-    const bool same = SameBytes(drive.root + "/DEVAZU_T.txt", refReport);
-    ok = ok && program.status == 0;
-    double ratio = 0;
-    if (topLevel == 5) first = program;
-    if (topLevel == 10) ratio = program.seconds / first.seconds;
-    PrintRow("drive report /T=",
-             std::to_string(drive.folders) + " folders x " + std::to_string(kRecords) + " records",
-             TotalBytes(drive.difs), program, ref, ratio, same ? "same bytes" : "OUTPUTS DIFFER");
-    RemoveScratchFolder(base);
+  };
+  Size sizes[3];
+  const int topLevels[3] = {0, 5, 10};
+  for (int k = 0; k < 3; ++k) {
+    sizes[k].base = MakeScratch("drive");
+    sizes[k].drive = MakeDrive(sizes[k].base, topLevels[k]);
+    sizes[k].program.seconds = sizes[k].ref.seconds = 1e30;
   }
+  for (int round = 0; round < 5; ++round) {
+    for (Size& s : sizes) {
+      std::remove((s.drive.root + "/DEVAZU_T.txt").c_str());
+      std::remove((s.base + "/ref_T.txt").c_str());
+      KeepBest(s.program, RunReport(devazu, s.base, s.drive));
+      KeepBest(s.ref, RunMeasured({reference, s.drive.root, s.base + "/ref_T.txt"}, s.base, {}, 1));
+    }
+  }
+  bool ok = true;
+  for (int k = 0; k < 3; ++k) {
+    const Size& s = sizes[k];
+    const bool same = SameBytes(s.drive.root + "/DEVAZU_T.txt", s.base + "/ref_T.txt");
+    ok = ok && s.program.status == 0;
+    const double ratio = k == 2 ? s.program.seconds / sizes[1].program.seconds : 0;
+    PrintRow("drive report /T=",
+             std::to_string(s.drive.folders) + " folders x " + std::to_string(kRecords) + " records",
+             TotalBytes(s.drive.difs), s.program, s.ref, ratio, same ? "same bytes" : "OUTPUTS DIFFER");
+  }
+  for (const Size& s : sizes) RemoveScratchFolder(s.base);
   return ok ? 0 : 1;
 }

@@ -56,36 +56,45 @@ std::string MakeDif(std::size_t records) {
 int main(int argc, char** argv) {
   const std::string devazu = DevazuPath(argc, argv);
   const std::string reference = SiblingProgram(argv[0], "ref_listing");
-  double firstSeconds = 0;
-  for (std::size_t records : {std::size_t{1000000}, std::size_t{2000000}}) {
+  {
     // The program and the reference each in a folder of their own, over the
-    // same bytes.
-    const std::string dir = MakeScratch("listing");
-    const std::string refDir = MakeScratch("listing-ref");
-    const std::string dif = dir + "/KORU.DIF";
-    {
-      const std::string bytes = MakeDif(records);
-      WriteBytes(dif, bytes);
-      WriteBytes(refDir + "/KORU.DIF", bytes);
+    // same bytes; one and two million records.
+    struct Size {
+      std::size_t records;
+      std::string dir, refDir;
+      Measure program, ref;
+    };
+    Size sizes[2] = {{1000000, "", "", {}, {}}, {2000000, "", "", {}, {}}};
+    for (Size& s : sizes) {
+      s.dir = MakeScratch("listing");
+      s.refDir = MakeScratch("listing-ref");
+      const std::string bytes = MakeDif(s.records);
+      WriteBytes(s.dir + "/KORU.DIF", bytes);
+      WriteBytes(s.refDir + "/KORU.DIF", bytes);
+      s.program.seconds = s.ref.seconds = 1e30;
     }
     // Best of several runs taking turns, each writing its output anew (a
     // file emptied by its next writer costs the file system more than a
-    // new one).
-    Measure program, ref;
-    program.seconds = ref.seconds = 1e30;
+    // new one); the two sizes take turns too, so that the time at twice the
+    // size is taken in the same moments as the time it is held to.
     for (int round = 0; round < 5; ++round) {
-      std::remove((dir + "/DEVAZU.txt").c_str());
-      std::remove((refDir + "/DEVAZU.txt").c_str());
-      KeepBest(program, RunMeasured({devazu}, dir, {{"DEVAZU_CONSOLE_CHARSET", "cp932"}}, 1));
-      KeepBest(ref, RunMeasured({reference}, refDir, {}, 1));
+      for (Size& s : sizes) {
+        std::remove((s.dir + "/DEVAZU.txt").c_str());
+        std::remove((s.refDir + "/DEVAZU.txt").c_str());
+        KeepBest(s.program, RunMeasured({devazu}, s.dir, {{"DEVAZU_CONSOLE_CHARSET", "cp932"}}, 1));
+        KeepBest(s.ref, RunMeasured({reference}, s.refDir, {}, 1));
+      }
     }
-    const bool same = SameBytes(dir + "/DEVAZU.txt", refDir + "/DEVAZU.txt");
-    const double ratio = firstSeconds > 0 ? program.seconds / firstSeconds : 0;
-    if (firstSeconds == 0) firstSeconds = program.seconds;
-    PrintRow("listing", "KORU.DIF, " + std::to_string(records / 1000) + "k records", TotalBytes({dif}),
-             program, ref, ratio, same ? "same bytes" : "OUTPUTS DIFFER");
-    RemoveScratchFolder(dir);
-    RemoveScratchFolder(refDir);
+    for (const Size& s : sizes) {
+      const bool same = SameBytes(s.dir + "/DEVAZU.txt", s.refDir + "/DEVAZU.txt");
+      const double ratio = &s == &sizes[1] ? s.program.seconds / sizes[0].program.seconds : 0;
+      PrintRow("listing", "KORU.DIF, " + std::to_string(s.records / 1000) + "k records",
+               TotalBytes({s.dir + "/KORU.DIF"}), s.program, s.ref, ratio, same ? "same bytes" : "OUTPUTS DIFFER");
+    }
+    for (const Size& s : sizes) {
+      RemoveScratchFolder(s.dir);
+      RemoveScratchFolder(s.refDir);
+    }
   }
   {
     // One record whose title is 200 MB without an LF of its own: the memory

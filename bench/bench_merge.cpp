@@ -57,23 +57,39 @@ struct Run {
   bool same = false;
 };
 
-Run Measured(const std::string& devazu, const std::string& reference, int records, int descriptions,
-             bool longNames, std::size_t longTitles = 0) {
-  const std::string folder = MakeScratch("merge");
-  const std::string refFolder = MakeScratch("merge-ref");
-  const std::vector<std::string> files = Generate(folder, records, descriptions, longNames, longTitles);
-  Generate(refFolder, records, descriptions, longNames, longTitles);
-  Run run;
-  run.bytes = TotalBytes(files);
-  run.merge.seconds = run.ref.seconds = 1e30;
-  for (int round = 0; round < 5; ++round) {
-    KeepBest(run.ref, RunMeasured({reference}, refFolder, {}, 1));
-    KeepBest(run.merge, RunMeasured({devazu, "/IFF"}, folder, {}, 1));
+// Scenarios measured together: each laid out in its own folders, then all
+// of them taking turns, best of five each, so that a scenario held to
+// another is timed in the same moments.
+struct Scenario {
+  int records, descriptions;
+  bool longNames;
+  std::size_t longTitles = 0;
+};
+
+std::vector<Run> Measured(const std::string& devazu, const std::string& reference,
+                          const std::vector<Scenario>& scenarios) {
+  std::vector<std::string> folders, refFolders;
+  std::vector<Run> runs(scenarios.size());
+  for (std::size_t k = 0; k < scenarios.size(); ++k) {
+    const Scenario& s = scenarios[k];
+    folders.push_back(MakeScratch("merge"));
+    refFolders.push_back(MakeScratch("merge-ref"));
+    runs[k].bytes = TotalBytes(Generate(folders[k], s.records, s.descriptions, s.longNames, s.longTitles));
+    Generate(refFolders[k], s.records, s.descriptions, s.longNames, s.longTitles);
+    runs[k].merge.seconds = runs[k].ref.seconds = 1e30;
   }
-  run.same = SameBytes(folder + "/KORU.DIF", refFolder + "/KORU.DIF");
-  RemoveScratchFolder(folder);
-  RemoveScratchFolder(refFolder);
-  return run;
+  for (int round = 0; round < 5; ++round) {
+    for (std::size_t k = 0; k < scenarios.size(); ++k) {
+      KeepBest(runs[k].ref, RunMeasured({reference}, refFolders[k], {}, 1));
+      KeepBest(runs[k].merge, RunMeasured({devazu, "/IFF"}, folders[k], {}, 1));
+    }
+  }
+  for (std::size_t k = 0; k < scenarios.size(); ++k) {
+    runs[k].same = SameBytes(folders[k] + "/KORU.DIF", refFolders[k] + "/KORU.DIF");
+    RemoveScratchFolder(folders[k]);
+    RemoveScratchFolder(refFolders[k]);
+  }
+  return runs;
 }
 
 std::string Note(const Run& run) { return run.same ? "same bytes" : "OUTPUTS DIFFER"; }
@@ -98,14 +114,16 @@ double ExtraReading(int records, int fewer, int more) {
 int main(int argc, char** argv) {
   const std::string devazu = DevazuPath(argc, argv);
   const std::string reference = SiblingProgram(argv[0], "ref_merge");
-  const Run one = Measured(devazu, reference, 100000, 500, false);
+  const std::vector<Run> sizes = Measured(devazu, reference, {{100000, 500, false}, {200000, 500, false}});
+  const Run& one = sizes[0];
+  const Run& two = sizes[1];
   PrintRow("merge /IFF", "100000 records, 500 .IFF", one.bytes, one.merge, one.ref, 0, Note(one));
-  const Run two = Measured(devazu, reference, 200000, 500, false);
   PrintRow("merge /IFF", "200000 records, 500 .IFF", two.bytes, two.merge, two.ref,
            two.merge.seconds / one.merge.seconds, Note(two));
-  const Run few = Measured(devazu, reference, 200000, 500, true);
+  const std::vector<Run> files = Measured(devazu, reference, {{200000, 500, true}, {200000, 16000, true}});
+  const Run& few = files[0];
+  const Run& many = files[1];
   PrintRow("merge /IFF, long names", "200000 records, 500 .IFF", few.bytes, few.merge, few.ref, 0, Note(few));
-  const Run many = Measured(devazu, reference, 200000, 16000, true);
   const double extra = ExtraReading(200000, 500, 16000);
   char note[128];
   std::snprintf(note, sizeof note, "%s; x 500 .IFF %.2f, limit %.2f", Note(many).c_str(),
@@ -113,7 +131,7 @@ int main(int argc, char** argv) {
   PrintRow("merge /IFF, long names", "200000 records, 16000 .IFF", many.bytes, many.merge, many.ref, 0, note);
   // Two titles of 100 MB without an LF of their own, one described anew and
   // one copied through: the memory stays that of any merge.
-  const Run titles = Measured(devazu, reference, 1000, 5, false, 100000000);
+  const Run titles = Measured(devazu, reference, {{1000, 5, false, 100000000}})[0];
   PrintRow("merge /IFF, 100 MB titles", "1000 records, 5 .IFF", titles.bytes, titles.merge, titles.ref, 0,
            Note(titles));
   return 0;

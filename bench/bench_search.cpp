@@ -61,18 +61,15 @@ int StatOnce(const std::string& folder, int& found) {
   return 0;
 }
 
+// One timed pass; its status 1 when it found other than `expected`.
 template <typename Pass>
-Measure Best(Pass pass, int expected) {
+Measure Once(Pass pass, int expected) {
   Measure m;
-  m.seconds = 1e30;
-  for (int i = 0; i < 5; ++i) {
-    int found = 0;
-    const double start = Now();
-    pass(found);
-    const double s = Now() - start;
-    if (s < m.seconds) m.seconds = s;
-    if (found != expected) m.status = 1;
-  }
+  int found = 0;
+  const double start = Now();
+  pass(found);
+  m.seconds = Now() - start;
+  m.status = found != expected ? 1 : 0;
   m.peakMiB = PeakMiB();
   return m;
 }
@@ -80,20 +77,38 @@ Measure Best(Pass pass, int expected) {
 }  // namespace
 
 int main() {
-  double previous = 0;
-  for (int entries : {10000, 20000}) {
-    const std::string folder = MakeScratch("search");
-    const double nameBytes = MakeFolder(folder, entries);
-    ::sync();  // the new entries written out before the timed passes
-    const int expected = entries - entries / 4;
-    if (chdir(folder.c_str()) != 0) return 1;
-    const Measure search = Best([](int& found) { return SearchOnce(found); }, expected);
-    const Measure baseline = Best([&](int& found) { return StatOnce(folder, found); }, expected);
-    if (chdir("/") != 0) return 1;
-    RemoveScratchFolder(folder);
-    PrintRow("search *.IFF (x readdir)", std::to_string(entries) + " entries, 3/4 match", nameBytes, search,
-             baseline, previous > 0 ? search.seconds / previous : 0);
-    previous = search.seconds;
+  // Both folders made first; then the searches and passes over both take
+  // turns, so that the time at twice the size is taken in the same moments
+  // as the time it is held to.
+  const int sizes[2] = {10000, 20000};
+  std::string folders[2];
+  double nameBytes[2];
+  Measure search[2], baseline[2];
+  for (int k = 0; k < 2; ++k) {
+    folders[k] = MakeScratch("search");
+    nameBytes[k] = MakeFolder(folders[k], sizes[k]);
+    search[k].seconds = baseline[k].seconds = 1e30;
+  }
+  ::sync();  // the new entries written out before the timed passes
+  for (int round = 0; round < 5; ++round) {
+    for (int k = 0; k < 2; ++k) {
+      const int expected = sizes[k] - sizes[k] / 4;
+      if (chdir(folders[k].c_str()) != 0) return 1;
+      const Measure one = Once([](int& found) { return SearchOnce(found); }, expected);
+      const Measure other = Once([&](int& found) { return StatOnce(folders[k], found); }, expected);
+      // A pass that found other than expected marks its row.
+      const int searchStatus = search[k].status | one.status, baselineStatus = baseline[k].status | other.status;
+      KeepBest(search[k], one);
+      KeepBest(baseline[k], other);
+      search[k].status = searchStatus;
+      baseline[k].status = baselineStatus;
+    }
+  }
+  if (chdir("/") != 0) return 1;
+  for (int k = 0; k < 2; ++k) {
+    RemoveScratchFolder(folders[k]);
+    PrintRow("search *.IFF (x readdir)", std::to_string(sizes[k]) + " entries, 3/4 match", nameBytes[k], search[k],
+             baseline[k], k == 1 ? search[1].seconds / search[0].seconds : 0);
   }
   return 0;
 }

@@ -90,10 +90,10 @@ int FaultPlatform::LockFolder(const std::string& folder) {
   if (int f = Step(Op::kLock)) return f;
   return real_.LockFolder(folder);
 }
-int FaultPlatform::OutputWrite(const char* data, std::size_t n) {
+int FaultPlatform::OutputWrite(std::span<const std::string_view> pieces) {
   if (int f = Step(Op::kOutput)) return f;
   const std::lock_guard<std::mutex> lock(mutex_);
-  output.append(data, n);
+  for (std::string_view piece : pieces) output += piece;
   return dos::kOk;
 }
 int FaultPlatform::Seek(int handle, std::uint64_t offset) {

@@ -457,8 +457,8 @@ int MemoryPlatform::DescribeEntry(int listing, dos::FolderEntry& entry, dos::Ent
 
 // --- the rest ------------------------------------------------------------
 
-int MemoryPlatform::OutputWrite(const char* data, std::size_t n) {
-  output.append(data, n);
+int MemoryPlatform::OutputWrite(std::span<const std::string_view> pieces) {
+  for (std::string_view piece : pieces) output += piece;
   return dos::kOk;
 }
 

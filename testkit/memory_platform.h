@@ -80,7 +80,7 @@ class MemoryPlatform final : public dos::Platform {
   void ConsoleWrite(const std::string& bytes) override { console += bytes; }
   void ErrorWrite(const std::string& bytes) override { errors += bytes; }
   int ConsoleFlush() override { return consoleFailure; }
-  int OutputWrite(const char* data, std::size_t n) override;
+  int OutputWrite(std::span<const std::string_view> pieces) override;
   dos::Charset ReportCharset() override { return reportCharset; }
   std::optional<std::string> GetEnv(const std::string& name) override;
   int DriveState(char letter) override;

@@ -1,6 +1,7 @@
 #include "dos/host_console.h"
 
 #include <langinfo.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -141,14 +142,26 @@ int HostConsole::Flush() {
   return failure_;
 }
 
-int HostConsole::OutputWrite(const char* data, std::size_t n) {
+int HostConsole::OutputWrite(std::span<const std::string_view> pieces) {
   const std::lock_guard<std::recursive_mutex> lock(mutex_);
   Know();
   // Console lines written so far go first.
   Flush();
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t w = ::write(STDOUT_FILENO, data + done, n - done);
+  // The pieces in one write: a file system takes one large write faster
+  // than the same bytes in several.
+  constexpr std::size_t kMost = 64;
+  iovec io[kMost];
+  std::size_t next = 0;  // the first piece not yet in `io`
+  std::size_t count = 0;
+  for (;;) {
+    while (count < kMost && next < pieces.size()) {
+      if (!pieces[next].empty()) {
+        io[count++] = iovec{const_cast<char*>(pieces[next].data()), pieces[next].size()};
+      }
+      ++next;
+    }
+    if (count == 0) return kOk;
+    ssize_t w = ::writev(STDOUT_FILENO, io, static_cast<int>(count));
     if (w < 0) {
       if (errno == EINTR) continue;
       if (errno != EPIPE) return WriteFailure(errno);
@@ -156,9 +169,16 @@ int HostConsole::OutputWrite(const char* data, std::size_t n) {
       NoteStop(SIGPIPE);
       return kOk;
     }
-    done += static_cast<std::size_t>(w);
+    // What was written leaves `io`; a piece written in part stays, cut.
+    std::size_t done = static_cast<std::size_t>(w), first = 0;
+    while (first < count && done >= io[first].iov_len) done -= io[first++].iov_len;
+    if (first < count) {
+      io[first].iov_base = static_cast<char*>(io[first].iov_base) + done;
+      io[first].iov_len -= done;
+    }
+    std::copy(io + first, io + count, io);
+    count -= first;
   }
-  return kOk;
 }
 
 Charset HostConsole::ReportCharset() {

@@ -26,7 +26,7 @@ class HostConsole {
   void Write(const std::string& bytes);
   void ErrorWrite(const std::string& bytes);
   int Flush();
-  int OutputWrite(const char* data, std::size_t n);
+  int OutputWrite(std::span<const std::string_view> pieces);
   Charset ReportCharset();
 
  private:

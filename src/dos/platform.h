@@ -12,7 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace dos {
 
@@ -167,10 +169,11 @@ class Platform {
   // run's console bytes from it (61, 57...), or 0.
   virtual int ConsoleFlush() = 0;
   // Data bytes to standard output exactly as given, with no console charset
-  // conversion (the exports). Large writes: the caller buffers. A standard
-  // output that has gone away (a closed pipe) is a request to stop, as for
-  // the console.
-  virtual int OutputWrite(const char* data, std::size_t n) = 0;
+  // conversion (the exports): the pieces one after another, in one write
+  // where the host takes them so. Large writes: the caller buffers. A
+  // standard output that has gone away (a closed pipe) is a request to
+  // stop, as for the console.
+  virtual int OutputWrite(std::span<const std::string_view> pieces) = 0;
   // The charset report files are written in.
   virtual Charset ReportCharset() = 0;
 

@@ -66,7 +66,7 @@ class PosixPlatform final : public Platform {
   void ConsoleWrite(const std::string& bytes) override { console_.Write(bytes); }
   void ErrorWrite(const std::string& bytes) override { console_.ErrorWrite(bytes); }
   int ConsoleFlush() override { return console_.Flush(); }
-  int OutputWrite(const char* data, std::size_t n) override { return console_.OutputWrite(data, n); }
+  int OutputWrite(std::span<const std::string_view> pieces) override { return console_.OutputWrite(pieces); }
   Charset ReportCharset() override { return console_.ReportCharset(); }
   std::optional<std::string> GetEnv(const std::string& name) override { return HostEnv(name); }
 

@@ -179,6 +179,11 @@ void RecordPipeline::CutRecord(const DifRecord& r, const TextPieces& pieces) {
 
 void RecordPipeline::Finish() {
   Submit();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    flushAt_ = submitted_;
+  }
+  ready_.notify_one();
   AwaitWritten(0, 0);
 }
 
@@ -204,14 +209,15 @@ void RecordPipeline::Submit() {
     for (std::thread& thread : threads_) thread = std::thread(&RecordPipeline::Run, this);
     writer_ = std::thread(&RecordPipeline::Write, this);
   }
-  bool next;  // the batch the writing thread writes next
   {
     std::lock_guard<std::mutex> lock(mutex_);
     Filling().done = false;
-    next = submitted_++ == written_;
+    ++submitted_;
   }
   work_.notify_one();
-  if (next) ready_.notify_one();
+  // The writing thread may wait for this batch (a notice nobody waits for
+  // costs no system call).
+  ready_.notify_one();
   // With every batch taken, this thread waits until a few are free again:
   // it is woken once for them, not for each.
   AwaitWritten(kBatches - 1, kBatches - kRefill);
@@ -249,26 +255,65 @@ void RecordPipeline::AwaitWritten(std::size_t inFlight, std::size_t wakeAt) {
 
 void RecordPipeline::Write() {
   std::unique_lock<std::mutex> lock(mutex_);
+  std::string_view pieces[kGroup];
+  // What the first batch not yet written out has written of its output
+  // already, and all this thread has written.
+  std::size_t offset = 0;
+  std::uint64_t total = 0;
   for (;;) {
-    // The next batch put together, or handed over and taken by no thread
-    // yet: then this one puts it together, not waiting for one to wake.
-    ready_.wait(lock, [this] {
-      return quit_ || (!halted_ && written_ < submitted_ && (batches_[written_ % kBatches].done || taken_ == written_));
-    });
-    if (quit_) return;
-    Batch& batch = batches_[written_ % kBatches];
-    if (!batch.done) {
-      ++taken_;
-      lock.unlock();
-      PutTogether(put_, batch);
-    } else {
-      lock.unlock();
+    // The batches of one write, in their order: up to the next multiple of
+    // kWriteBytes of all written, which a file system takes fastest, the
+    // rest of the last batch left for the next write.
+    const std::size_t want = kWriteBytes - static_cast<std::size_t>(total % kWriteBytes);
+    std::size_t count = 0, bytes = 0;
+    bool flush = false;
+    while (count < kGroup && bytes < want) {
+      // The next batch put together, or handed over and taken by no thread
+      // yet: then this one puts it together, not waiting for one to wake.
+      // The write ends early where the reading thread waits for it.
+      const std::size_t next = written_ + count;
+      ready_.wait(lock, [this, next, count] {
+        return quit_ || (count > 0 && flushAt_ == next) ||
+               (!halted_ && next < submitted_ && (batches_[next % kBatches].done || taken_ == next));
+      });
+      if (quit_) return;
+      if (next == submitted_) {
+        flush = true;
+        break;
+      }
+      Batch& batch = batches_[next % kBatches];
+      if (!batch.done) {
+        ++taken_;
+        lock.unlock();
+        PutTogether(put_, batch);
+        lock.lock();
+        batch.done = true;
+      }
+      bytes += batch.outLength - (count == 0 ? offset : 0);
+      ++count;
     }
-    const int failure = batch.outLength > 0 ? dos::Host().OutputWrite(batch.out.get(), batch.outLength) : 0;
+    lock.unlock();
+    // The last batch's output cut where the write ends; the batches before
+    // it are written out whole.
+    const std::size_t over = !flush && bytes > want ? bytes - want : 0;
+    std::size_t filled = 0, lastEnd = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const Batch& batch = batches_[(written_ + k) % kBatches];
+      const std::size_t from = k == 0 ? offset : 0;
+      lastEnd = batch.outLength - (k + 1 == count ? over : 0);
+      if (lastEnd > from) pieces[filled++] = std::string_view(batch.out.get() + from, lastEnd - from);
+    }
+    const int failure = filled > 0 ? dos::Host().OutputWrite({pieces, filled}) : 0;
     const bool stop = dos::Host().StopPressed();
+    total += bytes - over;
+    const std::size_t done = over > 0 ? count - 1 : count;
+    offset = over > 0 ? lastEnd : 0;
     lock.lock();
-    batch.inLength = batch.outLength = 0;
-    ++written_;
+    for (std::size_t k = 0; k < done; ++k) {
+      Batch& batch = batches_[(written_ + k) % kBatches];
+      batch.inLength = batch.outLength = 0;
+    }
+    written_ += done;
     // Nothing more is written until the thread that reads has seen why.
     if (failure != 0) failure_ = failure;
     if (failure != 0 || stop) halted_ = true;

@@ -102,6 +102,13 @@ class RecordPipeline {
   static constexpr std::size_t kThreads = 3, kBatches = 14;
   // The batches this thread waits to be free once every one is taken.
   static constexpr std::size_t kRefill = 4;
+  // The writing thread writes the output of batches that follow each other
+  // in one write, until all it has written is a multiple of kWriteBytes
+  // (the rest of the last batch goes with the next write), the write comes
+  // from kGroup batches, or this thread waits for all to be written: where
+  // a write ends depends on the records alone, never on which thread was
+  // quicker.
+  static constexpr std::size_t kGroup = 6, kWriteBytes = 512 * 1024;
 
   // Room for an item of `size` bytes, its head put there (`count` in its
   // `name`): where the rest goes.
@@ -133,6 +140,9 @@ class RecordPipeline {
   // the writing thread's failure (0 when none) and whether it has stopped,
   // after a failure or with the STOP key pressed. Guarded by `mutex_`.
   std::size_t submitted_ = 0, taken_ = 0, written_ = 0;
+  // The batches handed over when this thread last waited for all to be
+  // written: a write of the batches before it ends there.
+  std::size_t flushAt_ = 0;
   int failure_ = 0;
   bool halted_ = false;
   // Whether this thread waits for batches to be written, and for how few.

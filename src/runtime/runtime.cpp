@@ -574,6 +574,7 @@ void RunContext::RemovePendingTemporaries() {
 }
 
 void RunContext::WriteOutput(const char* data, std::size_t n) {
-  Trap(dos::Host().OutputWrite(data, n));
+  const std::string_view piece(data, n);
+  Trap(dos::Host().OutputWrite({&piece, 1}));
   CheckStopKey();
 }

@@ -334,7 +334,8 @@ TEST_F(ExportE2E, FullOutputEndsTheExport) {
     EXPECT_EQ(cut.status, 1);
     EXPECT_NE(cut.err.find(SJ("エラー 61: ディスクがいっぱいです。")), std::string::npos) << cut.err;
     const std::string written = ReadBytesOf(scratch / "out");
-    EXPECT_LE(written.size(), 1000000u);
+    // Every byte that fitted, a write cut short at the limit included.
+    EXPECT_EQ(written.size(), 1000000u);
     EXPECT_TRUE(whole.out.compare(0, written.size(), written) == 0);
   }
 }

@@ -1,4 +1,5 @@
-// The JSON Lines and CSV exports write their rows on a thread of their own:
+// The JSON Lines and CSV exports write their rows on a thread of their own,
+// the output of batches that follow each other in one write:
 // what that thread meets (a failed write, the STOP key pressed at a write)
 // ends the run as a write on the main thread does, with nothing written
 // after it.
@@ -46,6 +47,12 @@ TEST_F(ExportPipelineTest, WhatTheWritingThreadMeetsEndsTheRunInOrder) {
       writes = platform.Count(FaultPlatform::Op::kOutput);
       ASSERT_GT(writes, 4);
     }
+    // Batches go out together, as many in each write in every run.
+    for (int run = 0; run < 3; ++run) {
+      FaultPlatform platform;
+      ASSERT_EQ(RunInProcess(platform, {format}).data, whole);
+      ASSERT_EQ(platform.Count(FaultPlatform::Op::kOutput), writes);
+    }
     for (int n : {1, 2, writes / 2, writes}) {
       SCOPED_TRACE("write " + std::to_string(n));
       {
@@ -73,6 +80,35 @@ TEST_F(ExportPipelineTest, WhatTheWritingThreadMeetsEndsTheRunInOrder) {
       }
     }
   }
+}
+
+// Rows are written in pieces of a set size, a batch's output cut between
+// two writes: a record too long for a batch, which is written out on its
+// own after all before it, finds the rest of the cut batch written first.
+TEST(ExportPipelineOrderTest, RowsComeOutWholeAndInOrderAroundALongRecord) {
+  MemoryPlatform disk;
+  disk.SetWorkingFolder("/scratch");
+  const std::string longTitle(300000, 'L');
+  std::string dif = DifHeaderBytes("Big");
+  for (int i = 0; i < 30000; ++i) {
+    dif += DifRecordBytes("F" + std::to_string(i), "TXT", i == 20000 ? longTitle : "A title of some length", 1, 3);
+  }
+  disk.AddFile("KORU.DIF", dif);
+  FaultPlatform platform;
+  const RunResult r = RunInProcess(platform, {"--export=jsonl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::size_t at = 0;
+  for (int i = 0; i < 30000; ++i) {
+    const std::size_t end = r.data.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << "row " << i;
+    const std::string_view row(r.data.data() + at, end - at);
+    ASSERT_NE(row.find("\"name\":\"F" + std::to_string(i) + "\""), std::string::npos) << "row " << i;
+    if (i == 20000) {
+      EXPECT_NE(row.find("\"title\":\"" + longTitle + "\""), std::string::npos);
+    }
+    at = end + 1;
+  }
+  EXPECT_EQ(at, r.data.size());
 }
 
 }  // namespace
