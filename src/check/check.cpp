@@ -93,6 +93,8 @@ void CheckCatalogue(RunContext& run, const std::string& fileName) {
   }
 
   FileNumber list = run.OpenFile(fileSpec, dos::OpenMode::kReadBinary).file;
+  // Its entries are looked up in folder listings that may be large.
+  run.KeepReadAheadModest(list);
   const std::string reportPath = stem + ".eck";
   FileNumber report = run.OpenReport(reportPath).file;
 

@@ -16,6 +16,7 @@ namespace {
 // few system calls and a small one little memory.
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr std::size_t kLargeBuffer = 1024 * 1024;
+constexpr std::size_t kModestBuffer = 256 * 1024;
 
 }  // namespace
 
@@ -39,6 +40,7 @@ struct RunContext::File {
   int failure = dos::kOk;
 
   std::size_t size = kBufferSize;  // of the buffer
+  std::size_t large = kLargeBuffer;  // what it grows to
 
   char* Data() {
     if (!buffer) buffer.reset(new char[size]);
@@ -46,10 +48,10 @@ struct RunContext::File {
   }
   // Makes the buffer large, keeping its first `keep` bytes.
   void Grow(std::size_t keep) {
-    std::unique_ptr<char[]> large(new char[kLargeBuffer]);
-    if (buffer && keep > 0) std::memcpy(large.get(), buffer.get(), keep);
-    buffer = std::move(large);
-    size = kLargeBuffer;
+    std::unique_ptr<char[]> grown(new char[large]);
+    if (buffer && keep > 0) std::memcpy(grown.get(), buffer.get(), keep);
+    buffer = std::move(grown);
+    size = large;
   }
 };
 
@@ -111,7 +113,7 @@ bool RunContext::Fill(File& f) {
   std::size_t got = 0;
   f.pos = f.len = 0;
   // Not ended after a first read: the buffer was filled whole.
-  if (f.filled > 0 && f.size < kLargeBuffer) f.Grow(0);
+  if (f.filled > 0 && f.size < f.large) f.Grow(0);
   if (!Trap(dos::Host().Read(f.handle, f.Data(), f.size, got), f.path)) {
     f.ended = true;
     return false;
@@ -155,6 +157,10 @@ std::string ShownPath(const std::string& path) { return dos::Host().FullPath(pat
 
 void CheckStopKey() {
   if (dos::Host().StopPressed()) throw StopKeyPressed{};
+}
+
+void RunContext::KeepReadAheadModest(FileNumber number) {
+  if (File* f = Lookup(number)) f->large = kModestBuffer;
 }
 
 Opened RunContext::OpenFile(const std::string& path, dos::OpenMode mode) {
@@ -203,6 +209,7 @@ std::unique_ptr<RunContext::File> RunContext::NewFile() {
   f->pos = f->len = 0;
   f->ended = false;
   f->filled = 0;
+  f->large = kLargeBuffer;
   f->reportCharset.reset();
   f->failure = dos::kOk;
   return f;
@@ -335,7 +342,7 @@ void RunContext::Put(File& f, const char* data, std::size_t n) {
     return;
   }
   if (f.failure != dos::kOk) return;
-  if (f.report && f.len + n > f.size && f.size < kLargeBuffer) f.Grow(f.len);
+  if (f.report && f.len + n > f.size && f.size < f.large) f.Grow(f.len);
   if (f.len + n > f.size) Flush(f);  // empties the buffer
   if (n > f.size) {
     if (f.failure == dos::kOk) Failed(f, dos::Host().Write(f.handle, data, n));
@@ -389,7 +396,7 @@ char* RunContext::ReportLineRoom(FileNumber number, std::size_t n) {
   if (!f || !f->writing || f->failure != dos::kOk || n > kBufferSize) return nullptr;
   if (!f->reportCharset) f->reportCharset = dos::Host().ReportCharset();
   if (*f->reportCharset != dos::Charset::kCp932) return nullptr;
-  if (f->report && f->len + n > f->size && f->size < kLargeBuffer) f->Grow(f->len);
+  if (f->report && f->len + n > f->size && f->size < f->large) f->Grow(f->len);
   if (f->len + n > f->size && (!Flush(*f) || f->failure != dos::kOk)) return nullptr;
   return f->Data() + f->len;
 }

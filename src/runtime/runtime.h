@@ -99,6 +99,11 @@ class RunContext {
   int ProbeFile(const std::string& path);
   void CloseAllFiles();
 
+  // A file read beside a large working set (a folder listing it is checked
+  // against): its read-ahead grows to a quarter of the usual at most, so
+  // that what it brings in leaves that set in the processor's cache.
+  void KeepReadAheadModest(FileNumber file);
+
   // Reads up to n bytes into `out` (fewer at the end); false when none came.
   bool ReadBytes(FileNumber file, std::size_t n, std::string& out);
   // One byte; false at the end of the file.
