@@ -226,24 +226,37 @@ void RecordPipeline::Submit() {
 void RecordPipeline::AwaitWritten(std::size_t inFlight, std::size_t wakeAt) {
   for (;;) {
     int failure;
-    bool halted;
+    bool halted, helped = false;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       if (submitted_ - written_ > inFlight && !halted_) {
-        awaiting_ = true;
-        wakeAt_ = wakeAt;
-        written_cv_.wait(lock, [this, wakeAt] { return submitted_ - written_ <= wakeAt || halted_; });
-        awaiting_ = false;
+        if (taken_ < submitted_) {
+          // A batch no thread has taken yet is put together here rather
+          // than waited for: on a busy machine the threads may not run.
+          Batch& batch = batches_[taken_++ % kBatches];
+          lock.unlock();
+          PutTogether(put_, batch);
+          lock.lock();
+          batch.done = true;
+          helped = true;
+        } else {
+          awaiting_ = true;
+          wakeAt_ = wakeAt;
+          written_cv_.wait(lock, [this, wakeAt] { return submitted_ - written_ <= wakeAt || halted_; });
+          awaiting_ = false;
+        }
       }
       failure = failure_;
       halted = halted_;
       failure_ = 0;
     }
+    if (helped) ready_.notify_one();
     // As after a write of this thread's own: a failure ends the run unless
     // it is one that is only noted, and so does the STOP key (a reader gone
     // away among them).
     if (failure != 0) run_.Trap(failure);
     CheckStopKey();
+    if (helped && !halted) continue;  // whether to wait is seen anew
     if (!halted) return;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -268,26 +281,29 @@ void RecordPipeline::Write() {
     std::size_t count = 0, bytes = 0;
     bool flush = false;
     while (count < kGroup && bytes < want) {
-      // The next batch put together, or handed over and taken by no thread
-      // yet: then this one puts it together, not waiting for one to wake.
-      // The write ends early where the reading thread waits for it.
+      // The next batch put together. Until it is, this thread puts
+      // together the first batch no thread has taken yet, when there is
+      // one (the next itself, or one after it), rather than wait for a
+      // thread to wake. The write ends early where the reading thread waits
+      // for it.
       const std::size_t next = written_ + count;
-      ready_.wait(lock, [this, next, count] {
-        return quit_ || (count > 0 && flushAt_ == next) ||
-               (!halted_ && next < submitted_ && (batches_[next % kBatches].done || taken_ == next));
-      });
+      Batch& batch = batches_[next % kBatches];
+      for (;;) {
+        ready_.wait(lock, [this, next, count, &batch] {
+          return quit_ || (count > 0 && flushAt_ == next) ||
+                 (!halted_ && next < submitted_ && (batch.done || taken_ < submitted_));
+        });
+        if (quit_ || next == submitted_ || batch.done) break;
+        Batch& other = batches_[taken_++ % kBatches];
+        lock.unlock();
+        PutTogether(put_, other);
+        lock.lock();
+        other.done = true;
+      }
       if (quit_) return;
       if (next == submitted_) {
         flush = true;
         break;
-      }
-      Batch& batch = batches_[next % kBatches];
-      if (!batch.done) {
-        ++taken_;
-        lock.unlock();
-        PutTogether(put_, batch);
-        lock.lock();
-        batch.done = true;
       }
       bytes += batch.outLength - (count == 0 ? offset : 0);
       ++count;
