@@ -9,6 +9,7 @@
 #include <rapidjson/writer.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,32 @@ TEST(TextPutTest, HexAndDecimal) {
 
 namespace {
 
+using MakeWriter = std::unique_ptr<RowWriter> (*)(RunContext&);
+
+// What a writer made by `make` writes for one folder, in a fresh run, with
+// `feed` handing it the folder's records.
+std::string RowsOf(MakeWriter make, const ExportedFolder& folder, const std::function<void(RowWriter&)>& feed) {
+  FaultPlatform platform;
+  dos::Host().Reset();
+  RunContext run;
+  auto writer = make(run);
+  writer->BeginFolder(folder);
+  feed(*writer);
+  writer->EndFolder(folder);
+  writer->Finish();
+  return platform.output;
+}
+
+// The folder of the tests below: a trail byte 0x5C in its path.
+ExportedFolder TestFolder(const std::string& title) {
+  ExportedFolder folder;
+  folder.drive = "D";
+  folder.path = "D:\\\x95\x5c\\";
+  folder.catalogued = true;
+  folder.title = title;
+  return folder;
+}
+
 // A record line as RapidJSON's writer makes it, member by member.
 std::string RapidJsonLine(const ExportedFolder& folder, const DifRecord& r) {
   rapidjson::StringBuffer buffer;
@@ -152,14 +179,7 @@ std::string RapidJsonLine(const ExportedFolder& folder, const DifRecord& r) {
 }
 
 TEST(JsonLinesWriterTest, RecordsAsRapidJsonWritesThem) {
-  FaultPlatform platform;
-  dos::Host().Reset();
-  RunContext run;
-  ExportedFolder folder;
-  folder.drive = "D";
-  folder.path = "D:\\\x95\x5c\\";  // a 0x5C trail byte
-  folder.catalogued = true;
-  folder.title = "\"t\"\t\x82";
+  const ExportedFolder folder = TestFolder("\"t\"\t\x82");
   const std::string longTitle = std::string(300000, '\t') + "\x82\xa0";
   struct Case {
     std::string name, ext, title;
@@ -172,9 +192,8 @@ TEST(JsonLinesWriterTest, RecordsAsRapidJsonWritesThem) {
       {"N\x87\x40", "\xff", "0123456789abcdef\x82\xa0\"0123456789abcdef", 0x20, 100, true, true},
       {"L", "E", longTitle, 0x40, 9, true, true},  // longer than the output buffer
   };
+  std::vector<DifRecord> records;
   std::string expected;
-  auto writer = MakeJsonLinesWriter(run);
-  writer->BeginFolder(folder);
   for (const Case& c : cases) {
     DifRecord r;
     r.EntryName = c.name;
@@ -187,12 +206,14 @@ TEST(JsonLinesWriterTest, RecordsAsRapidJsonWritesThem) {
     r.TailByte = 7;
     r.HasMarkByte = c.mark;
     r.MarkByte = 200;
-    writer->Record(r);
+    records.push_back(r);
     expected += RapidJsonLine(folder, r);
   }
-  writer->EndFolder(folder);
-  writer->Finish();
-  EXPECT_EQ(platform.output, expected);
+  EXPECT_EQ(RowsOf(MakeJsonLinesWriter, folder,
+                   [&](RowWriter& writer) {
+                     for (const DifRecord& r : records) writer.Record(r);
+                   }),
+            expected);
 }
 
 }  // namespace
@@ -212,17 +233,10 @@ TEST(RowWriterTest, TextsInPiecesMakeTheSameRows) {
       {"", "", "plain"},
       {"\x8e\xca", "", std::string(1, '\x82')},
   };
-  for (auto make : {MakeJsonLinesWriter, MakeCsvWriter}) {
+  const ExportedFolder folder = TestFolder("\x82\xa0");
+  for (MakeWriter make : {MakeJsonLinesWriter, MakeCsvWriter}) {
     for (const Texts& c : cases) {
       for (std::size_t size : {1, 2, 3, 5, 7, 64}) {
-        FaultPlatform platform;
-        dos::Host().Reset();
-        RunContext run;
-        ExportedFolder folder;
-        folder.drive = "D";
-        folder.path = "D:\\\x95\x5c\\";
-        folder.catalogued = true;
-        folder.title = "\x82\xa0";
         DifRecord r;
         r.EntryName = c.name;
         r.EntryExtension = c.ext;
@@ -232,22 +246,17 @@ TEST(RowWriterTest, TextsInPiecesMakeTheSameRows) {
         r.KindByte = 3;
         r.HasTailByte = true;
         r.TailByte = 7;
-        auto writer = make(run);
-        writer->BeginFolder(folder);
-        writer->Record(r);
-        writer->Finish();
-        const std::string whole = platform.output;
-        platform.output.clear();
+        const std::string whole = RowsOf(make, folder, [&](RowWriter& writer) { writer.Record(r); });
 
-        auto pieced = make(run);
-        pieced->BeginFolder(folder);
         const std::string_view texts[3] = {c.name, c.ext, c.title};
-        r.Cut = true;
-        pieced->CutRecord(r, [&](int text, const std::function<void(std::string_view)>& piece) {
-          for (std::size_t at = 0; at < texts[text].size(); at += size) piece(texts[text].substr(at, size));
+        DifRecord cut = r;
+        cut.Cut = true;
+        const std::string pieced = RowsOf(make, folder, [&](RowWriter& writer) {
+          writer.CutRecord(cut, [&](int text, const std::function<void(std::string_view)>& piece) {
+            for (std::size_t at = 0; at < texts[text].size(); at += size) piece(texts[text].substr(at, size));
+          });
         });
-        pieced->Finish();
-        EXPECT_EQ(platform.output, whole) << "pieces of " << size << " of " << ::testing::PrintToString(c.title);
+        EXPECT_EQ(pieced, whole) << "pieces of " << size << " of " << ::testing::PrintToString(c.title);
       }
     }
   }
@@ -271,30 +280,19 @@ TEST(RowWriterTest, RecordsHandedOverTogetherMakeTheRowsOfEachAlone) {
                                      static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 3),
                                      static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 11));
   }
-  for (auto make : {MakeJsonLinesWriter, MakeCsvWriter}) {
-    FaultPlatform platform;
-    dos::Host().Reset();
-    RunContext run;
-    ExportedFolder folder;
-    folder.drive = "D";
-    folder.path = "D:\\";
-    folder.catalogued = true;
-    auto one = make(run);
-    one->BeginFolder(folder);
-    DifRecord r;
-    for (std::size_t at = 0, n; (n = TakeDifRecord(std::string_view(bytes).substr(at), r)) > 0; at += n) {
-      one->Record(r);
-    }
-    one->Finish();
-    const std::string alone = platform.output;
-    platform.output.clear();
-
-    auto together = make(run);
-    together->BeginFolder(folder);
-    for (std::size_t at = 0, n; (n = together->Records(std::string_view(bytes).substr(at), 8 * 1024)) > 0; at += n) {
-    }
-    together->Finish();
-    EXPECT_TRUE(platform.output == alone) << "the rows differ from their " << alone.size() << " bytes on";
+  const ExportedFolder folder = TestFolder("");
+  for (MakeWriter make : {MakeJsonLinesWriter, MakeCsvWriter}) {
+    const std::string alone = RowsOf(make, folder, [&](RowWriter& writer) {
+      DifRecord r;
+      for (std::size_t at = 0, n; (n = TakeDifRecord(std::string_view(bytes).substr(at), r)) > 0; at += n) {
+        writer.Record(r);
+      }
+    });
+    const std::string together = RowsOf(make, folder, [&](RowWriter& writer) {
+      for (std::size_t at = 0, n; (n = writer.Records(std::string_view(bytes).substr(at), 8 * 1024)) > 0; at += n) {
+      }
+    });
+    EXPECT_TRUE(together == alone) << "the rows differ from their " << alone.size() << " bytes on";
   }
 }
 
