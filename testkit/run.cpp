@@ -144,12 +144,12 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& cwd
   close(errPipe[1]);
   RunResult r;
   auto start = std::chrono::steady_clock::now();
-  bool interrupted = interruptAfterMs < 0;
+  bool interrupted = interruptAfterMs < 0 && !io.signalAtFirstOutput;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   int open = 2;
   while (open > 0) {
     int timeout = -1;
-    if (!interrupted) {
+    if (!interrupted && interruptAfterMs >= 0) {
       auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
       timeout = elapsed >= interruptAfterMs ? 0 : static_cast<int>(interruptAfterMs - elapsed);
     }
@@ -169,6 +169,10 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& cwd
         --open;
       } else {
         (i == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(got));
+        if (i == 0 && !interrupted && io.signalAtFirstOutput) {
+          kill(pid, io.signal);
+          interrupted = true;
+        }
         if (i == 0 && io.closeAfterFirstLine && r.out.find('\n') != std::string::npos) {
           // As `| head -1` does: the first line read, the reader is gone.
           r.out.resize(r.out.find('\n') + 1);

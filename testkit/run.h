@@ -34,6 +34,10 @@ struct ChildIo {
   int signal = 2;                    // what interruptAfterMs sends (SIGINT)
   std::string standardOutput;        // a file instead of the pipe
   bool closeAfterFirstLine = false;  // the reader goes away after one line
+  // The signal is sent as soon as the first bytes of standard output come,
+  // however fast the run: it is then surely still going if it has far more
+  // to write than its first console write.
+  bool signalAtFirstOutput = false;
 };
 // The exit status of a child that could not be set up as asked.
 constexpr int kChildCannotStart = 125;

@@ -109,7 +109,8 @@ TEST_F(DriveReportE2E, NoTemporaryFolderStopsWithOneLine) {
   EXPECT_FALSE(Exists(drive + "/DEVAZU_T.txt"));
 }
 
-// A drive large enough that the run is still going when the STOP key comes.
+// A drive large enough that the run is still going when the STOP key comes,
+// the key pressed as the first console lines arrive.
 TEST_F(DriveReportE2E, StopKeyMidRun) {
   constexpr int kFolders = 10000, kRecords = 5;
   std::vector<Folder> folders;
@@ -136,7 +137,9 @@ TEST_F(DriveReportE2E, StopKeyMidRun) {
   }
   WriteBytes(drive + "/KORUTREE.DAT", TreeFile(folders));
 
-  RunResult r = RunBinary({"/T=C"}, scratch.path(), Env(), 150);
+  ChildIo io;
+  io.signalAtFirstOutput = true;  // a few hundred folders in, of ten thousand
+  RunResult r = RunBinary({"/T=C"}, scratch.path(), Env(), -1, {}, io);
 
   EXPECT_EQ(r.status, 128 + SIGINT);  // ended by the STOP key's own signal
   EXPECT_EQ(r.err, "");
