@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   // twice the size is taken in the same moments as the time it is held to.
   Scenario scenarios[2] = {Make(sizes[0]), Make(sizes[1])};
   for (int k = 0; k < 2; ++k) program[k].seconds = ref[k].seconds = 1e30;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     for (int k = 0; k < 2; ++k) {
       const Scenario& s = scenarios[k];
       KeepBest(program[k], RunMeasured({devazu, "/CHK=LIST"}, s.folder, {{"DEVAZU_DRIVE_A", s.folder}}, 1));

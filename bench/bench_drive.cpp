@@ -88,7 +88,7 @@ Measure RunReport(const std::string& devazu, const std::string& base, const Driv
 
 // The root alone shows the memory the run needs apart from the folders; then
 // 5 and 10 folders in the root. The reference (ref_drive) writes the same
-// report beside the drive, and the two take turns, best of five each: on a
+// report beside the drive, and the two take turns, best of nine each: on a
 // shared machine three runs of each were often not enough to find a quiet
 // moment for both.
 int main(int argc, char** argv) {
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     sizes[k].drive = MakeDrive(sizes[k].base, topLevels[k]);
     sizes[k].program.seconds = sizes[k].ref.seconds = 1e30;
   }
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     for (Size& s : sizes) {
       std::remove((s.drive.root + "/DEVAZU_T.txt").c_str());
       std::remove((s.base + "/ref_T.txt").c_str());

@@ -92,7 +92,7 @@ void Compare(const std::string& scenario, const std::string& input, double bytes
              const std::string& dir, const std::map<std::string, std::string>& env, const std::string& report) {
   Measure exported, reported;
   exported.seconds = reported.seconds = 1e30;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     std::remove(report.c_str());
     std::remove((dir + "/export.out").c_str());
     KeepBest(reported, RunMeasured(reportArgs, dir, env, 1));

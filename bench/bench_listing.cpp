@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     // file emptied by its next writer costs the file system more than a
     // new one); the two sizes take turns too, so that the time at twice the
     // size is taken in the same moments as the time it is held to.
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
       for (Size& s : sizes) {
         std::remove((s.dir + "/DEVAZU.txt").c_str());
         std::remove((s.refDir + "/DEVAZU.txt").c_str());

@@ -58,7 +58,7 @@ struct Run {
 };
 
 // Scenarios measured together: each laid out in its own folders, then all
-// of them taking turns, best of five each, so that a scenario held to
+// of them taking turns, best of nine each, so that a scenario held to
 // another is timed in the same moments.
 struct Scenario {
   int records, descriptions;
@@ -78,7 +78,7 @@ std::vector<Run> Measured(const std::string& devazu, const std::string& referenc
     Generate(refFolders[k], s.records, s.descriptions, s.longNames, s.longTitles);
     runs[k].merge.seconds = runs[k].ref.seconds = 1e30;
   }
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     for (std::size_t k = 0; k < scenarios.size(); ++k) {
       KeepBest(runs[k].ref, RunMeasured({reference}, refFolders[k], {}, 1));
       KeepBest(runs[k].merge, RunMeasured({devazu, "/IFF"}, folders[k], {}, 1));

@@ -90,7 +90,7 @@ int main() {
     search[k].seconds = baseline[k].seconds = 1e30;
   }
   ::sync();  // the new entries written out before the timed passes
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     for (int k = 0; k < 2; ++k) {
       const int expected = sizes[k] - sizes[k] / 4;
       if (chdir(folders[k].c_str()) != 0) return 1;

@@ -9,6 +9,12 @@
 
 #include "testkit/scratch.h"
 
+// How many times each scenario's runs take turns; the best time of each is
+// kept. On a shared machine a run is now and then slowed by others, a run
+// twice as long more often: more rounds let both sizes of a doubling find
+// their quiet moments.
+constexpr int kRounds = 9;
+
 struct Measure {
   double seconds = 0;   // best wall time over the repetitions
   double peakMiB = 0;   // peak resident memory of the child

@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -196,6 +198,19 @@ void HostFolders::Read(Listing& l) {
           ++count;
           bytes += std::strlen(d->d_name);
         }
+        // A batch that filled the buffer is the first of several: the
+        // folder's size on disk tells how many more, so that the room is
+        // taken once and never copied as it grows. Room asked beyond what
+        // is used is never touched, and costs nothing.
+        if (static_cast<std::size_t>(got) + 512 > sizeof buffer && count > 0) {
+          struct stat st {};
+          if (::fstat(dir, &st) == 0 && st.st_size > 0) {
+            const std::size_t length = bytes / count + 1;
+            const std::size_t likely = static_cast<std::size_t>(st.st_size) / (8 + length);
+            count = std::max(count, std::min(likely + likely / 8, kMostReserved));
+            bytes = std::max(bytes, std::min(count * length, kMostReservedBytes));
+          }
+        }
         l.entries.reserve(count);
         l.names.reserve(bytes);
       }
@@ -219,15 +234,29 @@ void HostFolders::Read(Listing& l) {
   }
   // Room well past what is held goes back (a big folder read in batches).
   if (l.names.capacity() > l.names.size() * 2 + 1024) l.names.shrink_to_fit();
-  if (l.entries.capacity() > l.entries.size() * 2 + 64) l.entries.shrink_to_fit();
-  if (l.entries.size() > kIndexedListing) {
+  if (l.entries.size() <= kIndexedListing) {
+    l.entries.shrink_to_fit();
+  } else {
     const std::size_t count = l.entries.size();
     std::vector<ListedEntry> table(std::bit_ceil(count + count / 2));
     l.tags.assign(table.size(), 0);
     l.order.resize(count);
     const std::size_t mask = table.size() - 1;
-    for (std::size_t i = 0; i < count; ++i) {
+    // The slots a few entries on are fetched while this one goes in: a big
+    // table is far out of the processor's cache, and its slots are reached
+    // at random.
+    constexpr std::size_t kAhead = 8;
+    std::uint64_t ahead[kAhead];
+    auto fetch = [&](std::size_t i) {
       const std::uint64_t hash = FoldedHash(l.Host(l.entries[i]));
+      __builtin_prefetch(&l.tags[hash & mask], 1);
+      __builtin_prefetch(&table[hash & mask], 1);
+      ahead[i % kAhead] = hash;
+    };
+    for (std::size_t i = 0; i < kAhead && i < count; ++i) fetch(i);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint64_t hash = ahead[i % kAhead];
+      if (i + kAhead < count) fetch(i + kAhead);
       std::size_t s = hash & mask;
       while (l.tags[s] != 0) s = (s + 1) & mask;
       table[s] = l.entries[i];

@@ -75,6 +75,10 @@ class HostFolders {
 
  private:
   static constexpr std::size_t kIndexedListing = 4;
+  // At most this room is taken ahead of a big folder's listing; a bigger
+  // one grows as it is read.
+  static constexpr std::size_t kMostReserved = 1 << 20;         // entries
+  static constexpr std::size_t kMostReservedBytes = 32 << 20;   // of names
   // The cache of folder listings holds at most kListingBytes in at most
   // kMaxListings folders, the kKeptListings folders used last always kept
   // whatever their size; the folders used longest ago go first. A run that

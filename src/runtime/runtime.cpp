@@ -16,7 +16,6 @@ namespace {
 // few system calls and a small one little memory.
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr std::size_t kLargeBuffer = 1024 * 1024;
-constexpr std::size_t kModestBuffer = 256 * 1024;
 
 }  // namespace
 
@@ -160,7 +159,7 @@ void CheckStopKey() {
 }
 
 void RunContext::KeepReadAheadModest(FileNumber number) {
-  if (File* f = Lookup(number)) f->large = kModestBuffer;
+  if (File* f = Lookup(number)) f->large = kBufferSize;
 }
 
 Opened RunContext::OpenFile(const std::string& path, dos::OpenMode mode) {

@@ -100,8 +100,8 @@ class RunContext {
   void CloseAllFiles();
 
   // A file read beside a large working set (a folder listing it is checked
-  // against): its read-ahead grows to a quarter of the usual at most, so
-  // that what it brings in leaves that set in the processor's cache.
+  // against): its read-ahead never grows past the first buffer, so that
+  // what it brings in stays in the processor's cache beside that set.
   void KeepReadAheadModest(FileNumber file);
 
   // Reads up to n bytes into `out` (fewer at the end); false when none came.
