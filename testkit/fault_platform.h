@@ -60,6 +60,7 @@ class FaultPlatform final : public dos::Platform {
   int NextEntry(int listing, std::string& name) override;
   int DescribeEntry(int listing, dos::FolderEntry& entry, dos::EntryDetail what) override;
   void CloseListing(int listing) override { real_.CloseListing(listing); }
+  bool Expect(std::string_view name) override { return real_.Expect(name); }
   void ConsoleWrite(const std::string& bytes) override { console += bytes; }
   void ErrorWrite(const std::string& bytes) override { errors += bytes; }
   int ConsoleFlush() override { return consoleFailure; }

@@ -256,6 +256,7 @@ int MemoryPlatform::ResolveTarget(const std::string& path, bool creating, Target
 // --- files ---------------------------------------------------------------
 
 int MemoryPlatform::Open(const std::string& path, dos::OpenMode mode, int& handle) {
+  ++opens;
   Target t;
   const bool writing = mode == dos::OpenMode::kWrite || mode == dos::OpenMode::kCreateNew;
   if (int rc = ResolveTarget(path, writing, t); rc != dos::kOk) return rc;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/dos_path.h"
@@ -51,6 +52,16 @@ class MemoryPlatform final : public dos::Platform {
   // The names in a folder, in the order it lists them (byte order).
   std::vector<std::string> Names(const std::string& folder) const;
   void PressStop() { stop_ = 1; }
+  // Hints of files soon located are kept here, each with the number of
+  // opens asked for before it; they are of use (Expect answers true) only
+  // where `takesHints` says so.
+  struct Hint {
+    std::string name;
+    long opensBefore;
+  };
+  std::vector<Hint> hinted;
+  bool takesHints = false;
+  long opens = 0;
 
   static constexpr std::int64_t kDefaultTime = 946684800;  // 2000-01-01 00:00:00 UTC
   std::int64_t clock = kDefaultTime;  // what a written file is stamped with
@@ -77,6 +88,10 @@ class MemoryPlatform final : public dos::Platform {
   int NextEntry(int listing, std::string& name) override;
   int DescribeEntry(int listing, dos::FolderEntry& entry, dos::EntryDetail what) override;
   void CloseListing(int listing) override { listings_.erase(listing); }
+  bool Expect(std::string_view name) override {
+    hinted.push_back({std::string(name), opens});
+    return takesHints;
+  }
   void ConsoleWrite(const std::string& bytes) override { console += bytes; }
   void ErrorWrite(const std::string& bytes) override { errors += bytes; }
   int ConsoleFlush() override { return consoleFailure; }

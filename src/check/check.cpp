@@ -1,6 +1,9 @@
 #include "check/check.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "dos/cp932.h"
 #include "dos/drive_map.h"
@@ -48,6 +51,77 @@ struct Unchecked {
            dos::Sjis(" 件はドライブが割り当てられていないため確かめていません（環境変数 ") + variables +
            dos::Sjis(" で割り当てます）。");
   }
+};
+
+// An entry of the list: six texts ending in LF, then a 10-byte tail. Of one
+// that lies whole at the start of `bytes`: where each text's LF is, and the
+// entry's length; false when it runs past them.
+bool EntryIn(std::string_view bytes, std::size_t (&ends)[6], std::size_t& length) {
+  std::size_t at = 0;
+  for (std::size_t& end : ends) {
+    if (at >= bytes.size()) return false;
+    const void* lf = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
+    if (!lf) return false;
+    end = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data());
+    at = end + 1;
+  }
+  if (bytes.size() - at < 10) return false;
+  length = at + 10;
+  return true;
+}
+
+// Takes the next entry whole from what is read of the list when it lies
+// there whole; false when it does not (nothing is taken then).
+bool TakeWholeEntry(RunContext& run, FileNumber list, std::string (&texts)[6], std::string& tail) {
+  const std::string_view bytes = run.BufferedBytes(list);
+  std::size_t ends[6], length = 0;
+  if (!EntryIn(bytes, ends, length)) return false;
+  std::size_t at = 0;
+  for (int i = 0; i < 6; ++i) {
+    texts[i].assign(bytes.data() + at, ends[i] - at);
+    at = ends[i] + 1;
+  }
+  tail.assign(bytes.data() + at, 10);
+  run.SkipBytes(list, length);
+  return true;
+}
+
+// Tells the platform the names of entries two ahead of the one located
+// last, from what is read of the list already (never reading more), while
+// they lie in the same folder: their look-ups then find what they need in
+// the processor's cache. Only a hint; it changes no answer. Given up for a
+// folder the platform has no use for it in.
+class Lookahead {
+ public:
+  void After(RunContext& run, FileNumber list, const std::string (&texts)[6]) {
+    if (!wanted_) {
+      if (texts[2] == unwantedFolder_) return;
+      wanted_ = true;
+    }
+    const std::string_view unread = run.UnreadBytes(list);
+    const std::uint64_t next = run.FilePosition(list);  // where `unread` lies in the list
+    std::size_t ends[6], length = 0;
+    if (at_ < next || at_ - next > unread.size()) {
+      // The entry after the next: the next one is passed over first.
+      if (!EntryIn(unread, ends, length)) return;
+      at_ = next + length;
+    }
+    const std::string_view ahead = unread.substr(static_cast<std::size_t>(at_ - next));
+    if (!EntryIn(ahead, ends, length)) return;
+    at_ += length;
+    const std::string_view drive = ahead.substr(0, ends[0]);
+    const std::string_view folder = ahead.substr(ends[1] + 1, ends[2] - ends[1] - 1);
+    if (drive != texts[0] || folder != texts[2]) return;
+    if (!run.ExpectFile(ahead.substr(ends[2] + 1, ends[3] - ends[2] - 1))) {
+      wanted_ = false;
+      unwantedFolder_ = texts[2];
+    }
+  }
+
+ private:
+  std::uint64_t at_ = 0;  // where the next entry to tell of lies in the list
+  bool wanted_ = true;
+  std::string unwantedFolder_;
 };
 
 }  // namespace
@@ -118,10 +192,13 @@ void CheckCatalogue(RunContext& run, const std::string& fileName) {
   // The path and the console line of an entry, their room kept from entry
   // to entry.
   std::string path, shown;
+  Lookahead lookahead;
   for (;;) {
-    if (!run.ReadUntil(list, '\n', texts[0])) break;
-    for (int i = 1; i < 6; ++i) run.ReadUntil(list, '\n', texts[i]);
-    run.ReadBytes(list, 10, tail);
+    if (!TakeWholeEntry(run, list, texts, tail)) {
+      if (!run.ReadUntil(list, '\n', texts[0])) break;
+      for (int i = 1; i < 6; ++i) run.ReadUntil(list, '\n', texts[i]);
+      run.ReadBytes(list, 10, tail);
+    }
 
     path.assign(texts[0]).append(texts[2]).append(texts[3]);
     DropLeadingBlanks(path);
@@ -130,6 +207,7 @@ void CheckCatalogue(RunContext& run, const std::string& fileName) {
 
     // Only whether the file is there counts: it is looked for, not opened.
     const int failure = run.LocateFile(path);
+    lookahead.After(run, list, texts);
     if (failure == dos::kFileNotFound || failure == dos::kPathNotFound) {
       ConsoleText(kMissingLine);
       ConsoleText(kEmptyLine);

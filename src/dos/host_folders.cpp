@@ -115,9 +115,30 @@ ListedEntry* HostFolders::FindEntry(Listing& l, const std::string& component) {
   return hit(kUtf8Folded, FoldAscii(utf8), utf8Hash);
 }
 
+bool HostFolders::Expect(std::string_view name) {
+  const Listing* l = newest_;
+  if (!l || l->tags.size() < kExpectedSlots) return false;
+  const std::size_t mask = l->tags.size() - 1;
+  if (expectedIn_ == l) {
+    // The slots of the hint before are in cache by now: the names of those
+    // whose byte matches are fetched (a cluster is short).
+    const std::uint8_t tag = TagOf(expected_);
+    std::size_t s = expected_ & mask;
+    for (int passed = 0; passed < 8 && l->tags[s] != 0; ++passed, s = (s + 1) & mask) {
+      if (l->tags[s] == tag) __builtin_prefetch(l->names.data() + l->entries[s].at);
+    }
+  }
+  expected_ = FoldedHash(name);
+  expectedIn_ = l;
+  __builtin_prefetch(&l->tags[expected_ & mask]);
+  __builtin_prefetch(&l->entries[expected_ & mask]);
+  return true;
+}
+
 HostFolders::~HostFolders() { CloseFolders(); }
 
 void HostFolders::Reset() {
+  expectedIn_ = nullptr;
   spare_.reset();
   for (auto& [folder, l] : listings_) l->newer = l->older = nullptr;
   listings_.clear();

@@ -122,6 +122,14 @@ class Platform {
     if (rc == kOk) Close(handle);
     return rc;
   }
+  // A hint that the file `name`, in the folder of the path located last,
+  // is soon located too: a host may bring what it will look at into the
+  // processor's cache. It changes no answer. False when such hints are of no
+  // use in that folder (this one has no use for any).
+  virtual bool Expect(std::string_view name) {
+    (void)name;
+    return false;
+  }
   virtual int Delete(const std::string& path) = 0;
   // Renames; an existing `to` is failure 58.
   virtual int Rename(const std::string& from, const std::string& to) = 0;

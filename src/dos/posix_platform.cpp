@@ -36,6 +36,7 @@ class PosixPlatform final : public Platform {
   // A name found in its folder's listing is there; only a symbolic link (or
   // an entry of unknown kind) is asked of the host.
   int Locate(const std::string& path) override { return files_.Locate(path); }
+  bool Expect(std::string_view name) override { return names_.Expect(name); }
   int Read(int handle, char* buffer, std::size_t n, std::size_t& got) override {
     return files_.Read(handle, buffer, n, got);
   }

@@ -182,6 +182,8 @@ int RunContext::LocateFile(const std::string& path) {
   return failure;
 }
 
+bool RunContext::ExpectFile(std::string_view name) { return dos::Host().Expect(name); }
+
 void RunContext::CloseFile(FileNumber& number) {
   FileNumber n = number;
   number = 0;
@@ -271,6 +273,12 @@ std::string_view RunContext::BufferedBytes(FileNumber number) {
   File* f = Usable(number);
   if (!f || !Fill(*f)) return {};
   return std::string_view(f->Data() + f->pos, f->len - f->pos);
+}
+
+std::string_view RunContext::UnreadBytes(FileNumber number) {
+  File* f = Usable(number);
+  if (!f || !f->buffer || f->writing) return {};
+  return std::string_view(f->buffer.get() + f->pos, f->len - f->pos);
 }
 
 void RunContext::SkipBytes(FileNumber number, std::size_t n) {

@@ -92,6 +92,10 @@ class RunContext {
   // its drive not ready, without opening it (0 when it is there); noted in
   // LastError as well.
   int LocateFile(const std::string& path);
+  // A hint: a file `name` beside the one located last is located soon
+  // (the platform may fetch what it will look at). Changes no answer; false
+  // when the platform has no use for such hints there.
+  bool ExpectFile(std::string_view name);
   void CloseFile(FileNumber& file);
   // Whether the file at `path` is there to be read: opened to read and
   // closed again, LastError cleared first. Gives the failure of the open (or
@@ -116,6 +120,9 @@ class RunContext {
   // none); empty at the end. For readers that take a whole record at once
   // and fall back on the operations above when it runs past these bytes.
   std::string_view BufferedBytes(FileNumber file);
+  // The bytes read ahead and not yet consumed, never reading more: what a
+  // reader may look at ahead of what it reads.
+  std::string_view UnreadBytes(FileNumber file);
   // Consumes the first n of the bytes BufferedBytes gave.
   void SkipBytes(FileNumber file, std::size_t n);
   // Where the next byte read from a file lies in it, and a move there:

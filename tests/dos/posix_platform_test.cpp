@@ -181,6 +181,44 @@ TEST_F(HostTest, NamesMatchTheSameWayInABigFolder) {
   }
 }
 
+// Hints of names soon located are taken in a folder too big for the
+// processor's cache, none elsewhere, and change no answer: whatever was
+// hinted before (names there, missing, of other case or of another folder,
+// a listing let go since), every look-up answers as without hints.
+TEST_F(HostTest, HintsChangeNoAnswer) {
+  const ScratchDir big;
+  constexpr int kFiles = 24000;  // 12,000 files, every other name
+  for (int i = 0; i < kFiles; i += 2) {
+    char name[16];
+    std::snprintf(name, sizeof name, "n%05d.txt", i);
+    WriteBytes(big / name, "");
+  }
+  setenv("DEVAZU_DRIVE_Y", big.path().c_str(), 1);
+  host.Reset();
+  EXPECT_EQ(host.Locate("X:\\SUB"), dos::kAccess);
+  EXPECT_FALSE(host.Expect("N00000.TXT"));  // a small folder
+  const std::string longName(300, 'N');
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kFiles; i += 7) {
+      char name[16];
+      std::snprintf(name, sizeof name, "N%05d.TXT", i);
+      SCOPED_TRACE(name);
+      ASSERT_EQ(host.Locate(std::string("Y:\\") + name), i % 2 == 0 ? dos::kOk : dos::kFileNotFound);
+      char ahead[16];
+      std::snprintf(ahead, sizeof ahead, "n%05d.TXT", i + 14);
+      EXPECT_TRUE(host.Expect(ahead));
+      host.Expect(i % 3 == 0 ? longName : i % 3 == 1 ? std::string() : std::string("SUB"));
+    }
+    // A file made in the folder lets its listing go: hints given before
+    // lead nowhere, and the new file is found.
+    ASSERT_EQ(Create("Y:\\NEW.TXT", "new"), 0);
+    EXPECT_EQ(host.Locate("Y:\\NEW.TXT"), dos::kOk);
+  }
+  unsetenv("DEVAZU_DRIVE_Y");
+  host.Reset();
+  EXPECT_FALSE(host.Expect("N00000.TXT"));  // nothing listed
+}
+
 TEST_F(HostTest, SecondBytesAreNeverFolded) {
   WriteBytes(dir / "x/\x91\x5A", "raw");  // a raw Shift-JIS host name
   EXPECT_EQ(ReadAll("X:\\\x91\x5A"), "raw");
