@@ -52,6 +52,7 @@ std::vector<std::string> Generate(const std::string& folder, int records, int de
 }
 
 struct Run {
+  Measure cat;  // cat of the description files the scenario reads beyond another's
   Measure merge, ref;
   double bytes = 0;
   bool same = false;
@@ -64,26 +65,36 @@ struct Scenario {
   int records, descriptions;
   bool longNames;
   std::size_t longTitles = 0;
+  // How many of its description files `cat` reads in the same turns: those
+  // it has beyond a scenario it is held to.
+  int catExtra = 0;
 };
 
 std::vector<Run> Measured(const std::string& devazu, const std::string& reference,
                           const std::vector<Scenario>& scenarios) {
   std::vector<std::string> folders, refFolders;
+  std::vector<std::vector<std::string>> extra(scenarios.size());
+  const std::string catFolder = MakeScratch("merge-cat");
   std::vector<Run> runs(scenarios.size());
   for (std::size_t k = 0; k < scenarios.size(); ++k) {
     const Scenario& s = scenarios[k];
     folders.push_back(MakeScratch("merge"));
     refFolders.push_back(MakeScratch("merge-ref"));
-    runs[k].bytes = TotalBytes(Generate(folders[k], s.records, s.descriptions, s.longNames, s.longTitles));
+    const std::vector<std::string> files = Generate(folders[k], s.records, s.descriptions, s.longNames, s.longTitles);
+    runs[k].bytes = TotalBytes(files);
+    // Not the catalogue, which every scenario reads.
+    extra[k].assign(files.begin() + 1, files.begin() + 1 + s.catExtra);
     Generate(refFolders[k], s.records, s.descriptions, s.longNames, s.longTitles);
-    runs[k].merge.seconds = runs[k].ref.seconds = 1e30;
+    runs[k].merge.seconds = runs[k].ref.seconds = runs[k].cat.seconds = 1e30;
   }
   for (int round = 0; round < kRounds; ++round) {
     for (std::size_t k = 0; k < scenarios.size(); ++k) {
       KeepBest(runs[k].ref, RunMeasured({reference}, refFolders[k], {}, 1));
       KeepBest(runs[k].merge, RunMeasured({devazu, "/IFF"}, folders[k], {}, 1));
+      if (!extra[k].empty()) KeepBest(runs[k].cat, CatBaseline(extra[k], catFolder + "/cat.out", 1));
     }
   }
+  RemoveScratchFolder(catFolder);
   for (std::size_t k = 0; k < scenarios.size(); ++k) {
     runs[k].same = SameBytes(folders[k] + "/KORU.DIF", refFolders[k] + "/KORU.DIF");
     RemoveScratchFolder(folders[k]);
@@ -93,21 +104,6 @@ std::vector<Run> Measured(const std::string& devazu, const std::string& referenc
 }
 
 std::string Note(const Run& run) { return run.same ? "same bytes" : "OUTPUTS DIFFER"; }
-
-// The time cat takes to read the description files that the larger set has
-// beyond the smaller one.
-double ExtraReading(int records, int fewer, int more) {
-  const std::string folder = MakeScratch("merge-cat");
-  const std::vector<std::string> small = Generate(folder, records, fewer, true);
-  RemoveScratchFolder(folder);
-  const std::string again = MakeScratch("merge-cat");
-  std::vector<std::string> files = Generate(again, records, more, true);
-  files.erase(files.begin());  // the catalogue is read in both
-  files.resize(files.size() - (small.size() - 1));
-  Measure cat = CatBaseline(files, again + "/cat.out", 5);
-  RemoveScratchFolder(again);
-  return cat.seconds;
-}
 
 }  // namespace
 
@@ -120,11 +116,14 @@ int main(int argc, char** argv) {
   PrintRow("merge /IFF", "100000 records, 500 .IFF", one.bytes, one.merge, one.ref, 0, Note(one));
   PrintRow("merge /IFF", "200000 records, 500 .IFF", two.bytes, two.merge, two.ref,
            two.merge.seconds / one.merge.seconds, Note(two));
-  const std::vector<Run> files = Measured(devazu, reference, {{200000, 500, true}, {200000, 16000, true}});
+  // The extra reading of 16,000 description files over 500 is timed by cat
+  // in the same turns as the merges it is held to.
+  const std::vector<Run> files =
+      Measured(devazu, reference, {{200000, 500, true}, {200000, 16000, true, 0, 16000 - 500}});
   const Run& few = files[0];
   const Run& many = files[1];
   PrintRow("merge /IFF, long names", "200000 records, 500 .IFF", few.bytes, few.merge, few.ref, 0, Note(few));
-  const double extra = ExtraReading(200000, 500, 16000);
+  const double extra = many.cat.seconds;
   char note[128];
   std::snprintf(note, sizeof note, "%s; x 500 .IFF %.2f, limit %.2f", Note(many).c_str(),
                 many.merge.seconds / few.merge.seconds, (2 * few.merge.seconds + extra) / few.merge.seconds);
