@@ -41,9 +41,8 @@ int main(int argc, char** argv) {
     for (std::size_t got; (got = ref::ReadSome(in, chunk, sizeof chunk)) > 0;) list.append(chunk, got);
     ::close(in);
   }
-  const int fd = ::open(argv[4], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) ref::Die(argv[4]);
-  ref::Out report(fd), console(1);
+  ref::Replacement replacement(argv[4]);
+  ref::Out report(replacement.fd()), console(1);
   const std::string root = argv[3];
   const std::string fileLabel = "\xcc\xa7\xb2\xd9\x96\xbc\x81\x46", titleLabel = "Title \x81\x46";
   const std::string missing =
@@ -126,6 +125,6 @@ int main(int argc, char** argv) {
   }
   report.Flush();
   console.Flush();
-  ::close(fd);
+  replacement.Commit();
   return 0;
 }

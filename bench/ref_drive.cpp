@@ -64,8 +64,8 @@ std::string Find(const Folder& f, const std::string& name) {
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
-  const int fd = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) ref::Die(argv[2]);
+  ref::Replacement report(argv[2]);
+  const int fd = report.fd();
   ref::Out out(fd);
   std::string console;
   std::vector<Folder> levels(16);
@@ -150,6 +150,6 @@ int main(int argc, char** argv) {
   }
   (void)!::write(1, console.data(), console.size());
   out.Flush();
-  ::close(fd);
+  report.Commit();
   return 0;
 }

@@ -8,8 +8,8 @@ int main() {
   constexpr std::size_t kChunk = 1 << 20;
   const int in = ::open("KORU.DIF", O_RDONLY | O_CLOEXEC);
   if (in < 0) ref::Die("KORU.DIF");
-  const int fd = ::open("DEVAZU.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) ref::Die("DEVAZU.txt");
+  ref::Replacement report("DEVAZU.txt");
+  const int fd = report.fd();
   std::vector<char> buf(kChunk + 4096);
   std::size_t n = ref::ReadSome(in, buf.data(), kChunk);
   ref::Out out(fd);
@@ -52,6 +52,6 @@ int main() {
   const int len = std::snprintf(footer, sizeof footer, "File number: %5ld", count);
   out.Line(std::string_view(footer, static_cast<std::size_t>(len)));
   out.Flush();
-  ::close(fd);
+  report.Commit();
   return 0;
 }

@@ -1,7 +1,8 @@
 // The pieces the reference programs share: programs written only to find
 // how fast a report of this kind can be made at all. They read in large
 // chunks, find every LF, tab and possible lead byte of a chunk once, as bits
-// of one mask per 64 bytes, and write in 1 MiB pieces. They do none of the
+// of one mask per 64 bytes, and write in 1 MiB pieces to a new file renamed
+// over the report at the end, as every report is replaced. They do none of the
 // work the formats do not ask for (no run-time, no error trap, no charset
 // conversion), so they only handle the plain inputs the benchmarks make.
 #pragma once
@@ -30,6 +31,29 @@ inline bool Lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE
   std::perror(what);
   std::exit(2);
 }
+
+// A report replaced whole, as the host's rules ask of every report: written
+// to a new file of its own beside it, created exclusively, and renamed over
+// it at the end, so that a run cut short leaves the old report as it was.
+// The least work those rules allow (no fsync is asked for).
+class Replacement {
+ public:
+  explicit Replacement(const std::string& report)
+      : report_(report), temporary_(report + ".ref-" + std::to_string(::getpid())) {
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0) Die(temporary_.c_str());
+  }
+  int fd() const { return fd_; }
+  // Everything written: the new report takes the old one's place.
+  void Commit() {
+    ::close(fd_);
+    if (::rename(temporary_.c_str(), report_.c_str()) != 0) Die(report_.c_str());
+  }
+
+ private:
+  std::string report_, temporary_;
+  int fd_ = -1;
+};
 
 // An output file written in 1 MiB pieces.
 class Out {
