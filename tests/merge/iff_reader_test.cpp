@@ -27,6 +27,8 @@ TEST(DescriptionLineTest, LineEndsAndPastTheEnd) {
       {"empty lines", "\r\n\r\n", {"", ""}},
       {"CR CR LF", "A\r\r\n", {"A", ""}},
       {"NUL bytes dropped", std::string("A\0B\0\r\n", 6), {"AB"}},
+      {"a NUL between LF and CR: the CR ends the line", std::string("A\n\0\rB", 6), {"A\n", "B"}},
+      {"CRs after LFs kept, the next ends", "\n\r\n\rA\rB", {"\n\r\n\rA", "B"}},
       {"only NUL left is an empty line", std::string("A\r\n\0", 4), {"A", ""}},
       {"double-byte text", "\x83\x65\x83\x4C\x83\x58\x83\x67\r\n\x90\xE0\x96\xBE", {"\x83\x65\x83\x4C\x83\x58\x83\x67", "\x90\xE0\x96\xBE"}},
       {"empty file", "", {}},
