@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,20 @@ StopFlag g_stopRequested{0};
 namespace {
 
 extern "C" void OnStopKey(int signal) { NoteStop(signal); }
+
+// No byte with its high bit set, eight bytes at a time.
+bool IsAscii(const std::string& bytes) {
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    if (word & 0x8080808080808080u) return false;
+  }
+  for (; i < bytes.size(); ++i) {
+    if (bytes[i] & 0x80) return false;
+  }
+  return true;
+}
 
 std::string FoldAscii(const std::string& s) {
   std::string out = s;
@@ -113,13 +128,13 @@ void HostConsole::Write(const std::string& bytes) {
   const std::lock_guard<std::recursive_mutex> lock(mutex_);
   Know();
   if (failure_ != kOk) return;
-  // A line of ASCII bytes is the same in either charset.
-  const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
-  if (!consoleUtf8_ || ascii) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) NoteFailure(errno);
+  // A line of ASCII bytes is the same in either charset. Standard output is
+  // written only here and under the same lock, so its own lock is not taken.
+  if (!consoleUtf8_ || IsAscii(bytes)) {
+    if (fwrite_unlocked(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) NoteFailure(errno);
   } else {
     const std::string out = Cp932ToUtf8Lossy(bytes);
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) NoteFailure(errno);
+    if (fwrite_unlocked(out.data(), 1, out.size(), stdout) != out.size()) NoteFailure(errno);
   }
   if (firstWrite_ > 0) {
     firstWrite_ = bytes.size() < firstWrite_ ? firstWrite_ - bytes.size() : 0;
