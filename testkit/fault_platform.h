@@ -61,6 +61,9 @@ class FaultPlatform final : public dos::Platform {
   int DescribeEntry(int listing, dos::FolderEntry& entry, dos::EntryDetail what) override;
   void CloseListing(int listing) override { real_.CloseListing(listing); }
   bool Expect(std::string_view name) override { return real_.Expect(name); }
+  void ExpectDescribed(int listing, std::function<bool(std::string_view)> wanted) override {
+    real_.ExpectDescribed(listing, std::move(wanted));
+  }
   void ConsoleWrite(const std::string& bytes) override { console += bytes; }
   void ErrorWrite(const std::string& bytes) override { errors += bytes; }
   int ConsoleFlush() override { return consoleFailure; }

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -165,6 +166,16 @@ class Platform {
   // Asked for its kind only, an entry the listing saw as a regular file or
   // a folder is taken as the listing saw it.
   virtual int DescribeEntry(int listing, FolderEntry& entry, EntryDetail what) = 0;
+  // A hint for a listing that is searched: of the entries still to come,
+  // just those whose name (as NextEntry gives it) `wanted` keeps will be
+  // described, each whole, right after NextEntry names it. A host may then
+  // ask the file system for them ahead of time, several at once, and answer
+  // from that: an entry is then as it was a moment before it is named. No
+  // answer changes otherwise. This one takes no notice.
+  virtual void ExpectDescribed(int listing, std::function<bool(std::string_view name)> wanted) {
+    (void)listing;
+    (void)wanted;
+  }
   virtual void CloseListing(int listing) = 0;
 
   // Console: Shift-JIS bytes, shown in the console's charset.

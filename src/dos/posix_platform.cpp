@@ -62,6 +62,9 @@ class PosixPlatform final : public Platform {
   int DescribeEntry(int listing, FolderEntry& entry, EntryDetail what) override {
     return listings_.Describe(listing, entry, what);
   }
+  void ExpectDescribed(int listing, std::function<bool(std::string_view)> wanted) override {
+    listings_.ExpectDescribed(listing, std::move(wanted));
+  }
   void CloseListing(int listing) override { listings_.Close(listing); }
 
   void ConsoleWrite(const std::string& bytes) override { console_.Write(bytes); }

@@ -364,6 +364,71 @@ TEST_F(SearchTest, FoundEntriesOnceEachWithTheirOwnStamps) {
   EXPECT_EQ(seen, 30);
 }
 
+// A big folder's entries are asked of the host a stretch at a time, several
+// at once: each still comes once, as what it is, with its own size and time,
+// from the first stretch to the last, and one gone before its stretch is
+// reached is not found.
+TEST_F(SearchTest, EntriesOfABigFolderAskedTogetherAreEachWhatTheyAre) {
+  constexpr int kFiles = 4700;  // past one stretch, and a second one long enough to go together
+  const std::time_t base = Utc(2001, 1, 1, 0, 0, 0);
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".IFF";
+    WriteBytes(dir / name, std::string(i % 7 + 1, 'x'));
+    SetTime(name, base + 2 * i);
+  }
+  for (int i = 0; i < 300; ++i) File("N" + std::to_string(i) + ".TXT");  // not wanted
+  File("target.txt", base);
+  MakeDirs(dir / "SUB.IFF");
+  ASSERT_EQ(mkfifo((dir / "pipe.iff").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("target.txt", (dir / "LINK.IFF").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (dir / "GONE.IFF").c_str()), 0);
+
+  // The host's order, from a search for the names alone: the last file in
+  // it lies in the second stretch, and goes once the search has begun.
+  std::vector<std::string> order;
+  std::string name;
+  for (std::int16_t r = FindFirstName("*.IFF", name); r == 0; r = FindNextEntry(name)) order.push_back(name);
+  RestoreTransferArea();
+  std::string removed;
+  for (auto it = order.rbegin(); it != order.rend() && removed.empty(); ++it) {
+    if ((*it)[0] == 'F') removed = *it;
+  }
+  ASSERT_FALSE(removed.empty());
+
+  std::set<std::string> seen;
+  bool first = true;
+  for (std::int16_t r = FindFirstEntry("*.IFF", name); r == 0; r = FindNextEntry(name)) {
+    if (first) {
+      ASSERT_EQ(unlink((dir / removed).c_str()), 0);
+    }
+    first = false;
+    ASSERT_TRUE(seen.insert(name).second) << name << " twice";
+    const std::uint32_t size = SearchBuffer[26] | SearchBuffer[27] << 8 | SearchBuffer[28] << 16 | SearchBuffer[29] << 24;
+    if (name == "SUB.IFF") {
+      EXPECT_EQ(SearchBuffer[21], 0x10);
+      continue;
+    }
+    EXPECT_EQ(SearchBuffer[21], 0x20) << name;
+    if (name == "LINK.IFF") {
+      EXPECT_EQ(size, 1u);
+      EXPECT_EQ(FoundTime, "00:00:00");
+      continue;
+    }
+    ASSERT_EQ(name[0], 'F') << name;
+    const int i = std::stoi(name.substr(1));
+    EXPECT_EQ(size, static_cast<std::uint32_t>(i % 7 + 1)) << name;
+    char time[32];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", 2 * i / 3600, 2 * i / 60 % 60, 2 * i % 60);
+    EXPECT_EQ(FoundTime, time) << name;
+    EXPECT_EQ(FoundDate, "2001/01/01") << name;
+  }
+  RestoreTransferArea();
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kFiles) + 1) << "all files but one, the folder and the link";
+  EXPECT_EQ(seen.count(removed), 0u);
+  EXPECT_EQ(seen.count("SUB.IFF") + seen.count("LINK.IFF"), 2u);
+  EXPECT_EQ(seen.count("PIPE.IFF") + seen.count("GONE.IFF"), 0u);
+}
+
 }  // namespace
 
 namespace {
