@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   // twice the size is taken in the same moments as the time it is held to.
   Scenario scenarios[2] = {Make(sizes[0]), Make(sizes[1])};
   for (int k = 0; k < 2; ++k) program[k].seconds = ref[k].seconds = 1e30;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kQuickRounds; ++round) {
     for (int k = 0; k < 2; ++k) {
       const Scenario& s = scenarios[k];
       KeepBest(program[k], RunMeasured({devazu, "/CHK=LIST"}, s.folder, {{"DEVAZU_DRIVE_A", s.folder}}, 1));
@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
     RemoveScratchFolder(s.folder);
   }
   PrintRow("check", "100000 entries, 50000 files", bytes[0], program[0], ref[0],
-           program[1].seconds / program[0].seconds, same[0] ? "same bytes" : "OUTPUTS DIFFER");
+           Doubling(program[0], program[1]),
+           std::string(same[0] ? "same bytes" : "OUTPUTS DIFFER") + "; " + ReferenceDoubling(ref[0], ref[1]));
   PrintRow("check", "200000 entries, 100000 files", bytes[1], program[1], ref[1], 0,
            same[1] ? "same bytes" : "OUTPUTS DIFFER");
   return 0;

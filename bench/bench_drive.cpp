@@ -121,10 +121,12 @@ int main(int argc, char** argv) {
     const Size& s = sizes[k];
     const bool same = SameBytes(s.drive.root + "/DEVAZU_T.txt", s.base + "/ref_T.txt");
     ok = ok && s.program.status == 0;
-    const double ratio = k == 2 ? s.program.seconds / sizes[1].program.seconds : 0;
+    const double ratio = k == 2 ? Doubling(sizes[1].program, s.program) : 0;
     PrintRow("drive report /T=",
              std::to_string(s.drive.folders) + " folders x " + std::to_string(kRecords) + " records",
-             TotalBytes(s.drive.difs), s.program, s.ref, ratio, same ? "same bytes" : "OUTPUTS DIFFER");
+             TotalBytes(s.drive.difs), s.program, s.ref, ratio,
+             std::string(same ? "same bytes" : "OUTPUTS DIFFER") +
+                 (k == 2 ? "; " + ReferenceDoubling(sizes[1].ref, sizes[2].ref) : ""));
   }
   for (const Size& s : sizes) RemoveScratchFolder(s.base);
   return ok ? 0 : 1;

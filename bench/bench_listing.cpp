@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     // file emptied by its next writer costs the file system more than a
     // new one); the two sizes take turns too, so that the time at twice the
     // size is taken in the same moments as the time it is held to.
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kQuickRounds; ++round) {
       for (Size& s : sizes) {
         std::remove((s.dir + "/DEVAZU.txt").c_str());
         std::remove((s.refDir + "/DEVAZU.txt").c_str());
@@ -87,9 +87,11 @@ int main(int argc, char** argv) {
     }
     for (const Size& s : sizes) {
       const bool same = SameBytes(s.dir + "/DEVAZU.txt", s.refDir + "/DEVAZU.txt");
-      const double ratio = &s == &sizes[1] ? s.program.seconds / sizes[0].program.seconds : 0;
+      const double ratio = &s == &sizes[1] ? Doubling(sizes[0].program, s.program) : 0;
       PrintRow("listing", "KORU.DIF, " + std::to_string(s.records / 1000) + "k records",
-               TotalBytes({s.dir + "/KORU.DIF"}), s.program, s.ref, ratio, same ? "same bytes" : "OUTPUTS DIFFER");
+               TotalBytes({s.dir + "/KORU.DIF"}), s.program, s.ref, ratio,
+               std::string(same ? "same bytes" : "OUTPUTS DIFFER") +
+                   (&s == &sizes[1] ? "; " + ReferenceDoubling(sizes[0].ref, sizes[1].ref) : ""));
     }
     for (const Size& s : sizes) {
       RemoveScratchFolder(s.dir);

@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   const Run& two = sizes[1];
   PrintRow("merge /IFF", "100000 records, 500 .IFF", one.bytes, one.merge, one.ref, 0, Note(one));
   PrintRow("merge /IFF", "200000 records, 500 .IFF", two.bytes, two.merge, two.ref,
-           two.merge.seconds / one.merge.seconds, Note(two));
+           Doubling(one.merge, two.merge), Note(two) + "; " + ReferenceDoubling(one.ref, two.ref));
   // The extra reading of 16,000 description files over 500 is timed by cat
   // in the same turns as the merges it is held to.
   const std::vector<Run> files =

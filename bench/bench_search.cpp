@@ -90,7 +90,7 @@ int main() {
     search[k].seconds = baseline[k].seconds = 1e30;
   }
   ::sync();  // the new entries written out before the timed passes
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kQuickRounds; ++round) {
     for (int k = 0; k < 2; ++k) {
       const int expected = sizes[k] - sizes[k] / 4;
       if (chdir(folders[k].c_str()) != 0) return 1;
@@ -108,7 +108,8 @@ int main() {
   for (int k = 0; k < 2; ++k) {
     RemoveScratchFolder(folders[k]);
     PrintRow("search *.IFF (x readdir)", std::to_string(sizes[k]) + " entries, 3/4 match", nameBytes[k], search[k],
-             baseline[k], k == 1 ? search[1].seconds / search[0].seconds : 0);
+             baseline[k], k == 1 ? Doubling(search[0], search[1]) : 0,
+             k == 1 ? ReferenceDoubling(baseline[0], baseline[1]) : "");
   }
   return 0;
 }

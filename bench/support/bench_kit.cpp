@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -144,6 +145,18 @@ void KeepBest(Measure& best, const Measure& run) {
   if (run.seconds < best.seconds) best.seconds = run.seconds;
   if (run.peakMiB > best.peakMiB) best.peakMiB = run.peakMiB;
   best.status = run.status;
+  best.rounds.push_back(run.seconds);
+}
+
+double Doubling(const Measure& once, const Measure& twice) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < once.rounds.size() && i < twice.rounds.size(); ++i) {
+    ratios.push_back(twice.rounds[i] / once.rounds[i]);
+  }
+  if (ratios.empty()) return 0;
+  std::sort(ratios.begin(), ratios.end());
+  const std::size_t n = ratios.size();
+  return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
 }
 
 Measure CatBaseline(const std::vector<std::string>& inputs, const std::string& outFile, int repeat) {
@@ -192,6 +205,12 @@ void PrintRow(const std::string& scenario, const std::string& input, double byte
               bytes / 1e6 / program.seconds, program.peakMiB, baseline.peakMiB, ratio, note.c_str(),
               program.status == 0 ? "" : "  (exit status not 0)");
   std::fflush(stdout);
+}
+
+std::string ReferenceDoubling(const Measure& once, const Measure& twice) {
+  char text[48];
+  std::snprintf(text, sizeof text, "ref x at 2x %.2f", Doubling(once, twice));
+  return text;
 }
 
 std::string SiblingProgram(const char* argv0, const std::string& name) {

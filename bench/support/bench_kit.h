@@ -14,11 +14,15 @@
 // twice as long more often: more rounds let both sizes of a doubling find
 // their quiet moments.
 constexpr int kRounds = 9;
+// Scenarios whose round takes well under a second take more: their best
+// times, and so their doublings, then vary less from run to run.
+constexpr int kQuickRounds = 21;
 
 struct Measure {
   double seconds = 0;   // best wall time over the repetitions
   double peakMiB = 0;   // peak resident memory of the child
   int status = 0;       // exit status of the last repetition
+  std::vector<double> rounds;  // the wall time of each repetition, in turn
 };
 
 // Runs argv[0] with its arguments in `cwd`, with `env` added to this
@@ -55,6 +59,15 @@ double TotalBytes(const std::vector<std::string>& files);
 void PrintRow(const std::string& scenario, const std::string& input, double bytes,
               const Measure& program, const Measure& baseline, double doublingRatio,
               const std::string& note = "");
+
+// How much longer the runs at twice the size took than those at the size:
+// the median, over the rounds, of the one round's time over the other's.
+// The two sizes take turns, so each round's pair is timed in the same
+// moments; a machine that is slower for a while slows both alike.
+double Doubling(const Measure& once, const Measure& twice);
+// The reference's own doubling, for the note of a row that shows the
+// program's: how much of the growth the machine itself adds.
+std::string ReferenceDoubling(const Measure& once, const Measure& twice);
 
 // A program built beside the running benchmark (the reference programs).
 std::string SiblingProgram(const char* argv0, const std::string& name);
