@@ -39,7 +39,7 @@ class HostListings {
 
   // Wanted entries asked together at most, and at least (fewer are asked
   // one by one, as they come).
-  static constexpr std::size_t kTogetherAtMost = 4096;
+  static constexpr std::size_t kTogetherAtMost = 16384;
   static constexpr std::size_t kTogetherAtLeast = 256;
 
  private:

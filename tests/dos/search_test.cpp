@@ -369,7 +369,7 @@ TEST_F(SearchTest, FoundEntriesOnceEachWithTheirOwnStamps) {
 // from the first stretch to the last, and one gone before its stretch is
 // reached is not found.
 TEST_F(SearchTest, EntriesOfABigFolderAskedTogetherAreEachWhatTheyAre) {
-  constexpr int kFiles = 4700;  // past one stretch, and a second one long enough to go together
+  constexpr int kFiles = 16700;  // past one stretch, and a second one long enough to go together
   const std::time_t base = Utc(2001, 1, 1, 0, 0, 0);
   for (int i = 0; i < kFiles; ++i) {
     const std::string name = "F" + std::to_string(i) + ".IFF";
