@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     RemoveScratchFolder(s.folder);
   }
   PrintRow("check", "100000 entries, 50000 files", bytes[0], program[0], ref[0],
-           Doubling(program[0], program[1]),
+           MedianRatio(program[0], program[1]),
            std::string(same[0] ? "same bytes" : "OUTPUTS DIFFER") + "; " + ReferenceDoubling(ref[0], ref[1]));
   PrintRow("check", "200000 entries, 100000 files", bytes[1], program[1], ref[1], 0,
            same[1] ? "same bytes" : "OUTPUTS DIFFER");

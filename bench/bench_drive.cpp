@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     const Size& s = sizes[k];
     const bool same = SameBytes(s.drive.root + "/DEVAZU_T.txt", s.base + "/ref_T.txt");
     ok = ok && s.program.status == 0;
-    const double ratio = k == 2 ? Doubling(sizes[1].program, s.program) : 0;
+    const double ratio = k == 2 ? MedianRatio(sizes[1].program, s.program) : 0;
     PrintRow("drive report /T=",
              std::to_string(s.drive.folders) + " folders x " + std::to_string(kRecords) + " records",
              TotalBytes(s.drive.difs), s.program, s.ref, ratio,

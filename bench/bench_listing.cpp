@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     }
     for (const Size& s : sizes) {
       const bool same = SameBytes(s.dir + "/DEVAZU.txt", s.refDir + "/DEVAZU.txt");
-      const double ratio = &s == &sizes[1] ? Doubling(sizes[0].program, s.program) : 0;
+      const double ratio = &s == &sizes[1] ? MedianRatio(sizes[0].program, s.program) : 0;
       PrintRow("listing", "KORU.DIF, " + std::to_string(s.records / 1000) + "k records",
                TotalBytes({s.dir + "/KORU.DIF"}), s.program, s.ref, ratio,
                std::string(same ? "same bytes" : "OUTPUTS DIFFER") +

@@ -59,7 +59,7 @@ struct Run {
 };
 
 // Scenarios measured together: each laid out in its own folders, then all
-// of them taking turns, best of nine each, so that a scenario held to
+// of them taking turns, nine times, so that a scenario held to
 // another is timed in the same moments.
 struct Scenario {
   int records, descriptions;
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   const Run& two = sizes[1];
   PrintRow("merge /IFF", "100000 records, 500 .IFF", one.bytes, one.merge, one.ref, 0, Note(one));
   PrintRow("merge /IFF", "200000 records, 500 .IFF", two.bytes, two.merge, two.ref,
-           Doubling(one.merge, two.merge), Note(two) + "; " + ReferenceDoubling(one.ref, two.ref));
+           MedianRatio(one.merge, two.merge), Note(two) + "; " + ReferenceDoubling(one.ref, two.ref));
   // The extra reading of 16,000 description files over 500 is timed by cat
   // in the same turns as the merges it is held to.
   const std::vector<Run> files =
@@ -123,10 +123,16 @@ int main(int argc, char** argv) {
   const Run& few = files[0];
   const Run& many = files[1];
   PrintRow("merge /IFF, long names", "200000 records, 500 .IFF", few.bytes, few.merge, few.ref, 0, Note(few));
-  const double extra = many.cat.seconds;
+  // Both taken turn by turn, as a doubling is: the turn's time with 16,000
+  // over its time with 500, and twice that time plus the turn's `cat` over
+  // it; the median of each over the turns.
+  Measure limit;
+  for (std::size_t r = 0; r < few.merge.rounds.size() && r < many.cat.rounds.size(); ++r) {
+    limit.rounds.push_back(2 * few.merge.rounds[r] + many.cat.rounds[r]);
+  }
   char note[128];
   std::snprintf(note, sizeof note, "%s; x 500 .IFF %.2f, limit %.2f", Note(many).c_str(),
-                many.merge.seconds / few.merge.seconds, (2 * few.merge.seconds + extra) / few.merge.seconds);
+                MedianRatio(few.merge, many.merge), MedianRatio(few.merge, limit));
   PrintRow("merge /IFF, long names", "200000 records, 16000 .IFF", many.bytes, many.merge, many.ref, 0, note);
   // Two titles of 100 MB without an LF of their own, one described anew and
   // one copied through: the memory stays that of any merge.

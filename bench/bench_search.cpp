@@ -108,7 +108,7 @@ int main() {
   for (int k = 0; k < 2; ++k) {
     RemoveScratchFolder(folders[k]);
     PrintRow("search *.IFF (x readdir)", std::to_string(sizes[k]) + " entries, 3/4 match", nameBytes[k], search[k],
-             baseline[k], k == 1 ? Doubling(search[0], search[1]) : 0,
+             baseline[k], k == 1 ? MedianRatio(search[0], search[1]) : 0,
              k == 1 ? ReferenceDoubling(baseline[0], baseline[1]) : "");
   }
   return 0;

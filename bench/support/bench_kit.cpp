@@ -148,10 +148,10 @@ void KeepBest(Measure& best, const Measure& run) {
   best.rounds.push_back(run.seconds);
 }
 
-double Doubling(const Measure& once, const Measure& twice) {
+double MedianRatio(const Measure& base, const Measure& other) {
   std::vector<double> ratios;
-  for (std::size_t i = 0; i < once.rounds.size() && i < twice.rounds.size(); ++i) {
-    ratios.push_back(twice.rounds[i] / once.rounds[i]);
+  for (std::size_t i = 0; i < base.rounds.size() && i < other.rounds.size(); ++i) {
+    ratios.push_back(other.rounds[i] / base.rounds[i]);
   }
   if (ratios.empty()) return 0;
   std::sort(ratios.begin(), ratios.end());
@@ -209,7 +209,7 @@ void PrintRow(const std::string& scenario, const std::string& input, double byte
 
 std::string ReferenceDoubling(const Measure& once, const Measure& twice) {
   char text[48];
-  std::snprintf(text, sizeof text, "ref x at 2x %.2f", Doubling(once, twice));
+  std::snprintf(text, sizeof text, "ref x at 2x %.2f", MedianRatio(once, twice));
   return text;
 }
 

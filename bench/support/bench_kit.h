@@ -60,11 +60,12 @@ void PrintRow(const std::string& scenario, const std::string& input, double byte
               const Measure& program, const Measure& baseline, double doublingRatio,
               const std::string& note = "");
 
-// How much longer the runs at twice the size took than those at the size:
-// the median, over the rounds, of the one round's time over the other's.
-// The two sizes take turns, so each round's pair is timed in the same
-// moments; a machine that is slower for a while slows both alike.
-double Doubling(const Measure& once, const Measure& twice);
+// How much longer the runs of `other` took than those of `base`, as for a
+// doubling (twice the input over the input): the median, over the rounds,
+// of the one round's time over the other's. The two take turns, so each
+// round's pair is timed in the same moments; a machine that is slower for
+// a while slows both alike.
+double MedianRatio(const Measure& base, const Measure& other);
 // The reference's own doubling, for the note of a row that shows the
 // program's: how much of the growth the machine itself adds.
 std::string ReferenceDoubling(const Measure& once, const Measure& twice);
