@@ -19,6 +19,9 @@ namespace dos {
 
 namespace {
 
+// Names beginning with "." are hidden: a listing never gives them.
+bool Hidden(std::string_view host) { return host.empty() || host[0] == '.'; }
+
 // What `st` says of an entry: 0 and the entry, or 75 for one that is neither
 // a file nor a folder (pipes, sockets, devices: no DOS files).
 int FromStat(const struct stat& st, FolderEntry& entry) {
@@ -104,7 +107,7 @@ int HostListings::Next(int listing, std::string& name) {
   while (l.next < listed.Count()) {
     const ListedEntry& e = listed.At(l.next++);
     const std::string_view host = listed.Host(e);
-    if (host.empty() || host[0] == '.') continue;  // hidden
+    if (Hidden(host)) continue;
     l.current.assign(host);
     l.currentEntry = e;
     FoundNameInto(host, name);
@@ -152,7 +155,7 @@ bool HostListings::DescribeAhead(OpenListing& l, std::size_t position, FolderEnt
     std::size_t i = position;
     for (; i < listed.Count() && l.aheadAt.size() < kTogetherAtMost; ++i) {
       const std::string_view host = listed.Host(listed.At(i));
-      if (host.empty() || host[0] == '.') continue;
+      if (Hidden(host)) continue;
       FoundNameInto(host, name);
       if (l.wanted(name)) l.aheadAt.push_back(static_cast<std::uint32_t>(i));
     }

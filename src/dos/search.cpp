@@ -113,6 +113,14 @@ bool MatchPart(std::string_view pattern, std::string_view name) {
   return n >= name.size();
 }
 
+// 8.3 matching of a found name, split at its last dot, against a pattern's
+// name and extension parts.
+bool MatchName(std::string_view patName, std::string_view patExt, std::string_view found) {
+  std::string_view name, ext;
+  SplitAtLastDot(found, name, ext);
+  return MatchPart(patName, name) && MatchPart(patExt, ext);
+}
+
 void PutSearchId(const Area& area, std::uint32_t id) {
   std::memcpy(area.memory, &id, 4);
   std::memset(area.memory + 4, 0, 4);
@@ -145,11 +153,9 @@ bool Deliver(const Area& area, std::uint32_t id) {
   if (s.platform == host.serial) {
     // The found name's room is kept from entry to entry.
     static std::string found;
-    std::string_view name, ext;
     dos::FolderEntry entry;
     while (host.NextEntry(s.listing, found) == dos::kOk) {
-      SplitAtLastDot(found, name, ext);
-      if (!MatchPart(s.patName, name) || !MatchPart(s.patExt, ext)) continue;
+      if (!MatchName(s.patName, s.patExt, found)) continue;
       // A name without wildcards finds its first entry alone.
       const bool last = !s.wildcards;
       if (host.DescribeEntry(s.listing, entry, s.detail) == dos::kOk &&
@@ -193,9 +199,7 @@ bool FindFirst(const std::string& pattern, std::uint16_t attributes, dos::EntryD
   // says which those are, so that the host may ask for them together.
   if (s.wildcards && detail == dos::EntryDetail::kWhole) {
     host.ExpectDescribed(s.listing, [name = s.patName, ext = s.patExt](std::string_view found) {
-      std::string_view foundName, foundExt;
-      SplitAtLastDot(found, foundName, foundExt);
-      return MatchPart(name, foundName) && MatchPart(ext, foundExt);
+      return MatchName(name, ext, found);
     });
   }
   const std::uint32_t id = ++LastSearchId;
