@@ -1,6 +1,7 @@
 #include "main/frame.h"
 
 #include <new>
+#include <vector>
 #include <stdexcept>
 
 #include "check/check.h"
@@ -14,6 +15,7 @@
 #include "main/usage.h"
 #include "merge/merge.h"
 #include "drive_report/drive_report.h"
+#include "verify/verify.h"
 
 namespace {
 
@@ -79,6 +81,46 @@ int RunExport(RunContext& run, const std::string& option, int argc, char** argv)
   }
   run.CloseAllFiles();
   return whole ? 0 : 1;
+}
+
+// --verify, with --export=jsonl and /T=d in any order, or nothing more.
+int RunVerify(RunContext& run, int argc, char** argv) {
+  VerifyOutput output = VerifyOutput::kLines;
+  std::vector<char*> dosArguments{argv[0]};
+  auto refuse = [](const std::string& argument) {
+    ErrorLine(dos::Sjis("DEVAZU: ") + argument +
+              dos::Sjis(" は --verify に続けられません（--export=jsonl と /T=ドライブ だけです）。devazu --help をご覧ください。"));
+    return static_cast<int>(kVerifyTrouble);
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--verify") continue;
+    if (StartsWith(argument, "--")) {
+      std::string value = argument;
+      for (char& c : value) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+      if (value != "--export=jsonl") return refuse(argument);
+      output = VerifyOutput::kJsonLines;
+      continue;
+    }
+    dosArguments.push_back(argv[i]);
+  }
+  if (dosArguments.size() == 1) return VerifyFolder(run, output);
+  const std::string line =
+      BuildCommandLine(dos::CommandTail(static_cast<int>(dosArguments.size()), dosArguments.data()));
+  const ModeChoice choice = ChooseMode(line);
+  if (choice.mode != Mode::kReportDrive || choice.variant || choice.drive == 0) return refuse(line);
+  NoteChoice(run, choice);
+  return VerifyDrive(run, output, choice.drive);
+}
+
+// A fatal end's status: the verification's is 2, trouble.
+int Troubled(bool verifying, int status) { return verifying ? static_cast<int>(kVerifyTrouble) : status; }
+
+bool Verifying(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--verify") return true;
+  }
+  return false;
 }
 
 int EndFatally(RunContext& run, const std::string& diagnostic) {
@@ -172,6 +214,9 @@ int RunProgram(int argc, char** argv) {
 int RunProgram(RunContext& run, int argc, char** argv) {
   dos::Platform& host = dos::Host();
   int status = 0;
+  // The verification's statuses are grep's: 2 for a run that could not
+  // compare, whatever ended it.
+  const bool verifying = Verifying(argc, argv);
   try {
     // The text colour stays as the terminal has it: no escape sequence.
     host.ArmStopKey();
@@ -181,6 +226,8 @@ int RunProgram(RunContext& run, int argc, char** argv) {
       ShowHelp();
     } else if (first == "--version") {
       ConsoleLine(kVersionLine);
+    } else if (verifying) {
+      status = RunVerify(run, argc, argv);
     } else if (argc >= 2 && StartsWith(argv[1], "--export=")) {
       status = RunExport(run, argv[1], argc, argv);
     } else {
@@ -189,17 +236,17 @@ int RunProgram(RunContext& run, int argc, char** argv) {
     run.CloseAllFiles();
     // A normal end leaves none either (a report not put in place).
     run.RemovePendingTemporaries();
-    if (run.HasFailed()) status = 1;
+    if (run.HasFailed()) status = verifying ? kVerifyTrouble : 1;
   } catch (const StopKeyPressed&) {
     StopKeyCleanup(run);
   } catch (const FatalFailure& f) {
-    status = EndFatally(run, FatalDiagnostic(f.number, f.path.empty() ? f.path : ShownPath(f.path)));
+    status = Troubled(verifying, EndFatally(run, FatalDiagnostic(f.number, f.path.empty() ? f.path : ShownPath(f.path))));
   } catch (const ProgramFailure& f) {
-    status = EndFatally(run, f.message);
+    status = Troubled(verifying, EndFatally(run, f.message));
   } catch (const std::bad_alloc&) {
-    status = EndFatally(run, FatalDiagnostic(7));
+    status = Troubled(verifying, EndFatally(run, FatalDiagnostic(7)));
   } catch (const std::exception&) {
-    status = EndFatally(run, FatalDiagnostic(5));
+    status = Troubled(verifying, EndFatally(run, FatalDiagnostic(5)));
   }
   const int consoleFailure = host.ConsoleFlush();
   if (host.StopPressed()) {
@@ -211,7 +258,7 @@ int RunProgram(RunContext& run, int argc, char** argv) {
   }
   if (consoleFailure != 0) {
     ErrorLine(ConsoleFailureLine(consoleFailure));
-    status = 1;
+    status = verifying ? kVerifyTrouble : 1;
   }
   return status;
 }
