@@ -105,6 +105,7 @@ int RunVerify(RunContext& run, int argc, char** argv) {
     dosArguments.push_back(argv[i]);
   }
   if (dosArguments.size() == 1) return VerifyFolder(run, output);
+  if (dosArguments.size() > 2) return refuse(dosArguments[2]);
   const std::string line =
       BuildCommandLine(dos::CommandTail(static_cast<int>(dosArguments.size()), dosArguments.data()));
   const ModeChoice choice = ChooseMode(line);

@@ -419,11 +419,16 @@ int VerifyDrive(RunContext& run, VerifyOutput output, char letter) {
   std::sort(v.tree.begin(), v.tree.end());
 
   std::string difPath;
+  // The folder last found that cannot be listed: what the tree has inside
+  // it cannot be looked for, and is neither compared nor missing.
+  std::string unlistable;
   for (const std::string& folder : folders) {
+    if (!unlistable.empty() && folder.starts_with(unlistable)) continue;
     difPath.assign(folder).append("koru.dif");
     const int listed = v.entries.List(difPath, v.detail);
     if (listed == dos::kAccess) {
       v.Trouble(UnlistableLine(folder));
+      unlistable = folder;
       continue;
     }
     if (listed != dos::kOk) {
