@@ -1,5 +1,6 @@
 #include "main/frame.h"
 
+#include <cassert>
 #include <new>
 #include <vector>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include "lib/s_en.h"
 #include "lib/s_str.h"
 #include "runtime/runtime.h"
+#include "main/host_options.h"
 #include "main/usage.h"
 #include "merge/merge.h"
 #include "drive_report/drive_report.h"
@@ -57,61 +59,36 @@ void StopKeyCleanup(RunContext& run) {
   }
 }
 
-// --export=FORMAT, then nothing (the current folder) or /T=d or /NT=d.
-int RunExport(RunContext& run, const std::string& option, int argc, char** argv) {
-  const std::string value = option.substr(std::string("--export=").size());
-  const std::optional<ExportFormat> format = ExportFormatNamed(value);
-  if (!format) {
-    ErrorLine(dos::Sjis("DEVAZU: --export=") + value +
-              dos::Sjis(" の形式はありません。jsonl、csv、html のどれかを指定してください。"));
-    return 1;
-  }
-  const std::string line = BuildCommandLine(argc > 2 ? dos::CommandTail(argc - 1, argv + 1) : "");
+// --export=FORMAT, over the current folder or the drive of /T=d or /NT=d.
+int RunExport(RunContext& run, const HostCommand& command) {
+  const std::optional<ExportFormat> format = ExportFormatNamed(command.Value(HostOption::kExport));
+  assert(format && "the option table knows the formats");
   bool whole;
-  if (line.empty()) {
-    whole = ExportFolder(run, *format);
+  if (command.hasDosArgument) {
+    NoteChoice(run, command.dos);
+    whole = ExportDrive(run, *format, command.dos.drive);
   } else {
-    const ModeChoice choice = ChooseMode(line);
-    if (choice.mode != Mode::kReportDrive || choice.drive == 0) {
-      ErrorLine(dos::Sjis("DEVAZU: --export に続けられるのは /T=ドライブ か /NT=ドライブ だけです。"));
-      return 1;
-    }
-    NoteChoice(run, choice);
-    whole = ExportDrive(run, *format, choice.drive);
+    whole = ExportFolder(run, *format);
   }
   run.CloseAllFiles();
   return whole ? 0 : 1;
 }
 
-// --verify, with --export=jsonl and /T=d in any order, or nothing more.
-int RunVerify(RunContext& run, int argc, char** argv) {
+// --verify, over the current folder or the drive of /T=d (/NT=d is the
+// same), its differences as lines or, with --export=jsonl, as JSON Lines.
+int RunVerify(RunContext& run, const HostCommand& command) {
   VerifyOutput output = VerifyOutput::kLines;
-  std::vector<char*> dosArguments{argv[0]};
-  auto refuse = [](const std::string& argument) {
-    ErrorLine(dos::Sjis("DEVAZU: ") + argument +
-              dos::Sjis(" は --verify に続けられません（--export=jsonl と /T=ドライブ だけです）。devazu --help をご覧ください。"));
-    return static_cast<int>(kVerifyTrouble);
-  };
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--verify") continue;
-    if (StartsWith(argument, "--")) {
-      std::string value = argument;
-      for (char& c : value) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
-      if (value != "--export=jsonl") return refuse(argument);
-      output = VerifyOutput::kJsonLines;
-      continue;
+  if (command.Has(HostOption::kExport)) {
+    if (command.Value(HostOption::kExport) != "jsonl") {
+      ErrorLine(dos::Sjis("DEVAZU: --verify と --export=") + command.Value(HostOption::kExport) +
+                dos::Sjis(" は一緒に指定できません。 詳しくは devazu --help を見てください。"));
+      return kVerifyTrouble;
     }
-    dosArguments.push_back(argv[i]);
+    output = VerifyOutput::kJsonLines;
   }
-  if (dosArguments.size() == 1) return VerifyFolder(run, output);
-  if (dosArguments.size() > 2) return refuse(dosArguments[2]);
-  const std::string line =
-      BuildCommandLine(dos::CommandTail(static_cast<int>(dosArguments.size()), dosArguments.data()));
-  const ModeChoice choice = ChooseMode(line);
-  if (choice.mode != Mode::kReportDrive || choice.variant || choice.drive == 0) return refuse(line);
-  NoteChoice(run, choice);
-  return VerifyDrive(run, output, choice.drive);
+  if (!command.hasDosArgument) return VerifyFolder(run, output);
+  NoteChoice(run, command.dos);
+  return VerifyDrive(run, output, command.dos.drive);
 }
 
 // A fatal end's status: the verification's is 2, trouble.
@@ -122,6 +99,23 @@ bool Verifying(int argc, char** argv) {
     if (std::string(argv[i]) == "--verify") return true;
   }
   return false;
+}
+
+// A command line with host options, checked whole by the parser: the
+// option that leads (the others qualify it) chooses the run.
+int RunHostCommand(RunContext& run, const HostCommand& command) {
+  if (command.Has(HostOption::kHelp)) {
+    ShowHelp();
+    return 0;
+  }
+  if (command.Has(HostOption::kVersion)) {
+    ConsoleLine(kVersionLine);
+    return 0;
+  }
+  if (command.Has(HostOption::kVerify)) return RunVerify(run, command);
+  if (command.Has(HostOption::kExport)) return RunExport(run, command);
+  assert(false && "every option is dispatched");
+  return 2;
 }
 
 int EndFatally(RunContext& run, const std::string& diagnostic) {
@@ -222,15 +216,13 @@ int RunProgram(RunContext& run, int argc, char** argv) {
     // The text colour stays as the terminal has it: no escape sequence.
     host.ArmStopKey();
     run.TempFolder = ChooseTempFolder(host.GetEnv("TMP"), host.GetEnv("TEMP"), dos::kHostTempFolder);
-    std::string first = argc == 2 ? argv[1] : "";
-    if (first == "--help") {
-      ShowHelp();
-    } else if (first == "--version") {
-      ConsoleLine(kVersionLine);
-    } else if (verifying) {
-      status = RunVerify(run, argc, argv);
-    } else if (argc >= 2 && StartsWith(argv[1], "--export=")) {
-      status = RunExport(run, argv[1], argc, argv);
+    const ParsedCommand parsed = ParseHostCommand(argc, argv);
+    if (!parsed.refusal.empty()) {
+      // Refused before anything runs: nothing is written.
+      ErrorLine(parsed.refusal);
+      status = 2;
+    } else if (parsed.hostOptions) {
+      status = RunHostCommand(run, parsed.command);
     } else {
       RunMode(run, ChooseMode(BuildCommandLine(dos::CommandTail(argc, argv))));
     }

@@ -200,8 +200,8 @@ TEST_F(VerifyE2E, DriveInTreeOrder) {
   EXPECT_EQ(ListNames(drive), before);
   EXPECT_EQ(ListNames(drive + "/WORK"), beforeWork);
   EXPECT_EQ(ListNames(drives.temp), std::vector<std::string>{});
-  // The option in any place.
-  RunResult later = Run({"/T=C", "--verify"}, drives.scratch.path());
+  // The option in any place; /NT= is the same drive.
+  RunResult later = Run({"/NT=C", "--verify"}, drives.scratch.path());
   EXPECT_EQ(later.out, r.out);
 }
 
@@ -294,8 +294,7 @@ TEST_F(VerifyE2E, HostNameWithLineEndsIsOneLine) {
 TEST_F(VerifyE2E, RefusedCommandLines) {
   MakeFolder(drive + "/WORK", WorkRows());
   for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"--verify", "/NT=C"},
-                                             {"--verify", "--export=csv"},
+       std::vector<std::vector<std::string>>{{"--verify", "--export=csv"},
                                              {"--verify", "/IFF"},
                                              {"--verify", "/T=C", "/T=C"},
                                              {"--verify", "--bogus"}}) {
