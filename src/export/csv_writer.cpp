@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "export/archive_export.h"
 #include "export/row_output.h"
 #include "export/row_writer.h"
 #include "export/text_put.h"
@@ -90,7 +91,11 @@ void PutRowPieces(const DifRecord& r, std::string_view folderColumns, RowPieces&
 
 class CsvWriter final : public RowWriter {
  public:
-  explicit CsvWriter(RunContext& run) : rows_(run, PutRow, PutRowPieces) { rows_.Raw(kHeader); }
+  // `archive`: each row begins with its folder's disk and host folder.
+  CsvWriter(RunContext& run, bool archive) : rows_(run, PutRow, PutRowPieces), archive_(archive) {
+    if (archive_) rows_.Raw("disk,host_folder,");
+    rows_.Raw(kHeader);
+  }
 
   void BeginFolder(const ExportedFolder& folder) override {
     if (!folder.catalogued) return;
@@ -99,6 +104,14 @@ class CsvWriter final : public RowWriter {
     path.Set(folder.path);
     title.Set(folder.title);
     std::string columns;
+    if (archive_) {
+      ExportText label;
+      label.Set(folder.disk);
+      Quoted(columns, label.utf8());
+      columns += ',';
+      Quoted(columns, folder.hostFolder);
+      columns += ',';
+    }
     Quoted(columns, folder.drive);
     columns += ',';
     TextColumns(columns, path);
@@ -132,8 +145,10 @@ class CsvWriter final : public RowWriter {
   }
 
   RowOutput rows_;
+  const bool archive_;
 };
 
 }  // namespace
 
-std::unique_ptr<RowWriter> MakeCsvWriter(RunContext& run) { return std::make_unique<CsvWriter>(run); }
+std::unique_ptr<RowWriter> MakeCsvWriter(RunContext& run) { return std::make_unique<CsvWriter>(run, false); }
+std::unique_ptr<RowWriter> MakeArchiveCsvWriter(RunContext& run) { return std::make_unique<CsvWriter>(run, true); }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dos/cp932.h"
+#include "export/archive_export.h"
 #include "export/json_fields.h"
 #include "export/output_stream.h"
 #include "export/page.h"
@@ -21,7 +22,9 @@ constexpr std::string_view kDataMark = "/*DEVAZU-DATA*/";
 
 class HtmlWriter final : public RowWriter {
  public:
-  explicit HtmlWriter(RunContext& run) : out_(run), json_(buffer_) {
+  // `archive`: the folders come disk after disk (ExportedFolder::disk), and
+  // the page lists the disks.
+  HtmlWriter(RunContext& run, bool archive) : out_(run), json_(buffer_), disksJson_(disksBuffer_), archive_(archive) {
     const std::string_view page = PageTemplate();
     const std::size_t at = page.find(kDataMark);
     head_ = page.substr(0, at);
@@ -32,9 +35,21 @@ class HtmlWriter final : public RowWriter {
     json_.StartArray();
   }
 
-  // [path, name, level, title, [records], state]: state 0 for a folder
-  // without a catalogue, 1 with one, 2 with one cut inside a record.
+  // [path, name, level, title, [records], state] and in an archive the
+  // index of its disk: state 0 for a folder without a catalogue, 1 with
+  // one, 2 with one cut inside a record. Each disk once, as [label, host
+  // folder], when its first folder comes.
   void BeginFolder(const ExportedFolder& folder) override {
+    if (archive_ && (disks_ == 0 || folder.disk != disk_)) {
+      disk_ = folder.disk;
+      if (disks_ == 0) disksJson_.StartArray();
+      ++disks_;
+      disksJson_.StartArray();
+      text_.Set(folder.disk);
+      disksJson_.String(text_.utf8().data(), static_cast<rapidjson::SizeType>(text_.utf8().size()));
+      disksJson_.String(folder.hostFolder.data(), static_cast<rapidjson::SizeType>(folder.hostFolder.size()));
+      disksJson_.EndArray();
+    }
     json_.StartArray();
     Text(folder.path);
     Text(folder.name);
@@ -81,12 +96,19 @@ class HtmlWriter final : public RowWriter {
     json_.EndArray();
     inRecords_ = false;
     json_.Int(!catalogued_ ? 0 : folder.cutShort ? 2 : 1);
+    if (archive_) json_.Uint(disks_ - 1);
     json_.EndArray();
     if (buffer_.GetSize() >= kDrainAt) Drain();
   }
 
   void Finish() override {
     json_.EndArray();
+    if (archive_) {
+      if (disks_ == 0) disksJson_.StartArray();
+      disksJson_.EndArray();
+      json_.Key("disks");
+      json_.RawValue(disksBuffer_.GetString(), disksBuffer_.GetSize(), rapidjson::kArrayType);
+    }
     json_.EndObject();
     Drain();
     out_.Write(tail_);
@@ -137,8 +159,15 @@ class HtmlWriter final : public RowWriter {
   ExportText text_;
   bool catalogued_ = false;
   bool inRecords_ = false;
+  // The disks of an archive, written after the folders; one entry each.
+  rapidjson::StringBuffer disksBuffer_;
+  JsonWriter disksJson_;
+  const bool archive_;
+  unsigned disks_ = 0;
+  std::string disk_;  // the label of the disk whose folders come
 };
 
 }  // namespace
 
-std::unique_ptr<RowWriter> MakeHtmlWriter(RunContext& run) { return std::make_unique<HtmlWriter>(run); }
+std::unique_ptr<RowWriter> MakeHtmlWriter(RunContext& run) { return std::make_unique<HtmlWriter>(run, false); }
+std::unique_ptr<RowWriter> MakeArchiveHtmlWriter(RunContext& run) { return std::make_unique<HtmlWriter>(run, true); }

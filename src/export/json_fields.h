@@ -22,3 +22,17 @@ inline std::string FolderMembers(const ExportedFolder& folder) {
   json.EndObject();
   return std::string(buffer.GetString() + 1, buffer.GetSize() - 2);
 }
+
+// "disk" (the label, as --find gives it) and "host_folder" of an archived
+// folder, as members without the braces of an object.
+inline std::string DiskMembers(const ExportedFolder& folder) {
+  ExportText label;
+  label.Set(folder.disk);
+  rapidjson::StringBuffer buffer;
+  JsonWriter json(buffer);
+  json.StartObject();
+  JsonString(json, "disk", label.utf8());
+  JsonString(json, "host_folder", folder.hostFolder);
+  json.EndObject();
+  return std::string(buffer.GetString() + 1, buffer.GetSize() - 2);
+}

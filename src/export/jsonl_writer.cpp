@@ -3,6 +3,7 @@
 // they are copied in front of each record's own. A record's members are put
 // straight into the output, its texts converted and escaped in one pass
 // (export/text_put.h) as RapidJSON's writer escapes them.
+#include "export/archive_export.h"
 #include "export/json_fields.h"
 #include "export/row_output.h"
 #include "export/row_writer.h"
@@ -69,10 +70,11 @@ void PutLinePieces(const DifRecord& r, std::string_view folderMembers, RowPieces
 
 class JsonLinesWriter final : public RowWriter {
  public:
-  explicit JsonLinesWriter(RunContext& run) : rows_(run, PutLine, PutLinePieces) {}
+  // `archive`: each object begins with its folder's "disk" and "host_folder".
+  JsonLinesWriter(RunContext& run, bool archive) : rows_(run, PutLine, PutLinePieces), archive_(archive) {}
 
   void BeginFolder(const ExportedFolder& folder) override {
-    if (folder.catalogued) rows_.Prefix(FolderMembers(folder));
+    if (folder.catalogued) rows_.Prefix((archive_ ? DiskMembers(folder) + "," : std::string()) + FolderMembers(folder));
   }
   void Record(const DifRecord& r) override { rows_.Record(r); }
   void CutRecord(const DifRecord& r, const TextPieces& pieces) override { rows_.CutRecord(r, pieces); }
@@ -80,8 +82,14 @@ class JsonLinesWriter final : public RowWriter {
 
  private:
   RowOutput rows_;
+  const bool archive_;
 };
 
 }  // namespace
 
-std::unique_ptr<RowWriter> MakeJsonLinesWriter(RunContext& run) { return std::make_unique<JsonLinesWriter>(run); }
+std::unique_ptr<RowWriter> MakeJsonLinesWriter(RunContext& run) {
+  return std::make_unique<JsonLinesWriter>(run, false);
+}
+std::unique_ptr<RowWriter> MakeArchiveJsonLinesWriter(RunContext& run) {
+  return std::make_unique<JsonLinesWriter>(run, true);
+}

@@ -20,6 +20,10 @@ struct ExportedFolder {
   bool catalogued = false;  // holds a KORU.DIF; only then title and records
   std::string title;   // the folder title of its KORU.DIF
   bool cutShort = false;    // its KORU.DIF ends inside a record
+  // A folder of the archive: its disk's label (Shift-JIS) and the host
+  // folder the disk was read from (host bytes); empty elsewhere.
+  std::string disk;
+  std::string hostFolder;
 };
 
 // The bytes of one text of a record (0 its name, 1 its extension, 2 its
