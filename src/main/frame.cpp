@@ -1,8 +1,11 @@
 #include "main/frame.h"
 
+#include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
+#include "archive/archive.h"
 #include "check/check.h"
 #include "listing/listing.h"
 #include "dos/cp932.h"
@@ -79,6 +82,62 @@ int RunExport(RunContext& run, const std::string& option, int argc, char** argv)
   }
   run.CloseAllFiles();
   return whole ? 0 : 1;
+}
+
+// A value of a host option as the DOS side takes an argument: UTF-8 turned
+// into Shift-JIS where the locale is UTF-8 and it converts.
+std::string OptionText(const std::string& value) {
+  std::string copy = value;
+  char* args[] = {nullptr, copy.data()};
+  return dos::CommandTail(2, args);
+}
+
+// Whether the command line asks for the archive.
+bool AsksArchive(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (StartsWith(argv[i], "--archive-") || StartsWith(argv[i], "--find=") || StartsWith(argv[i], "--label=")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// --archive-add=FOLDER [--label=TEXT], --archive-list, --archive-remove=LABEL,
+// --find=TEXT [--export=jsonl]: one of them, with only those beside it.
+int RunArchive(RunContext& run, int argc, char** argv) {
+  std::optional<std::string> add, remove, find, label, exportFormat;
+  bool list = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&arg](const char* option) { return arg.substr(std::strlen(option)); };
+    if (StartsWith(arg, "--archive-add=")) {
+      add = value("--archive-add=");
+    } else if (arg == "--archive-list") {
+      list = true;
+    } else if (StartsWith(arg, "--archive-remove=")) {
+      remove = OptionText(value("--archive-remove="));
+    } else if (StartsWith(arg, "--find=")) {
+      find = OptionText(value("--find="));
+    } else if (StartsWith(arg, "--label=")) {
+      label = OptionText(value("--label="));
+    } else if (StartsWith(arg, "--export=")) {
+      exportFormat = value("--export=");
+    } else {
+      ErrorLine(dos::Sjis("DEVAZU: ") + OptionText(arg) + dos::Sjis(" はここでは使えません。devazu --help をご覧ください。"));
+      return 2;
+    }
+  }
+  const int chosen = (add ? 1 : 0) + (list ? 1 : 0) + (remove ? 1 : 0) + (find ? 1 : 0);
+  const bool jsonLines = exportFormat && (*exportFormat == "jsonl" || *exportFormat == "JSONL");
+  if (chosen != 1 || (label && !add) || (exportFormat && (!find || !jsonLines))) {
+    ErrorLine(dos::Sjis("DEVAZU: --archive-add=、--archive-list、--archive-remove=、--find= はどれか一つだけ指定してください"
+                        " (--label= は --archive-add= に、--export=jsonl は --find= に続けます)。devazu --help をご覧ください。"));
+    return 2;
+  }
+  if (add) return AddDisk(run, *add, label);
+  if (list) return ListDisks(run);
+  if (remove) return RemoveDisk(run, *remove);
+  return FindInArchive(run, *find, jsonLines);
 }
 
 int EndFatally(RunContext& run, const std::string& diagnostic) {
@@ -181,6 +240,8 @@ int RunProgram(RunContext& run, int argc, char** argv) {
       ShowHelp();
     } else if (first == "--version") {
       ConsoleLine(kVersionLine);
+    } else if (AsksArchive(argc, argv)) {
+      status = RunArchive(run, argc, argv);
     } else if (argc >= 2 && StartsWith(argv[1], "--export=")) {
       status = RunExport(run, argv[1], argc, argv);
     } else {
