@@ -308,15 +308,14 @@ void ArchiveStore::Open(bool forChanges) {
   sqlite3_extended_result_codes(db_, 1);
   // The folded blocks are read straight from the file's pages.
   Execute("PRAGMA mmap_size = 268435456");
-  Statement version(*this, "PRAGMA user_version");
-  version.Step();
-  const std::int64_t layout = version.Int(0);
-  version.Reset();
+  // Both in one statement, so that both are read from one state of the
+  // database while another run may be laying it out.
+  Statement state(*this, "SELECT (SELECT user_version FROM pragma_user_version), (SELECT count(*) FROM sqlite_master)");
+  state.Step();
+  const std::int64_t layout = state.Int(0);
+  const bool empty = state.Int(1) == 0;
+  state.Reset();
   if (layout == kLayout) return;
-  Statement tables(*this, "SELECT count(*) FROM sqlite_master");
-  tables.Step();
-  const bool empty = tables.Int(0) == 0;
-  tables.Reset();
   if (!empty || layout != 0) {
     throw ArchiveFailure{dos::Sjis("DEVAZU: アーカイブ ") + path_ +
                          dos::Sjis(" は devazu のアーカイブではありません。何も変えていません。")};
@@ -324,8 +323,8 @@ void ArchiveStore::Open(bool forChanges) {
   if (!forChanges) return;  // an archive not yet begun: no disk in it
   // Large pages: a folded block lies on few of them.
   Execute("PRAGMA page_size = 16384");
-  Execute("PRAGMA journal_mode = WAL");
-  Execute("BEGIN IMMEDIATE");
+  ExecuteWaiting("PRAGMA journal_mode = WAL");
+  ExecuteWaiting("BEGIN IMMEDIATE");
   inTransaction_ = true;
   // Another run may have laid it out meanwhile.
   Statement again(*this, "PRAGMA user_version");
@@ -376,6 +375,17 @@ void ArchiveStore::Fail(const char* what) {
 
 void ArchiveStore::Execute(const char* sql) {
   if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail("exec");
+}
+
+void ArchiveStore::ExecuteWaiting(const char* sql) {
+  // SQLite gives up at once, without its busy handler, where waiting could
+  // deadlock (while another run makes the database a WAL one, or is
+  // recovering its log); here nothing is held yet, so waiting is safe.
+  for (int count = 0;; ++count) {
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return;
+    if ((rc & 0xFF) != SQLITE_BUSY || WaitForOthers(this, count) == 0) Fail("exec");
+  }
 }
 
 namespace {
@@ -513,7 +523,7 @@ void ArchiveStore::ScanFolded(const ArchivedDisk& disk,
 
 std::unique_ptr<RowWriter> ArchiveStore::BeginAdd(const std::string& label, const std::string& hostFolder,
                                                   const std::string& shownRoot) {
-  Execute("BEGIN IMMEDIATE");
+  ExecuteWaiting("BEGIN IMMEDIATE");
   inTransaction_ = true;
   if (std::optional<ArchivedDisk> old = DiskLabelled(label)) DeleteDisk(old->id, old->firstRecord, old->records);
   // The disk's records take ids one after the other from here.
@@ -567,7 +577,7 @@ void ArchiveStore::DeleteDisk(std::int64_t id, std::int64_t firstRecord, std::in
 
 bool ArchiveStore::Remove(const std::string& label) {
   if (!LaidOut(*this)) return false;
-  Execute("BEGIN IMMEDIATE");
+  ExecuteWaiting("BEGIN IMMEDIATE");
   inTransaction_ = true;
   std::optional<ArchivedDisk> disk = DiskLabelled(label);
   if (disk) DeleteDisk(disk->id, disk->firstRecord, disk->records);

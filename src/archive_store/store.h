@@ -112,6 +112,8 @@ class ArchiveStore {
  private:
   void Open(bool forChanges);
   void Execute(const char* sql);
+  // The same, waiting while another run holds the database.
+  void ExecuteWaiting(const char* sql);
   void DeleteDisk(std::int64_t id, std::int64_t firstRecord, std::int64_t records);
 
   std::string path_;

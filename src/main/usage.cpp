@@ -42,9 +42,12 @@ const std::vector<std::string>& HostHelpLines() {
       "                               Shift-JIS bytes (as through a pipe)",
       "  DEVAZU_REPORT_CHARSET        cp932 (default) or utf-8 for DEVAZU.txt,",
       "                               DEVAZU_T.txt and .eck reports",
+      "  DEVAZU_ARCHIVE               the archive's database; unset:",
+      "                               $XDG_DATA_HOME/devazu/archive.sqlite3",
+      "                               (~/.local/share when XDG_DATA_HOME is unset)",
       "Exit status: 0 normal end, the not-found messages included; 1 failure, told",
       "in one line on standard error; SIGINT, SIGTERM, SIGHUP and SIGPIPE end the",
-      "run by that signal.",
+      "run by that signal. --find: 0 found, 1 nothing found, 2 trouble.",
       "Messages and modes: man devazu; the files, byte by byte: man 5 devazu",
   };
   return lines;
@@ -57,6 +60,10 @@ void ShowHelp() {
   for (const char* line : {"   --export=jsonl [/T=drive]  KORU.DIF の全レコードを JSON Lines で標準出力へ書き出します",
                            "   --export=csv [/T=drive]    同じものを CSV (UTF-8, RFC 4180) で書き出します",
                            "   --export=html [/T=drive]   フォルダの木と検索のある HTML ページ1枚を書き出します",
+                           "   --archive-add=folder [--label=name]  ディスクのコピーのフォルダをアーカイブに入れます",
+                           "   --archive-list             アーカイブのディスクを一覧にします",
+                           "   --archive-remove=name      ディスクをアーカイブから外します",
+                           "   --find=text [--export=jsonl]  アーカイブの全ディスクから名前かタイトルで探します",
                            ""}) {
     ConsoleLine(dos::Sjis(line));
   }
