@@ -1,6 +1,6 @@
 #include "main/frame.h"
 
-#include <cstring>
+#include <cassert>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -14,6 +14,7 @@
 #include "lib/s_en.h"
 #include "lib/s_str.h"
 #include "runtime/runtime.h"
+#include "main/host_options.h"
 #include "main/usage.h"
 #include "merge/merge.h"
 #include "drive_report/drive_report.h"
@@ -58,32 +59,23 @@ void StopKeyCleanup(RunContext& run) {
   }
 }
 
-// --export=FORMAT, then nothing (the current folder) or /T=d or /NT=d.
-int RunExport(RunContext& run, const std::string& option, int argc, char** argv) {
-  const std::string value = option.substr(std::string("--export=").size());
-  const std::optional<ExportFormat> format = ExportFormatNamed(value);
-  if (!format) {
-    ErrorLine(dos::Sjis("DEVAZU: --export=") + value +
-              dos::Sjis(" の形式はありません。jsonl、csv、html のどれかを指定してください。"));
-    return 1;
-  }
-  const std::string line = BuildCommandLine(argc > 2 ? dos::CommandTail(argc - 1, argv + 1) : "");
+// --export=FORMAT, over the current folder or the drive of /T=d or /NT=d.
+int RunExport(RunContext& run, const HostCommand& command) {
+  const std::optional<ExportFormat> format = ExportFormatNamed(command.Value(HostOption::kExport));
+  assert(format && "the option table knows the formats");
   bool whole;
-  if (line.empty()) {
-    whole = ExportFolder(run, *format);
+  if (command.hasDosArgument) {
+    NoteChoice(run, command.dos);
+    whole = ExportDrive(run, *format, command.dos.drive);
   } else {
-    const ModeChoice choice = ChooseMode(line);
-    if (choice.mode != Mode::kReportDrive || choice.drive == 0) {
-      ErrorLine(dos::Sjis("DEVAZU: --export に続けられるのは /T=ドライブ か /NT=ドライブ だけです。"));
-      return 1;
-    }
-    NoteChoice(run, choice);
-    whole = ExportDrive(run, *format, choice.drive);
+    whole = ExportFolder(run, *format);
   }
   run.CloseAllFiles();
   return whole ? 0 : 1;
 }
 
+// A command line with host options, checked whole by the parser: the
+// option that leads (the others qualify it) chooses the run.
 // A value of a host option as the DOS side takes an argument: UTF-8 turned
 // into Shift-JIS where the locale is UTF-8 and it converts.
 std::string OptionText(const std::string& value) {
@@ -92,52 +84,43 @@ std::string OptionText(const std::string& value) {
   return dos::CommandTail(2, args);
 }
 
-// Whether the command line asks for the archive.
-bool AsksArchive(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (StartsWith(argv[i], "--archive-") || StartsWith(argv[i], "--find=") || StartsWith(argv[i], "--label=")) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // --archive-add=FOLDER [--label=TEXT], --archive-list, --archive-remove=LABEL,
-// --find=TEXT [--export=jsonl]: one of them, with only those beside it.
-int RunArchive(RunContext& run, int argc, char** argv) {
-  std::optional<std::string> add, remove, find, label, exportFormat;
-  bool list = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&arg](const char* option) { return arg.substr(std::strlen(option)); };
-    if (StartsWith(arg, "--archive-add=")) {
-      add = value("--archive-add=");
-    } else if (arg == "--archive-list") {
-      list = true;
-    } else if (StartsWith(arg, "--archive-remove=")) {
-      remove = OptionText(value("--archive-remove="));
-    } else if (StartsWith(arg, "--find=")) {
-      find = OptionText(value("--find="));
-    } else if (StartsWith(arg, "--label=")) {
-      label = OptionText(value("--label="));
-    } else if (StartsWith(arg, "--export=")) {
-      exportFormat = value("--export=");
-    } else {
-      ErrorLine(dos::Sjis("DEVAZU: ") + OptionText(arg) + dos::Sjis(" はここでは使えません。devazu --help をご覧ください。"));
+// --find=TEXT [--export=jsonl]. Labels and the text looked for are taken as
+// DOS arguments are (Shift-JIS where they convert); the folder is the
+// host's, its bytes as typed.
+int RunArchive(RunContext& run, const HostCommand& command) {
+  if (command.Has(HostOption::kFind)) {
+    if (command.Has(HostOption::kExport) && command.Value(HostOption::kExport) != "jsonl") {
+      ErrorLine(dos::Sjis("DEVAZU: --find= に続けられるのは --export=jsonl だけです。詳しくは devazu --help を見てください。"));
       return 2;
     }
+    return FindInArchive(run, OptionText(command.Value(HostOption::kFind)), command.Has(HostOption::kExport));
   }
-  const int chosen = (add ? 1 : 0) + (list ? 1 : 0) + (remove ? 1 : 0) + (find ? 1 : 0);
-  const bool jsonLines = exportFormat && (*exportFormat == "jsonl" || *exportFormat == "JSONL");
-  if (chosen != 1 || (label && !add) || (exportFormat && (!find || !jsonLines))) {
-    ErrorLine(dos::Sjis("DEVAZU: --archive-add=、--archive-list、--archive-remove=、--find= はどれか一つだけ指定してください"
-                        " (--label= は --archive-add= に、--export=jsonl は --find= に続けます)。devazu --help をご覧ください。"));
-    return 2;
+  if (command.Has(HostOption::kArchiveAdd)) {
+    std::optional<std::string> label;
+    if (command.Has(HostOption::kLabel)) label = OptionText(command.Value(HostOption::kLabel));
+    return AddDisk(run, command.Value(HostOption::kArchiveAdd), label);
   }
-  if (add) return AddDisk(run, *add, label);
-  if (list) return ListDisks(run);
-  if (remove) return RemoveDisk(run, *remove);
-  return FindInArchive(run, *find, jsonLines);
+  if (command.Has(HostOption::kArchiveRemove)) return RemoveDisk(run, OptionText(command.Value(HostOption::kArchiveRemove)));
+  return ListDisks(run);
+}
+
+int RunHostCommand(RunContext& run, const HostCommand& command) {
+  if (command.Has(HostOption::kHelp)) {
+    ShowHelp();
+    return 0;
+  }
+  if (command.Has(HostOption::kVersion)) {
+    ConsoleLine(kVersionLine);
+    return 0;
+  }
+  if (command.Has(HostOption::kArchiveAdd) || command.Has(HostOption::kArchiveList) ||
+      command.Has(HostOption::kArchiveRemove) || command.Has(HostOption::kFind)) {
+    return RunArchive(run, command);
+  }
+  if (command.Has(HostOption::kExport)) return RunExport(run, command);
+  assert(false && "every option is dispatched");
+  return 2;
 }
 
 int EndFatally(RunContext& run, const std::string& diagnostic) {
@@ -235,15 +218,13 @@ int RunProgram(RunContext& run, int argc, char** argv) {
     // The text colour stays as the terminal has it: no escape sequence.
     host.ArmStopKey();
     run.TempFolder = ChooseTempFolder(host.GetEnv("TMP"), host.GetEnv("TEMP"), dos::kHostTempFolder);
-    std::string first = argc == 2 ? argv[1] : "";
-    if (first == "--help") {
-      ShowHelp();
-    } else if (first == "--version") {
-      ConsoleLine(kVersionLine);
-    } else if (AsksArchive(argc, argv)) {
-      status = RunArchive(run, argc, argv);
-    } else if (argc >= 2 && StartsWith(argv[1], "--export=")) {
-      status = RunExport(run, argv[1], argc, argv);
+    const ParsedCommand parsed = ParseHostCommand(argc, argv);
+    if (!parsed.refusal.empty()) {
+      // Refused before anything runs: nothing is written.
+      ErrorLine(parsed.refusal);
+      status = 2;
+    } else if (parsed.hostOptions) {
+      status = RunHostCommand(run, parsed.command);
     } else {
       RunMode(run, ChooseMode(BuildCommandLine(dos::CommandTail(argc, argv))));
     }

@@ -45,9 +45,12 @@ const std::vector<std::string>& HostHelpLines() {
       "  DEVAZU_ARCHIVE               the archive's database; unset:",
       "                               $XDG_DATA_HOME/devazu/archive.sqlite3",
       "                               (~/.local/share when XDG_DATA_HOME is unset)",
+      "Options beginning with -- count in any position, their word values in any",
+      "case; beside them stands the one drive, merge or list they take.",
       "Exit status: 0 normal end, the not-found messages included; 1 failure, told",
-      "in one line on standard error; SIGINT, SIGTERM, SIGHUP and SIGPIPE end the",
-      "run by that signal. --find: 0 found, 1 nothing found, 2 trouble.",
+      "in one line on standard error; 2 a command line refused; SIGINT, SIGTERM,",
+      "SIGHUP and SIGPIPE end the run by that signal. --find: 0 found, 1 nothing",
+      "found, 2 trouble.",
       "Messages and modes: man devazu; the files, byte by byte: man 5 devazu",
   };
   return lines;

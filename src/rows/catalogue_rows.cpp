@@ -57,6 +57,7 @@ bool ReadCatalogueRows(RunContext& run, RowWriter& writer, ExportedFolder& folde
     // some 8 KiB of them; the STOP key is looked at once they are consumed.
     if (const std::size_t used = writer.Records(run.BufferedBytes(file), kRecordsAtOnce); used > 0) {
       run.SkipBytes(file, used);
+      CheckStopKey();
       continue;
     }
     DifRead read;
