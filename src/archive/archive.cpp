@@ -15,6 +15,7 @@
 #include "dos/archive_host.h"
 #include "dos/cp932.h"
 #include "dos/platform.h"
+#include "json/record_json.h"
 #include "rows/catalogue_rows.h"
 #include "rows/row_writer.h"
 #include "tree/tree_list.h"
@@ -196,12 +197,7 @@ int RemoveDisk(RunContext& run, const std::string& label) {
 
 namespace {
 
-using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
-
-void Member(JsonWriter& json, const char* key, const std::string& value) {
-  json.Key(key);
-  json.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
-}
+void Member(JsonWriter& json, const char* key, const std::string& value) { JsonString(json, key, value); }
 void Member(JsonWriter& json, const char* key, const char* hexKey, const std::string& value, const std::string& hex) {
   Member(json, key, value);
   if (!hex.empty()) Member(json, hexKey, hex);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "export/export.h"
+#include "json/record_json.h"
 #include "rows/row_writer.h"
 
 // Each writes to standard output through the run.

@@ -17,6 +17,8 @@ const std::vector<HostOptionRow>& HostOptionTable() {
       {HostOption::kArchiveRemove, "--archive-remove", OptionValue::kText, {}, kNoDosArgument, {}},
       {HostOption::kFind, "--find", OptionValue::kText, {}, kNoDosArgument, {HostOption::kExport}},
       {HostOption::kLabel, "--label", OptionValue::kText, {}, kNoDosArgument, {HostOption::kArchiveAdd}, true},
+      // The differences as JSON Lines with --export=jsonl.
+      {HostOption::kVerify, "--verify", OptionValue::kNone, {}, kNoDosArgument | kDriveArgument, {HostOption::kExport}},
   };
   return rows;
 }

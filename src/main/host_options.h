@@ -21,6 +21,7 @@ enum class HostOption {
   kArchiveRemove,
   kFind,
   kLabel,
+  kVerify,
   kCount  // the number of options, not one of them
 };
 constexpr std::size_t kHostOptionCount = static_cast<std::size_t>(HostOption::kCount);

@@ -67,6 +67,8 @@ void ShowHelp() {
                            "   --archive-list             アーカイブのディスクを一覧にします",
                            "   --archive-remove=name      ディスクをアーカイブから外します",
                            "   --find=text [--export=jsonl]  アーカイブの全ディスクから名前かタイトルで探します",
+                           "   --verify [/T=drive]        KORU.DIF と実際のファイルやフォルダを比べ、違いを1行ずつ示します",
+                           "   --verify --export=jsonl    その違いを JSON Lines で書き出します",
                            ""}) {
     ConsoleLine(dos::Sjis(line));
   }
