@@ -143,37 +143,14 @@ ExportedFolder TestFolder(const std::string& title) {
   return folder;
 }
 
-// A record line as RapidJSON's writer makes it, member by member.
+// A record line as RapidJSON's writer makes it, member by member: the
+// members the verification writes for a missing record too.
 std::string RapidJsonLine(const ExportedFolder& folder, const DifRecord& r) {
   rapidjson::StringBuffer buffer;
-  ExportText name, extension, title;
-  name.Set(r.EntryName);
-  extension.Set(r.EntryExtension);
-  title.Set(r.EntryTitle);
   const std::string line = "{" + FolderMembers(folder);
   JsonWriter record(buffer);
   record.StartObject();
-  JsonText(record, "name", "name_hex", name);
-  JsonText(record, "ext", "ext_hex", extension);
-  JsonText(record, "title", "title_hex", title);
-  char column[5];
-  PutAttributeColumn(r.FlagByte, column);
-  JsonString(record, "attributes", std::string_view(column, 5));
-  record.Key("flag");
-  record.Uint(r.FlagByte);
-  record.Key("kind");
-  record.Uint(r.KindByte);
-  std::string info;
-  AppendHex(info, r.InfoBytes);
-  JsonString(record, "info", info);
-  if (r.HasTailByte) {
-    record.Key("tail");
-    record.Uint(r.TailByte);
-  }
-  if (r.HasMarkByte) {
-    record.Key("mark");
-    record.Uint(r.MarkByte);
-  }
+  RecordMembers(record, r);
   record.EndObject();
   return line + "," + std::string(buffer.GetString() + 1, buffer.GetSize() - 1) + "\n";
 }
@@ -232,6 +209,7 @@ TEST(RowWriterTest, TextsInPiecesMakeTheSameRows) {
       {tricky, "\x82", tricky + tricky},
       {"", "", "plain"},
       {"\x8e\xca", "", std::string(1, '\x82')},
+      {"-A", "=", "\t" + tricky},  // cells a spreadsheet would run
   };
   const ExportedFolder folder = TestFolder("\x82\xa0");
   for (MakeWriter make : {MakeJsonLinesWriter, MakeCsvWriter}) {
@@ -251,6 +229,9 @@ TEST(RowWriterTest, TextsInPiecesMakeTheSameRows) {
         const std::string_view texts[3] = {c.name, c.ext, c.title};
         DifRecord cut = r;
         cut.Cut = true;
+        cut.NameLength = c.name.size();
+        cut.ExtensionLength = c.ext.size();
+        cut.TitleLength = c.title.size();
         const std::string pieced = RowsOf(make, folder, [&](RowWriter& writer) {
           writer.CutRecord(cut, [&](int text, const std::function<void(std::string_view)>& piece) {
             for (std::size_t at = 0; at < texts[text].size(); at += size) piece(texts[text].substr(at, size));
