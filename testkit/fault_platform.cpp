@@ -66,6 +66,10 @@ int FaultPlatform::Delete(const std::string& path) {
   if (int f = Step(Op::kDelete)) return f;
   return real_.Delete(path);
 }
+int FaultPlatform::RemoveEntry(const std::string& path) {
+  if (int f = Step(Op::kDelete)) return f;
+  return real_.RemoveEntry(path);
+}
 int FaultPlatform::Rename(const std::string& from, const std::string& to) {
   if (int f = Step(Op::kRename)) return f;
   return real_.Rename(from, to);

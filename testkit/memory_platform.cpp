@@ -324,6 +324,15 @@ int MemoryPlatform::Delete(const std::string& path) {
   return dos::kOk;
 }
 
+int MemoryPlatform::RemoveEntry(const std::string& path) {
+  Target t;
+  if (int rc = ResolveTarget(path, false, t); rc != dos::kOk) return rc;
+  if (t.isFolder || (t.node && t.node->isFolder)) return dos::kAccess;
+  if (!t.node) return dos::kFileNotFound;
+  t.folder->children.erase(t.name);
+  return dos::kOk;
+}
+
 int MemoryPlatform::Rename(const std::string& from, const std::string& to) {
   Target a, b;
   if (int rc = ResolveTarget(from, false, a); rc != dos::kOk) return rc;

@@ -78,6 +78,7 @@ class MemoryPlatform final : public dos::Platform {
   int Close(int handle) override;
   void CloseAll() override { files_.clear(); }
   int Delete(const std::string& path) override;
+  int RemoveEntry(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Replace(const std::string& from, const std::string& to, const dos::ReplaceOptions& options) override;
   int CreateTemporary(const std::string& near, dos::TempKind kind, std::string& path, int& handle) override;

@@ -33,6 +33,7 @@ class HostFiles {
   int Close(int handle);
   void CloseAll();
   int Delete(const std::string& path);
+  int RemoveEntry(const std::string& path);
   int Rename(const std::string& from, const std::string& to);
   int Replace(const std::string& from, const std::string& to, const ReplaceOptions& options);
   int CreateTemporary(const std::string& near, TempKind kind, std::string& path, int& handle);

@@ -132,6 +132,10 @@ class Platform {
     return false;
   }
   virtual int Delete(const std::string& path) = 0;
+  // Removes the entry of a file the program made (a temporary), whatever
+  // its permission bits; a symbolic link there is removed, never followed.
+  // A folder is 75. This one deletes as Delete does.
+  virtual int RemoveEntry(const std::string& path) { return Delete(path); }
   // Renames; an existing `to` is failure 58.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   // Puts the file `from` in the place of `to` in one step. An existing `to`

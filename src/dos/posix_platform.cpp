@@ -46,6 +46,7 @@ class PosixPlatform final : public Platform {
   int Close(int handle) override { return files_.Close(handle); }
   void CloseAll() override { files_.CloseAll(); }
   int Delete(const std::string& path) override { return files_.Delete(path); }
+  int RemoveEntry(const std::string& path) override { return files_.RemoveEntry(path); }
   int Rename(const std::string& from, const std::string& to) override { return files_.Rename(from, to); }
   int Replace(const std::string& from, const std::string& to, const ReplaceOptions& options) override {
     return files_.Replace(from, to, options);

@@ -418,9 +418,18 @@ void RunContext::SyncFile(FileNumber number) {
   CheckStopKey();
 }
 
-void RunContext::DeleteFile(const std::string& path) {
-  Trap(dos::Host().Delete(path), path);
+int RunContext::DeleteFile(const std::string& path) {
+  const int failure = dos::Host().Delete(path);
+  Trap(failure, path);
   CheckStopKey();
+  return failure;
+}
+
+int RunContext::RemoveTemporary(const std::string& path) {
+  const int failure = dos::Host().RemoveEntry(path);
+  Trap(failure, path);
+  CheckStopKey();
+  return failure;
 }
 
 int RunContext::ReplaceFile(const std::string& from, const std::string& to, const dos::ReplaceOptions& options) {
@@ -436,9 +445,10 @@ bool RunContext::IdentifyOpenFile(FileNumber number, dos::FileIdentity& identity
   return f && Trap(dos::Host().IdentifyOpen(f->handle, identity));
 }
 
-void RunContext::LockFolder(const std::string& folder) {
-  Trap(dos::Host().LockFolder(folder));
+int RunContext::LockFolder(const std::string& folder) {
+  const int failure = dos::Host().LockFolder(folder);
   CheckStopKey();
+  return failure;
 }
 
 Opened RunContext::OpenTemporary(const std::string& near, dos::TempKind kind, std::string& path) {
@@ -494,7 +504,7 @@ std::unique_ptr<RunContext::File> RunContext::TakeReport(FileNumber& number) {
 
 void RunContext::Throwaway(const File& f) {
   if (f.temporary.empty()) return;
-  dos::Host().Delete(f.temporary);
+  dos::Host().RemoveEntry(f.temporary);
   ForgetPendingTemporary(f.temporary);
 }
 
@@ -518,6 +528,14 @@ void RunContext::CommitReport(FileNumber& number) {
 void RunContext::DiscardReport(FileNumber& number) {
   std::unique_ptr<File> f = TakeReport(number);
   if (f) Throwaway(*f);
+}
+
+void RunContext::RemoveOldReport(const std::string& path) {
+  const int failure = dos::Host().Delete(path);
+  if (failure == dos::kOk || failure == dos::kFileNotFound) return;
+  TellFailure("DEVAZU: " + ShownPath(path) + dos::Sjis(" を削除できません: ") + FailureText(failure) +
+              dos::Sjis("（エラー ") + std::to_string(failure) + dos::Sjis("）。"));
+  CheckStopKey();
 }
 
 std::string FailureText(int number) {
@@ -583,7 +601,8 @@ void RunContext::ForgetPendingTemporary(const std::string& path) { std::erase(pe
 
 void RunContext::RemovePendingTemporaries() {
   // Files are closed first; a temporary file already gone is no failure.
-  for (const std::string& path : pendingTemporaries_) dos::Host().Delete(path);
+  // A file made under a umask without write bits is still removed.
+  for (const std::string& path : pendingTemporaries_) dos::Host().RemoveEntry(path);
   pendingTemporaries_.clear();
 }
 

@@ -151,7 +151,12 @@ class RunContext {
   // Writes out what is buffered and makes it durable.
   void SyncFile(FileNumber file);
 
-  void DeleteFile(const std::string& path);
+  // Deletes a file (one without write permission bits is read-only: 75);
+  // returns the failure, absorbed ones noted.
+  int DeleteFile(const std::string& path);
+  // Removes a temporary file's entry whatever its permission bits (a link
+  // there is removed, not followed); returns the failure, absorbed ones noted.
+  int RemoveTemporary(const std::string& path);
   // Puts the file `from` in the place of `to` (see dos::Platform::Replace)
   // and returns the failure, which is not trapped: the caller tells it.
   int ReplaceFile(const std::string& from, const std::string& to, const dos::ReplaceOptions& options);
@@ -159,8 +164,9 @@ class RunContext {
   bool IdentifyFile(const std::string& path, dos::FileIdentity& identity);
   bool IdentifyOpenFile(FileNumber file, dos::FileIdentity& identity);
   // Takes the folder's lock for the rest of the run, waiting for a run that
-  // holds it.
-  void LockFolder(const std::string& folder);
+  // holds it. Returns the failure, not trapped: a lock not taken is never
+  // held, and the caller tells it.
+  int LockFolder(const std::string& folder);
 
   // A temporary file: made under a name of its own next to `near`, open for
   // writing, and pending (removed at whatever end of the run unless
@@ -180,6 +186,10 @@ class RunContext {
   void CommitReport(FileNumber& report);
   // Closes the report and throws away what was written.
   void DiscardReport(FileNumber& report);
+  // Removes the report an earlier run left at `path`, if there is one. One
+  // that stays (read-only, a folder of that name, a folder that may not be
+  // written) is told as CommitReport tells a report not written.
+  void RemoveOldReport(const std::string& path);
 
   // A line on standard error telling what went wrong while the run goes on
   // to its end; the run then ends with status 1.
