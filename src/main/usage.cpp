@@ -60,6 +60,8 @@ void ShowHelp() {
   for (const char* line : {"   --export=jsonl [/T=drive]  every record of KORU.DIF as JSON Lines on standard output",
                            "   --export=csv [/T=drive]    the same as CSV (UTF-8, RFC 4180)",
                            "   --export=html [/T=drive]   one HTML page: the folder tree and a search",
+                           "   --verify [/T=drive]        KORU.DIF against the files and folders there, a line a difference",
+                           "   --verify --export=jsonl    those differences as JSON Lines",
                            ""}) {
     ConsoleLine(line);
   }
