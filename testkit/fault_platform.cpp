@@ -66,10 +66,6 @@ int FaultPlatform::Delete(const std::string& path) {
   if (int f = Step(Op::kDelete)) return f;
   return real_.Delete(path);
 }
-int FaultPlatform::Rename(const std::string& from, const std::string& to) {
-  if (int f = Step(Op::kRename)) return f;
-  return real_.Rename(from, to);
-}
 int FaultPlatform::Replace(const std::string& from, const std::string& to, const dos::ReplaceOptions& options) {
   if (int f = Step(Op::kReplace)) return f;
   return real_.Replace(from, to, options);

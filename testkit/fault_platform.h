@@ -20,7 +20,7 @@ class FaultPlatform final : public dos::Platform {
     // Every file operation below, up to kOutput. The kinds after it are
     // failed by their own kind alone: a failed search is no entry found,
     // which a run takes as nothing there rather than as a failure.
-    kAny, kOpen, kRead, kWrite, kSync, kClose, kDelete, kRename, kReplace, kCreateTemporary, kIdentify, kLock, kOutput,
+    kAny, kOpen, kRead, kWrite, kSync, kClose, kDelete, kReplace, kCreateTemporary, kIdentify, kLock, kOutput,
     kSeek, kDriveState, kListFolder, kNextEntry, kDescribeEntry
   };
 
@@ -50,7 +50,6 @@ class FaultPlatform final : public dos::Platform {
   int Close(int handle) override;
   void CloseAll() override;
   int Delete(const std::string& path) override;
-  int Rename(const std::string& from, const std::string& to) override;
   int Replace(const std::string& from, const std::string& to, const dos::ReplaceOptions& options) override;
   int CreateTemporary(const std::string& near, dos::TempKind kind, std::string& path, int& handle) override;
   int Identify(const std::string& path, dos::FileIdentity& identity) override;
@@ -60,10 +59,6 @@ class FaultPlatform final : public dos::Platform {
   int NextEntry(int listing, std::string& name) override;
   int DescribeEntry(int listing, dos::FolderEntry& entry, dos::EntryDetail what) override;
   void CloseListing(int listing) override { real_.CloseListing(listing); }
-  bool Expect(std::string_view name) override { return real_.Expect(name); }
-  void ExpectDescribed(int listing, std::function<bool(std::string_view)> wanted) override {
-    real_.ExpectDescribed(listing, std::move(wanted));
-  }
   void ConsoleWrite(const std::string& bytes) override { console += bytes; }
   void ErrorWrite(const std::string& bytes) override { errors += bytes; }
   int ConsoleFlush() override { return consoleFailure; }

@@ -256,21 +256,17 @@ int MemoryPlatform::ResolveTarget(const std::string& path, bool creating, Target
 // --- files ---------------------------------------------------------------
 
 int MemoryPlatform::Open(const std::string& path, dos::OpenMode mode, int& handle) {
-  ++opens;
   Target t;
-  const bool writing = mode == dos::OpenMode::kWrite || mode == dos::OpenMode::kCreateNew;
+  const bool writing = mode == dos::OpenMode::kCreateNew;
   if (int rc = ResolveTarget(path, writing, t); rc != dos::kOk) return rc;
-  if (t.isFolder || (t.node && t.node->isFolder)) return dos::kAccess;
+  if (t.isFolder) return dos::kAccess;
+  if (writing && t.node) return dos::kFileExists;  // created exclusively
+  if (t.node && t.node->isFolder) return dos::kAccess;
   OpenFile f;
   f.writing = writing;
-  if (mode == dos::OpenMode::kCreateNew && t.node) return dos::kFileExists;
   if (writing) {
-    if (t.node && t.node->readOnly) return dos::kWriteProtected;
-    if (!t.node) {
-      t.node = NewNode(false);
-      t.folder->children[t.name] = t.node;
-    }
-    t.node->bytes->clear();
+    t.node = NewNode(false);
+    t.folder->children[t.name] = t.node;
     t.node->modified = clock;
   } else if (!t.node) {
     return dos::kFileNotFound;
@@ -321,18 +317,6 @@ int MemoryPlatform::Delete(const std::string& path) {
   if (!t.node) return dos::kFileNotFound;
   if (t.node->readOnly) return dos::kAccess;  // read-only in the DOS sense
   t.folder->children.erase(t.name);
-  return dos::kOk;
-}
-
-int MemoryPlatform::Rename(const std::string& from, const std::string& to) {
-  Target a, b;
-  if (int rc = ResolveTarget(from, false, a); rc != dos::kOk) return rc;
-  if (a.isFolder || !a.node) return a.isFolder ? dos::kAccess : dos::kFileNotFound;
-  if (int rc = ResolveTarget(to, true, b); rc != dos::kOk) return rc;
-  if (b.node || b.isFolder) return dos::kFileExists;
-  NodePtr node = a.node;
-  a.folder->children.erase(a.name);
-  b.folder->children[b.name] = node;
   return dos::kOk;
 }
 

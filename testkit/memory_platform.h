@@ -52,16 +52,6 @@ class MemoryPlatform final : public dos::Platform {
   // The names in a folder, in the order it lists them (byte order).
   std::vector<std::string> Names(const std::string& folder) const;
   void PressStop() { stop_ = 1; }
-  // Hints of files soon located are kept here, each with the number of
-  // opens asked for before it; they are of use (Expect answers true) only
-  // where `takesHints` says so.
-  struct Hint {
-    std::string name;
-    long opensBefore;
-  };
-  std::vector<Hint> hinted;
-  bool takesHints = false;
-  long opens = 0;
 
   static constexpr std::int64_t kDefaultTime = 946684800;  // 2000-01-01 00:00:00 UTC
   std::int64_t clock = kDefaultTime;  // what a written file is stamped with
@@ -78,7 +68,6 @@ class MemoryPlatform final : public dos::Platform {
   int Close(int handle) override;
   void CloseAll() override { files_.clear(); }
   int Delete(const std::string& path) override;
-  int Rename(const std::string& from, const std::string& to) override;
   int Replace(const std::string& from, const std::string& to, const dos::ReplaceOptions& options) override;
   int CreateTemporary(const std::string& near, dos::TempKind kind, std::string& path, int& handle) override;
   int Identify(const std::string& path, dos::FileIdentity& identity) override;
@@ -88,10 +77,6 @@ class MemoryPlatform final : public dos::Platform {
   int NextEntry(int listing, std::string& name) override;
   int DescribeEntry(int listing, dos::FolderEntry& entry, dos::EntryDetail what) override;
   void CloseListing(int listing) override { listings_.erase(listing); }
-  bool Expect(std::string_view name) override {
-    hinted.push_back({std::string(name), opens});
-    return takesHints;
-  }
   void ConsoleWrite(const std::string& bytes) override { console += bytes; }
   void ErrorWrite(const std::string& bytes) override { errors += bytes; }
   int ConsoleFlush() override { return consoleFailure; }

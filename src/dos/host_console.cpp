@@ -1,6 +1,7 @@
 #include "dos/host_console.h"
 
 #include <langinfo.h>
+#include <pthread.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -240,7 +241,9 @@ void EndByStopSignal() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, signal);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  // The calling thread's mask: what sigprocmask does is unspecified in a
+  // process with threads.
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   std::raise(signal);
 }
 

@@ -33,7 +33,6 @@ class HostFiles {
   int Close(int handle);
   void CloseAll();
   int Delete(const std::string& path);
-  int Rename(const std::string& from, const std::string& to);
   int Replace(const std::string& from, const std::string& to, const ReplaceOptions& options);
   int CreateTemporary(const std::string& near, TempKind kind, std::string& path, int& handle);
   int Identify(const std::string& path, FileIdentity& identity);

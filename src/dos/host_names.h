@@ -54,9 +54,6 @@ class HostNames {
   // The folder's descriptor while it is one of those kept open, else -1.
   int OpenFolderOf(const std::string& folder) const { return folders_.OpenFolderOf(folder); }
 
-  // The file `name` is soon looked for in the folder listed or searched last.
-  bool Expect(std::string_view name) { return folders_.Expect(name); }
-
   int DriveState(char letter);
   std::string FullPath(const std::string& path);
 

@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,10 +37,11 @@ enum Failure : int {
   kChangedMeanwhile = 1001,
 };
 
-// kWrite creates or empties the file; kCreateNew creates a new file
-// exclusively: an entry of that name already there (a symbolic link
-// included, which is never followed) is failure 58 and stays untouched.
-enum class OpenMode { kRead, kReadBinary, kWrite, kCreateNew };
+// kCreateNew creates a new file exclusively: an entry of that name already
+// there (a symbolic link included, which is never followed) is failure 58
+// and stays untouched. No mode empties an existing file: a file is
+// rewritten by making a new one and putting it in the old one's place.
+enum class OpenMode { kRead, kReadBinary, kCreateNew };
 
 // What a temporary file is for.
 enum class TempKind {
@@ -123,17 +123,7 @@ class Platform {
     if (rc == kOk) Close(handle);
     return rc;
   }
-  // A hint that the file `name`, in the folder of the path located last,
-  // is soon located too: a host may bring what it will look at into the
-  // processor's cache. It changes no answer. False when such hints are of no
-  // use in that folder (this one has no use for any).
-  virtual bool Expect(std::string_view name) {
-    (void)name;
-    return false;
-  }
   virtual int Delete(const std::string& path) = 0;
-  // Renames; an existing `to` is failure 58.
-  virtual int Rename(const std::string& from, const std::string& to) = 0;
   // Puts the file `from` in the place of `to` in one step. An existing `to`
   // keeps its host name and permission bits; a `to` that is a symbolic link
   // is replaced by the file (the link's target is never written); a missing
@@ -166,16 +156,6 @@ class Platform {
   // Asked for its kind only, an entry the listing saw as a regular file or
   // a folder is taken as the listing saw it.
   virtual int DescribeEntry(int listing, FolderEntry& entry, EntryDetail what) = 0;
-  // A hint for a listing that is searched: of the entries still to come,
-  // just those whose name (as NextEntry gives it) `wanted` keeps will be
-  // described, each whole, right after NextEntry names it. A host may then
-  // ask the file system for them ahead of time, several at once, and answer
-  // from that: an entry is then as it was a moment before it is named. No
-  // answer changes otherwise. This one takes no notice.
-  virtual void ExpectDescribed(int listing, std::function<bool(std::string_view name)> wanted) {
-    (void)listing;
-    (void)wanted;
-  }
   virtual void CloseListing(int listing) = 0;
 
   // Console: Shift-JIS bytes, shown in the console's charset.

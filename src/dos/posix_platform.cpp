@@ -36,7 +36,6 @@ class PosixPlatform final : public Platform {
   // A name found in its folder's listing is there; only a symbolic link (or
   // an entry of unknown kind) is asked of the host.
   int Locate(const std::string& path) override { return files_.Locate(path); }
-  bool Expect(std::string_view name) override { return names_.Expect(name); }
   int Read(int handle, char* buffer, std::size_t n, std::size_t& got) override {
     return files_.Read(handle, buffer, n, got);
   }
@@ -46,7 +45,6 @@ class PosixPlatform final : public Platform {
   int Close(int handle) override { return files_.Close(handle); }
   void CloseAll() override { files_.CloseAll(); }
   int Delete(const std::string& path) override { return files_.Delete(path); }
-  int Rename(const std::string& from, const std::string& to) override { return files_.Rename(from, to); }
   int Replace(const std::string& from, const std::string& to, const ReplaceOptions& options) override {
     return files_.Replace(from, to, options);
   }
@@ -61,9 +59,6 @@ class PosixPlatform final : public Platform {
   int NextEntry(int listing, std::string& name) override { return listings_.Next(listing, name); }
   int DescribeEntry(int listing, FolderEntry& entry, EntryDetail what) override {
     return listings_.Describe(listing, entry, what);
-  }
-  void ExpectDescribed(int listing, std::function<bool(std::string_view)> wanted) override {
-    listings_.ExpectDescribed(listing, std::move(wanted));
   }
   void CloseListing(int listing) override { listings_.Close(listing); }
 

@@ -39,7 +39,6 @@ struct RunContext::File {
   int failure = dos::kOk;
 
   std::size_t size = kBufferSize;  // of the buffer
-  std::size_t large = kLargeBuffer;  // what it grows to
 
   char* Data() {
     if (!buffer) buffer.reset(new char[size]);
@@ -47,10 +46,10 @@ struct RunContext::File {
   }
   // Makes the buffer large, keeping its first `keep` bytes.
   void Grow(std::size_t keep) {
-    std::unique_ptr<char[]> grown(new char[large]);
+    std::unique_ptr<char[]> grown(new char[kLargeBuffer]);
     if (buffer && keep > 0) std::memcpy(grown.get(), buffer.get(), keep);
     buffer = std::move(grown);
-    size = large;
+    size = kLargeBuffer;
   }
 };
 
@@ -112,7 +111,7 @@ bool RunContext::Fill(File& f) {
   std::size_t got = 0;
   f.pos = f.len = 0;
   // Not ended after a first read: the buffer was filled whole.
-  if (f.filled > 0 && f.size < f.large) f.Grow(0);
+  if (f.filled > 0 && f.size < kLargeBuffer) f.Grow(0);
   if (!Trap(dos::Host().Read(f.handle, f.Data(), f.size, got), f.path)) {
     f.ended = true;
     return false;
@@ -158,10 +157,6 @@ void CheckStopKey() {
   if (dos::Host().StopPressed()) throw StopKeyPressed{};
 }
 
-void RunContext::KeepReadAheadModest(FileNumber number) {
-  if (File* f = Lookup(number)) f->large = kBufferSize;
-}
-
 Opened RunContext::OpenFile(const std::string& path, dos::OpenMode mode) {
   int handle = 0;
   const int failure = dos::Host().Open(path, mode, handle);
@@ -171,7 +166,7 @@ Opened RunContext::OpenFile(const std::string& path, dos::OpenMode mode) {
   std::unique_ptr<File> f = NewFile();
   f->handle = handle;
   f->path = path;
-  f->writing = mode == dos::OpenMode::kWrite || mode == dos::OpenMode::kCreateNew;
+  f->writing = mode == dos::OpenMode::kCreateNew;
   return Opened{Enter(std::move(f)), dos::kOk};
 }
 
@@ -181,8 +176,6 @@ int RunContext::LocateFile(const std::string& path) {
   CheckStopKey();
   return failure;
 }
-
-bool RunContext::ExpectFile(std::string_view name) { return dos::Host().Expect(name); }
 
 void RunContext::CloseFile(FileNumber& number) {
   FileNumber n = number;
@@ -210,7 +203,6 @@ std::unique_ptr<RunContext::File> RunContext::NewFile() {
   f->pos = f->len = 0;
   f->ended = false;
   f->filled = 0;
-  f->large = kLargeBuffer;
   f->reportCharset.reset();
   f->failure = dos::kOk;
   return f;
@@ -273,12 +265,6 @@ std::string_view RunContext::BufferedBytes(FileNumber number) {
   File* f = Usable(number);
   if (!f || !Fill(*f)) return {};
   return std::string_view(f->Data() + f->pos, f->len - f->pos);
-}
-
-std::string_view RunContext::UnreadBytes(FileNumber number) {
-  File* f = Usable(number);
-  if (!f || !f->buffer || f->writing) return {};
-  return std::string_view(f->buffer.get() + f->pos, f->len - f->pos);
 }
 
 void RunContext::SkipBytes(FileNumber number, std::size_t n) {
@@ -349,7 +335,7 @@ void RunContext::Put(File& f, const char* data, std::size_t n) {
     return;
   }
   if (f.failure != dos::kOk) return;
-  if (f.report && f.len + n > f.size && f.size < f.large) f.Grow(f.len);
+  if (f.report && f.len + n > f.size && f.size < kLargeBuffer) f.Grow(f.len);
   if (f.len + n > f.size) Flush(f);  // empties the buffer
   if (n > f.size) {
     if (f.failure == dos::kOk) Failed(f, dos::Host().Write(f.handle, data, n));
@@ -403,7 +389,7 @@ char* RunContext::ReportLineRoom(FileNumber number, std::size_t n) {
   if (!f || !f->writing || f->failure != dos::kOk || n > kBufferSize) return nullptr;
   if (!f->reportCharset) f->reportCharset = dos::Host().ReportCharset();
   if (*f->reportCharset != dos::Charset::kCp932) return nullptr;
-  if (f->report && f->len + n > f->size && f->size < f->large) f->Grow(f->len);
+  if (f->report && f->len + n > f->size && f->size < kLargeBuffer) f->Grow(f->len);
   if (f->len + n > f->size && (!Flush(*f) || f->failure != dos::kOk)) return nullptr;
   return f->Data() + f->len;
 }

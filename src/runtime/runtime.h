@@ -92,21 +92,12 @@ class RunContext {
   // its drive not ready, without opening it (0 when it is there); noted in
   // LastError as well.
   int LocateFile(const std::string& path);
-  // A hint: a file `name` beside the one located last is located soon
-  // (the platform may fetch what it will look at). Changes no answer; false
-  // when the platform has no use for such hints there.
-  bool ExpectFile(std::string_view name);
   void CloseFile(FileNumber& file);
   // Whether the file at `path` is there to be read: opened to read and
   // closed again, LastError cleared first. Gives the failure of the open (or
   // else of the close), 0 when the file opened.
   int ProbeFile(const std::string& path);
   void CloseAllFiles();
-
-  // A file read beside a large working set (a folder listing it is checked
-  // against): its read-ahead never grows past the first buffer, so that
-  // what it brings in stays in the processor's cache beside that set.
-  void KeepReadAheadModest(FileNumber file);
 
   // Reads up to n bytes into `out` (fewer at the end); false when none came.
   bool ReadBytes(FileNumber file, std::size_t n, std::string& out);
@@ -120,9 +111,6 @@ class RunContext {
   // none); empty at the end. For readers that take a whole record at once
   // and fall back on the operations above when it runs past these bytes.
   std::string_view BufferedBytes(FileNumber file);
-  // The bytes read ahead and not yet consumed, never reading more: what a
-  // reader may look at ahead of what it reads.
-  std::string_view UnreadBytes(FileNumber file);
   // Consumes the first n of the bytes BufferedBytes gave.
   void SkipBytes(FileNumber file, std::size_t n);
   // Where the next byte read from a file lies in it, and a move there:
