@@ -42,20 +42,20 @@ class FaultPlatform final : public dos::Platform {
   dos::Charset reportCharset = dos::Charset::kCp932;
   int consoleFailure = 0;  // what ConsoleFlush tells
 
-  int Open(const std::string& path, dos::OpenMode mode, int& handle) override;
+  int Open(const dos::Path& path, dos::OpenMode mode, int& handle) override;
   int Read(int handle, char* buffer, std::size_t n, std::size_t& got) override;
   int Write(int handle, const char* data, std::size_t n) override;
   int Sync(int handle) override;
   int Seek(int handle, std::uint64_t offset) override;
   int Close(int handle) override;
   void CloseAll() override;
-  int Delete(const std::string& path) override;
-  int Replace(const std::string& from, const std::string& to, const dos::ReplaceOptions& options) override;
-  int CreateTemporary(const std::string& near, dos::TempKind kind, std::string& path, int& handle) override;
-  int Identify(const std::string& path, dos::FileIdentity& identity) override;
+  int Delete(const dos::Path& path) override;
+  int Replace(const dos::Path& from, const dos::Path& to, const dos::ReplaceOptions& options) override;
+  int CreateTemporary(const dos::Path& near, dos::TempKind kind, dos::Path& path, int& handle) override;
+  int Identify(const dos::Path& path, dos::FileIdentity& identity) override;
   int IdentifyOpen(int handle, dos::FileIdentity& identity) override;
-  int LockFolder(const std::string& folder) override;
-  int OpenListing(const std::string& path, int& listing) override;
+  int LockFolder(const dos::Path& folder) override;
+  int OpenListing(const dos::Path& path, int& listing) override;
   int NextEntry(int listing, std::string& name) override;
   int DescribeEntry(int listing, dos::FolderEntry& entry, dos::EntryDetail what) override;
   void CloseListing(int listing) override { real_.CloseListing(listing); }
@@ -67,7 +67,7 @@ class FaultPlatform final : public dos::Platform {
   std::optional<std::string> GetEnv(const std::string& name) override;
   void Reset() override;
   int DriveState(char letter) override;
-  std::string FullPath(const std::string& path) override { return real_.FullPath(path); }
+  std::string FullPath(const dos::Path& path) override { return real_.FullPath(path); }
   bool StopRequested() override { return stopped_; }
 
  private:

@@ -54,7 +54,7 @@ std::string UniquePart() {
 
 }  // namespace
 
-int HostFiles::Open(const std::string& path, OpenMode mode, int& handle) {
+int HostFiles::Open(const Path& path, OpenMode mode, int& handle) {
   Target& t = opened_;
   const bool creating = mode == OpenMode::kCreateNew;
   int rc = names_.ResolveTarget(path, creating, t);
@@ -101,7 +101,7 @@ int HostFiles::Open(const std::string& path, OpenMode mode, int& handle) {
 // A name found in its folder's listing is there; only a symbolic link (or
 // an entry of unknown kind) is asked of the host, since one that leads
 // nowhere is missing.
-int HostFiles::Locate(const std::string& path) {
+int HostFiles::Locate(const Path& path) {
   Target& t = opened_;
   const int rc = names_.ResolveTarget(path, false, t);
   if (rc != kOk) return rc;
@@ -176,7 +176,7 @@ void HostFiles::CloseAll() {
   files_.clear();
 }
 
-int HostFiles::Delete(const std::string& path) {
+int HostFiles::Delete(const Path& path) {
   Target t;
   int rc = names_.ResolveTarget(path, false, t);
   if (rc != kOk) return rc;
@@ -193,14 +193,14 @@ int HostFiles::Delete(const std::string& path) {
 
 // The two ends of a move: `from` an existing file, `to` a place a file may
 // be made (which may already hold one).
-int HostFiles::ResolveMove(const std::string& from, const std::string& to, Target& a, Target& b) {
+int HostFiles::ResolveMove(const Path& from, const Path& to, Target& a, Target& b) {
   int rc = names_.ResolveTarget(from, false, a);
   if (rc != kOk) return rc;
   if (a.isFolder || !a.exists) return a.isFolder ? kAccess : kFileNotFound;
   return names_.ResolveTarget(to, true, b);
 }
 
-int HostFiles::Replace(const std::string& from, const std::string& to, const ReplaceOptions& options) {
+int HostFiles::Replace(const Path& from, const Path& to, const ReplaceOptions& options) {
   Target a, b;
   if (int rc = ResolveMove(from, to, a, b); rc != kOk) return rc;
   if (b.isFolder) return kAccess;
@@ -266,7 +266,7 @@ int HostFiles::Replace(const std::string& from, const std::string& to, const Rep
   return result;
 }
 
-int HostFiles::CreateTemporary(const std::string& near, TempKind kind, std::string& path, int& handle) {
+int HostFiles::CreateTemporary(const Path& near, TempKind kind, Path& path, int& handle) {
   Target t;
   int rc = names_.ResolveTarget(near, true, t);
   if (rc != kOk) return rc;
@@ -287,7 +287,7 @@ int HostFiles::CreateTemporary(const std::string& near, TempKind kind, std::stri
   return kFileExists;
 }
 
-int HostFiles::Identify(const std::string& path, FileIdentity& identity) {
+int HostFiles::Identify(const Path& path, FileIdentity& identity) {
   Target t;
   int rc = names_.ResolveTarget(path, false, t);
   if (rc != kOk) return rc;
@@ -307,7 +307,7 @@ int HostFiles::IdentifyOpen(int handle, FileIdentity& identity) {
   return kOk;
 }
 
-int HostFiles::LockFolder(const std::string& path) {
+int HostFiles::LockFolder(const Path& path) {
   Target t;
   int rc = names_.ResolveTarget(path, false, t);
   if (rc != kOk) return rc;

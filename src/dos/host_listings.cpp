@@ -48,7 +48,7 @@ Described Ask(int at, const std::string& folder, std::string_view host) {
 
 }  // namespace
 
-int HostListings::Open(const std::string& path, int& listing) {
+int HostListings::Open(const Path& path, int& listing) {
   DosPath p;
   if (int rc = ParseDosPath(path, p); rc != kOk) return rc;
   if (p.components.empty()) return kBadName;

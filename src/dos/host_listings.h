@@ -26,7 +26,7 @@ class HostListings {
   explicit HostListings(HostNames& names) : names_(names) {}
   void Reset() { open_.clear(); }
 
-  int Open(const std::string& path, int& listing);
+  int Open(const Path& path, int& listing);
   int Next(int listing, std::string& name);
   int Describe(int listing, FolderEntry& entry, EntryDetail what);
   void Close(int listing) { open_.erase(listing); }

@@ -43,7 +43,7 @@ class HostNames {
 
   // The host folder reached by the first `count` components of `p`.
   int ResolveFolder(const DosPath& p, std::size_t count, std::string& folder);
-  int ResolveTarget(const std::string& path, bool creating, Target& t);
+  int ResolveTarget(const Path& path, bool creating, Target& t);
   // A folder whose entries changed: its listing goes, and the paths
   // resolved through it may now lead elsewhere.
   void Forget(const std::string& folder);
@@ -55,7 +55,7 @@ class HostNames {
   int OpenFolderOf(const std::string& folder) const { return folders_.OpenFolderOf(folder); }
 
   int DriveState(char letter);
-  std::string FullPath(const std::string& path);
+  std::string FullPath(const Path& path);
 
  private:
   bool FindFolder(const std::string& folder, const std::string& component, std::string& host);

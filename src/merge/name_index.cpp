@@ -77,12 +77,11 @@ int FindCandidate(const NameIndex& index, const std::string& key) {
   const std::string_view k = upperKey;
   // The suffixes that begin with the key stand together: after those less
   // than it, before those greater than it and not beginning with it.
+  const auto begins = [&](const NameIndex::Suffix& s) { return Bytes(index, s).substr(0, k.size()) == k; };
   const auto first = std::partition_point(index.suffixes.begin(), index.suffixes.end(),
                                           [&](const NameIndex::Suffix& s) { return Bytes(index, s) < k; });
-  const auto end = std::partition_point(first, index.suffixes.end(), [&](const NameIndex::Suffix& s) {
-    return Bytes(index, s).substr(0, k.size()) == k;
-  });
-  if (first == end) return -1;
+  if (first == index.suffixes.end() || !begins(*first)) return -1;
+  const auto end = std::partition_point(first, index.suffixes.end(), begins);
   return LeastOwner(index, static_cast<std::size_t>(first - index.suffixes.begin()),
                     static_cast<std::size_t>(end - index.suffixes.begin()));
 }

@@ -21,7 +21,7 @@ constexpr std::size_t kLargeBuffer = 1024 * 1024;
 
 struct RunContext::File {
   int handle = 0;
-  std::string path;  // as it was opened, for diagnostics
+  dos::Path path;  // as it was opened, for diagnostics
   bool writing = false;
   // Read-ahead, or bytes waiting to be written: taken at the first read or
   // write, so that a file opened only to see that it exists costs none.
@@ -35,7 +35,7 @@ struct RunContext::File {
   // A report: its place, the temporary file it is written to, and the first
   // failure met on the way (from then on nothing more is written).
   bool report = false;
-  std::string target, temporary;
+  dos::Path target, temporary;
   int failure = dos::kOk;
 
   std::size_t size = kBufferSize;  // of the buffer
@@ -134,10 +134,10 @@ bool IsAbsorbed(int failure) {
 
 bool RunContext::Trap(int failure) {
   if (failure == dos::kOk) return true;
-  return Trap(failure, std::string());
+  return Trap(failure, dos::Path());
 }
 
-bool RunContext::Trap(int failure, const std::string& path) {
+bool RunContext::Trap(int failure, const dos::Path& path) {
   if (failure == dos::kOk) return true;
   LastError = failure;
   if (IsAbsorbed(failure)) return false;
@@ -146,18 +146,18 @@ bool RunContext::Trap(int failure, const std::string& path) {
 
 bool RunContext::TrapOnFile(FileNumber number, int failure) { return Trap(failure, PathOfFile(number)); }
 
-std::string RunContext::PathOfFile(FileNumber number) {
+dos::Path RunContext::PathOfFile(FileNumber number) {
   const File* f = Lookup(number);
-  return f ? f->path : std::string();
+  return f ? f->path : dos::Path();
 }
 
-std::string ShownPath(const std::string& path) { return dos::Host().FullPath(path); }
+std::string ShownPath(const dos::Path& path) { return dos::Host().FullPath(path); }
 
 void CheckStopKey() {
   if (dos::Host().StopPressed()) throw StopKeyPressed{};
 }
 
-Opened RunContext::OpenFile(const std::string& path, dos::OpenMode mode) {
+Opened RunContext::OpenFile(const dos::Path& path, dos::OpenMode mode) {
   int handle = 0;
   const int failure = dos::Host().Open(path, mode, handle);
   const bool ok = Trap(failure, path);
@@ -170,7 +170,7 @@ Opened RunContext::OpenFile(const std::string& path, dos::OpenMode mode) {
   return Opened{Enter(std::move(f)), dos::kOk};
 }
 
-int RunContext::LocateFile(const std::string& path) {
+int RunContext::LocateFile(const dos::Path& path) {
   const int failure = dos::Host().Locate(path);
   Trap(failure);
   CheckStopKey();
@@ -215,7 +215,7 @@ void RunContext::Recycle(std::unique_ptr<File> f) {
   spare_ = std::move(f);
 }
 
-int RunContext::ProbeFile(const std::string& path) {
+int RunContext::ProbeFile(const dos::Path& path) {
   LastError = 0;
   Opened probe = OpenFile(path, dos::OpenMode::kRead);
   CloseFile(probe.file);
@@ -404,16 +404,16 @@ void RunContext::SyncFile(FileNumber number) {
   CheckStopKey();
 }
 
-void RunContext::DeleteFile(const std::string& path) {
+void RunContext::DeleteFile(const dos::Path& path) {
   Trap(dos::Host().Delete(path), path);
   CheckStopKey();
 }
 
-int RunContext::ReplaceFile(const std::string& from, const std::string& to, const dos::ReplaceOptions& options) {
+int RunContext::ReplaceFile(const dos::Path& from, const dos::Path& to, const dos::ReplaceOptions& options) {
   return dos::Host().Replace(from, to, options);
 }
 
-bool RunContext::IdentifyFile(const std::string& path, dos::FileIdentity& identity) {
+bool RunContext::IdentifyFile(const dos::Path& path, dos::FileIdentity& identity) {
   return Trap(dos::Host().Identify(path, identity));
 }
 
@@ -422,14 +422,14 @@ bool RunContext::IdentifyOpenFile(FileNumber number, dos::FileIdentity& identity
   return f && Trap(dos::Host().IdentifyOpen(f->handle, identity));
 }
 
-void RunContext::LockFolder(const std::string& folder) {
+void RunContext::LockFolder(const dos::Path& folder) {
   Trap(dos::Host().LockFolder(folder));
   CheckStopKey();
 }
 
-Opened RunContext::OpenTemporary(const std::string& near, dos::TempKind kind, std::string& path) {
+Opened RunContext::OpenTemporary(const dos::Path& near, dos::TempKind kind, dos::Path& path) {
   int handle = 0;
-  std::string made;
+  dos::Path made;
   const int failure = dos::Host().CreateTemporary(near, kind, made, handle);
   const bool ok = Trap(failure);
   FileNumber number = 0;
@@ -446,7 +446,7 @@ Opened RunContext::OpenTemporary(const std::string& near, dos::TempKind kind, st
   return Opened{number, failure};
 }
 
-Opened RunContext::OpenReport(const std::string& path) {
+Opened RunContext::OpenReport(const dos::Path& path) {
   auto f = std::make_unique<File>();
   f->writing = true;
   f->report = true;
@@ -554,7 +554,7 @@ std::string DriveProblemLine(char letter) {
          dos::Sjis(" が指すフォルダがありません。");
 }
 
-std::string UnreadableLine(const std::string& path) {
+std::string UnreadableLine(const dos::Path& path) {
   return dos::Sjis("DEVAZU: ") + ShownPath(path) + dos::Sjis(" はありますが、読むことができません。");
 }
 
@@ -563,13 +563,13 @@ void RunContext::TellFailure(const std::string& text) {
   failed_ = true;
 }
 
-void RunContext::NotePendingTemporary(const std::string& path) { pendingTemporaries_.push_back(path); }
+void RunContext::NotePendingTemporary(const dos::Path& path) { pendingTemporaries_.push_back(path); }
 
-void RunContext::ForgetPendingTemporary(const std::string& path) { std::erase(pendingTemporaries_, path); }
+void RunContext::ForgetPendingTemporary(const dos::Path& path) { std::erase(pendingTemporaries_, path); }
 
 void RunContext::RemovePendingTemporaries() {
   // Files are closed first; a temporary file already gone is no failure.
-  for (const std::string& path : pendingTemporaries_) dos::Host().Delete(path);
+  for (const dos::Path& path : pendingTemporaries_) dos::Host().Delete(path);
   pendingTemporaries_.clear();
 }
 

@@ -28,13 +28,13 @@ class HostTest : public ::testing::Test {
     unsetenv("DEVAZU_DRIVE_X");
     host.Reset();
   }
-  int Open(const std::string& path, dos::OpenMode mode = dos::OpenMode::kRead) {
+  int Open(const dos::Path& path, dos::OpenMode mode = dos::OpenMode::kRead) {
     int handle = 0;
     int rc = host.Open(path, mode, handle);
     if (rc == 0) host.Close(handle);
     return rc;
   }
-  std::string ReadAll(const std::string& path) {
+  std::string ReadAll(const dos::Path& path) {
     int handle = 0;
     if (host.Open(path, dos::OpenMode::kReadBinary, handle) != 0) return "<failed>";
     char buf[256];
@@ -43,7 +43,7 @@ class HostTest : public ::testing::Test {
     host.Close(handle);
     return std::string(buf, got);
   }
-  int Create(const std::string& path, const std::string& bytes) {
+  int Create(const dos::Path& path, const std::string& bytes) {
     int handle = 0;
     int rc = host.Open(path, dos::OpenMode::kCreateNew, handle);
     if (rc != 0) return rc;
@@ -124,7 +124,7 @@ TEST_F(HostTest, TheHostsTemporaryFolder) {
   setenv("TMPDIR", (dir / "tmp/").c_str(), 1);
   setenv("DEVAZU_DRIVE_R", "/", 1);
   host.Reset();
-  const std::string folder = dos::kHostTempFolder;
+  const dos::Path folder = dos::Path::InHostTemp();
   ASSERT_EQ(Create(folder + "treedata.kvd", "list"), 0);
   EXPECT_EQ(ReadBytesOf(dir / "tmp/treedata.kvd"), "list");
   EXPECT_EQ(ReadAll(folder + "TREEDATA.KVD"), "list");
@@ -296,19 +296,22 @@ TEST_F(HostTest, CreateAndReplaceNeverWriteThroughLinks) {
   EXPECT_TRUE(Exists(dir / "x/NEW"));
 
   // Temporary files: a name of their own each time, private or as the umask says.
-  std::string a, b;
+  dos::Path pa, pb;
   int ha = 0, hb = 0;
-  ASSERT_EQ(host.CreateTemporary("X:\\SUB\\treedata.kvd", dos::TempKind::kPrivate, a, ha), 0);
-  ASSERT_EQ(host.CreateTemporary("X:\\SUB\\treedata.kvd", dos::TempKind::kPrivate, b, hb), 0);
+  ASSERT_EQ(host.CreateTemporary("X:\\SUB\\treedata.kvd", dos::TempKind::kPrivate, pa, ha), 0);
+  ASSERT_EQ(host.CreateTemporary("X:\\SUB\\treedata.kvd", dos::TempKind::kPrivate, pb, hb), 0);
+  const std::string a = pa.text, b = pb.text;
+  EXPECT_FALSE(pa.inHostTemp);
   EXPECT_NE(a, b);
   EXPECT_EQ(a.rfind("X:\\SUB\\treedata-", 0), 0u) << a;
   struct stat st {};
   ASSERT_EQ(stat((dir / "x/sub/" + a.substr(7)).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  std::string report;
+  dos::Path made;
   int hr = 0;
   const mode_t mask = umask(022);
-  ASSERT_EQ(host.CreateTemporary("X:\\LINK", dos::TempKind::kReport, report, hr), 0);
+  ASSERT_EQ(host.CreateTemporary("X:\\LINK", dos::TempKind::kReport, made, hr), 0);
+  const std::string report = made.text;
   umask(mask);
   EXPECT_EQ(report.substr(0, 4), "X:\\.") << report;  // hidden from the directory search
   ASSERT_EQ(host.Write(hr, "report", 6), 0);

@@ -255,7 +255,7 @@ TEST_F(RuntimeTest, OpensGiveTheirFailure) {
   EXPECT_EQ(run.LocateFile("IN.TXT"), 0);
 
   platform.FailAt(FaultPlatform::Op::kCreateTemporary, 1, dos::kAccess);
-  std::string path;
+  dos::Path path;
   const Opened temporary = run.OpenTemporary("T.TMP", dos::TempKind::kPrivate, path);
   EXPECT_EQ(temporary.file, 0);
   EXPECT_EQ(temporary.failure, dos::kAccess);
