@@ -66,6 +66,10 @@ int FaultPlatform::Delete(const dos::Path& path) {
   if (int f = Step(Op::kDelete)) return f;
   return real_.Delete(path);
 }
+int FaultPlatform::RemoveEntry(const dos::Path& path) {
+  if (int f = Step(Op::kDelete)) return f;
+  return real_.RemoveEntry(path);
+}
 int FaultPlatform::Replace(const dos::Path& from, const dos::Path& to, const dos::ReplaceOptions& options) {
   if (int f = Step(Op::kReplace)) return f;
   return real_.Replace(from, to, options);

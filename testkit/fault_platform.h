@@ -50,6 +50,7 @@ class FaultPlatform final : public dos::Platform {
   int Close(int handle) override;
   void CloseAll() override;
   int Delete(const dos::Path& path) override;
+  int RemoveEntry(const dos::Path& path) override;
   int Replace(const dos::Path& from, const dos::Path& to, const dos::ReplaceOptions& options) override;
   int CreateTemporary(const dos::Path& near, dos::TempKind kind, dos::Path& path, int& handle) override;
   int Identify(const dos::Path& path, dos::FileIdentity& identity) override;

@@ -320,6 +320,15 @@ int MemoryPlatform::Delete(const dos::Path& path) {
   return dos::kOk;
 }
 
+int MemoryPlatform::RemoveEntry(const dos::Path& path) {
+  Target t;
+  if (int rc = ResolveTarget(path, false, t); rc != dos::kOk) return rc;
+  if (t.isFolder || (t.node && t.node->isFolder)) return dos::kAccess;
+  if (!t.node) return dos::kFileNotFound;
+  t.folder->children.erase(t.name);
+  return dos::kOk;
+}
+
 int MemoryPlatform::Replace(const dos::Path& from, const dos::Path& to, const dos::ReplaceOptions& options) {
   Target a, b;
   if (int rc = ResolveTarget(from, false, a); rc != dos::kOk) return rc;

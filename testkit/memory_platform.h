@@ -68,6 +68,7 @@ class MemoryPlatform final : public dos::Platform {
   int Close(int handle) override;
   void CloseAll() override { files_.clear(); }
   int Delete(const dos::Path& path) override;
+  int RemoveEntry(const dos::Path& path) override;
   int Replace(const dos::Path& from, const dos::Path& to, const dos::ReplaceOptions& options) override;
   int CreateTemporary(const dos::Path& near, dos::TempKind kind, dos::Path& path, int& handle) override;
   int Identify(const dos::Path& path, dos::FileIdentity& identity) override;

@@ -188,6 +188,6 @@ void CheckCatalogue(RunContext& run, const std::string& fileName) {
     run.DiscardReport(report);
   }
   run.CloseAllFiles();
-  if (!anyMissing) run.DeleteFile(reportPath);
+  if (!anyMissing) run.RemoveOldReport(reportPath);
   if (unchecked.count > 0) run.TellFailure(unchecked.Line());
 }

@@ -191,6 +191,20 @@ int HostFiles::Delete(const Path& path) {
   return kOk;
 }
 
+int HostFiles::RemoveEntry(const Path& path) {
+  Target t;
+  int rc = names_.ResolveTarget(path, false, t);
+  if (rc != kOk) return rc;
+  if (t.isFolder) return kAccess;
+  if (!t.exists) return kFileNotFound;
+  struct stat st {};
+  if (lstat(t.HostPath().c_str(), &st) != 0) return ReadFailure(errno);
+  if (S_ISDIR(st.st_mode)) return kAccess;
+  names_.Forget(t.folder);
+  if (::unlink(t.HostPath().c_str()) != 0) return WriteFailure(errno);
+  return kOk;
+}
+
 // The two ends of a move: `from` an existing file, `to` a place a file may
 // be made (which may already hold one).
 int HostFiles::ResolveMove(const Path& from, const Path& to, Target& a, Target& b) {
@@ -229,8 +243,9 @@ int HostFiles::Replace(const Path& from, const Path& to, const ReplaceOptions& o
       }
       if (int failure = CopyAttributes(target, src); failure != kOk) return fail(failure);
     }
-    // After the owner, which may clear the set-id bits.
-    if (::fchmod(src, old.st_mode & 07777) != 0) return fail(WriteFailure(errno));
+    // After the owner. Only the permission bits: a set-uid, set-gid or
+    // sticky bit another user put on the old file never reaches ours.
+    if (::fchmod(src, old.st_mode & 0777) != 0) return fail(WriteFailure(errno));
   }
   if (options.durable && ::fsync(src) != 0 && errno != EINVAL && errno != EROFS) return fail(WriteFailure(errno));
   int fromDir = ::open(a.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -317,10 +332,15 @@ int HostFiles::LockFolder(const Path& path) {
   }
   int fd = ::open(t.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return ReadFailure(errno);
-  // Polled, so that the STOP key still ends a run that waits.
+  // Polled, so that the STOP key still ends a run that waits. A lock the
+  // file system cannot give (ENOLCK, EINVAL...) is a failure: the caller
+  // never goes on as if it held it.
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) break;  // a file system without locks: nothing to wait for
+    if (errno != EWOULDBLOCK) {
+      ::close(fd);
+      return kDeviceIo;
+    }
     if (g_stopRequested) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

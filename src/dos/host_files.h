@@ -33,6 +33,7 @@ class HostFiles {
   int Close(int handle);
   void CloseAll();
   int Delete(const Path& path);
+  int RemoveEntry(const Path& path);
   int Replace(const Path& from, const Path& to, const ReplaceOptions& options);
   int CreateTemporary(const Path& near, TempKind kind, Path& path, int& handle);
   int Identify(const Path& path, FileIdentity& identity);

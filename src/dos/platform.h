@@ -126,6 +126,10 @@ class Platform {
     return rc;
   }
   virtual int Delete(const Path& path) = 0;
+  // Removes the entry of a file the program made (a temporary), whatever
+  // its permission bits; a symbolic link there is removed, never followed.
+  // A folder is 75. This one deletes as Delete does.
+  virtual int RemoveEntry(const Path& path) { return Delete(path); }
   // Puts the file `from` in the place of `to` in one step. An existing `to`
   // keeps its host name and permission bits; a `to` that is a symbolic link
   // is replaced by the file (the link's target is never written); a missing

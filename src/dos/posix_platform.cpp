@@ -45,6 +45,7 @@ class PosixPlatform final : public Platform {
   int Close(int handle) override { return files_.Close(handle); }
   void CloseAll() override { files_.CloseAll(); }
   int Delete(const Path& path) override { return files_.Delete(path); }
+  int RemoveEntry(const Path& path) override { return files_.RemoveEntry(path); }
   int Replace(const Path& from, const Path& to, const ReplaceOptions& options) override {
     return files_.Replace(from, to, options);
   }

@@ -1,5 +1,6 @@
 #include "main/frame.h"
 
+#include <cassert>
 #include <new>
 #include <stdexcept>
 
@@ -11,6 +12,7 @@
 #include "lib/s_en.h"
 #include "lib/s_str.h"
 #include "runtime/runtime.h"
+#include "main/host_options.h"
 #include "main/usage.h"
 #include "merge/merge.h"
 #include "drive_report/drive_report.h"
@@ -55,30 +57,35 @@ void StopKeyCleanup(RunContext& run) {
   }
 }
 
-// --export=FORMAT, then nothing (the current folder) or /T=d or /NT=d.
-int RunExport(RunContext& run, const std::string& option, int argc, char** argv) {
-  const std::string value = option.substr(std::string("--export=").size());
-  const std::optional<ExportFormat> format = ExportFormatNamed(value);
-  if (!format) {
-    ErrorLine(dos::Sjis("DEVAZU: --export=") + value +
-              dos::Sjis(" の形式はありません。jsonl、csv、html のどれかを指定してください。"));
-    return 1;
-  }
-  const std::string line = BuildCommandLine(argc > 2 ? dos::CommandTail(argc - 1, argv + 1) : "");
+// --export=FORMAT, over the current folder or the drive of /T=d or /NT=d.
+int RunExport(RunContext& run, const HostCommand& command) {
+  const std::optional<ExportFormat> format = ExportFormatNamed(command.Value(HostOption::kExport));
+  assert(format && "the option table knows the formats");
   bool whole;
-  if (line.empty()) {
-    whole = ExportFolder(run, *format);
+  if (command.hasDosArgument) {
+    NoteChoice(run, command.dos);
+    whole = ExportDrive(run, *format, command.dos.drive);
   } else {
-    const ModeChoice choice = ChooseMode(line);
-    if (choice.mode != Mode::kReportDrive || choice.drive == 0) {
-      ErrorLine(dos::Sjis("DEVAZU: --export に続けられるのは /T=ドライブ か /NT=ドライブ だけです。"));
-      return 1;
-    }
-    NoteChoice(run, choice);
-    whole = ExportDrive(run, *format, choice.drive);
+    whole = ExportFolder(run, *format);
   }
   run.CloseAllFiles();
   return whole ? 0 : 1;
+}
+
+// A command line with host options, checked whole by the parser: the
+// option that leads (the others qualify it) chooses the run.
+int RunHostCommand(RunContext& run, const HostCommand& command) {
+  if (command.Has(HostOption::kHelp)) {
+    ShowHelp();
+    return 0;
+  }
+  if (command.Has(HostOption::kVersion)) {
+    ConsoleLine(kVersionLine);
+    return 0;
+  }
+  if (command.Has(HostOption::kExport)) return RunExport(run, command);
+  assert(false && "every option is dispatched");
+  return 2;
 }
 
 int EndFatally(RunContext& run, const std::string& diagnostic) {
@@ -176,13 +183,13 @@ int RunProgram(RunContext& run, int argc, char** argv) {
     // The text colour stays as the terminal has it: no escape sequence.
     host.ArmStopKey();
     run.TempFolder = ChooseTempFolder(host.GetEnv("TMP"), host.GetEnv("TEMP"), dos::Path::InHostTemp());
-    std::string first = argc == 2 ? argv[1] : "";
-    if (first == "--help") {
-      ShowHelp();
-    } else if (first == "--version") {
-      ConsoleLine(kVersionLine);
-    } else if (argc >= 2 && StartsWith(argv[1], "--export=")) {
-      status = RunExport(run, argv[1], argc, argv);
+    const ParsedCommand parsed = ParseHostCommand(argc, argv);
+    if (!parsed.refusal.empty()) {
+      // Refused before anything runs: nothing is written.
+      ErrorLine(parsed.refusal);
+      status = 2;
+    } else if (parsed.hostOptions) {
+      status = RunHostCommand(run, parsed.command);
     } else {
       RunMode(run, ChooseMode(BuildCommandLine(dos::CommandTail(argc, argv))));
     }

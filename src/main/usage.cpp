@@ -42,9 +42,11 @@ const std::vector<std::string>& HostHelpLines() {
       "                               Shift-JIS bytes (as through a pipe)",
       "  DEVAZU_REPORT_CHARSET        cp932 (default) or utf-8 for DEVAZU.txt,",
       "                               DEVAZU_T.txt and .eck reports",
+      "Options beginning with -- count in any position, their word values in any",
+      "case; beside them stands the one drive, merge or list they take.",
       "Exit status: 0 normal end, the not-found messages included; 1 failure, told",
-      "in one line on standard error; SIGINT, SIGTERM, SIGHUP and SIGPIPE end the",
-      "run by that signal.",
+      "in one line on standard error; 2 a command line refused; SIGINT, SIGTERM,",
+      "SIGHUP and SIGPIPE end the run by that signal.",
       "Messages and modes: man devazu; the files, byte by byte: man 5 devazu",
   };
   return lines;

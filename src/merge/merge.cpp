@@ -78,7 +78,13 @@ class Descriptions {
 void MergeDescriptions(RunContext& run, bool newerOnly) {
   // One merge at a time in a folder: a second waits here, then merges into
   // the catalogue the first left (its time stamp included).
-  run.LockFolder(".");
+  // A lock the file system cannot give leaves the merge undone: run unlocked,
+  // two merges would remove each other's koru.tmp.
+  if (const int locked = run.LockFolder("."); locked != dos::kOk) {
+    throw ProgramFailure{dos::Sjis("DEVAZU: このフォルダをロックできないので統合しません: ") + FailureText(locked) +
+                         dos::Sjis("（エラー ") + std::to_string(locked) +
+                         dos::Sjis("）。KORU.DIF は変更していません。")};
+  }
   std::string found;
   const std::int16_t missing = FindFirstEntry("KORU.DIF", found);
   RestoreTransferArea();
@@ -123,8 +129,9 @@ void MergeDescriptions(RunContext& run, bool newerOnly) {
     KeepCatalogue("KORU.DIF を開けません。");
   }
   // A koru.tmp left by an earlier run goes (the entry itself, never what a
-  // link there points to), and the new one is made afresh.
-  run.DeleteFile("koru.tmp");
+  // link there points to, whatever its permission bits), and the new one is
+  // made afresh.
+  run.RemoveTemporary("koru.tmp");
   // Noted before it is made: whatever ends the run from here on (the STOP
   // key is acted on right after the file is made) removes it.
   run.NotePendingTemporary("koru.tmp");
@@ -192,6 +199,9 @@ void MergeDescriptions(RunContext& run, bool newerOnly) {
     if (run.LastError != 0) KeepCatalogue("koru.tmp に書き込めません。");
   }
 
+  // What koru.tmp is, so that a message never points at one that has gone.
+  dos::FileIdentity written;
+  const bool identified = run.IdentifyOpenFile(out, written);
   run.SyncFile(out);
   run.CloseFile(out);
   if (run.LastError != 0) KeepCatalogue("koru.tmp に書き込めません。");
@@ -210,6 +220,16 @@ void MergeDescriptions(RunContext& run, bool newerOnly) {
         "DEVAZU: KORU.DIF が統合の間にほかのプログラムに変更されたので置き換えませんでした。KORU.DIF "
         "はそのプログラムが残したままです。")};
   } else {
+    dos::FileIdentity now;
+    const int noted = run.LastError;
+    const bool kept = identified && run.IdentifyFile("koru.tmp", now) && now.device == written.device &&
+                      now.inode == written.inode && !now.isLink;
+    run.LastError = noted;
+    if (!kept) {
+      throw ProgramFailure{dos::Sjis("DEVAZU: KORU.DIF を置き換えられません: ") + FailureText(failure) +
+                           dos::Sjis("（エラー ") + std::to_string(failure) +
+                           dos::Sjis("）。KORU.DIF は変更していません。新しい内容の koru.tmp はなくなっています。")};
+    }
     // The whole new catalogue stays for the user to put in place.
     run.ForgetPendingTemporary("koru.tmp");
     if (failure == dos::kFileExists) {

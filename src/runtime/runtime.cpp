@@ -404,9 +404,18 @@ void RunContext::SyncFile(FileNumber number) {
   CheckStopKey();
 }
 
-void RunContext::DeleteFile(const dos::Path& path) {
-  Trap(dos::Host().Delete(path), path);
+int RunContext::DeleteFile(const dos::Path& path) {
+  const int failure = dos::Host().Delete(path);
+  Trap(failure, path);
   CheckStopKey();
+  return failure;
+}
+
+int RunContext::RemoveTemporary(const dos::Path& path) {
+  const int failure = dos::Host().RemoveEntry(path);
+  Trap(failure, path);
+  CheckStopKey();
+  return failure;
 }
 
 int RunContext::ReplaceFile(const dos::Path& from, const dos::Path& to, const dos::ReplaceOptions& options) {
@@ -422,9 +431,10 @@ bool RunContext::IdentifyOpenFile(FileNumber number, dos::FileIdentity& identity
   return f && Trap(dos::Host().IdentifyOpen(f->handle, identity));
 }
 
-void RunContext::LockFolder(const dos::Path& folder) {
-  Trap(dos::Host().LockFolder(folder));
+int RunContext::LockFolder(const dos::Path& folder) {
+  const int failure = dos::Host().LockFolder(folder);
   CheckStopKey();
+  return failure;
 }
 
 Opened RunContext::OpenTemporary(const dos::Path& near, dos::TempKind kind, dos::Path& path) {
@@ -480,7 +490,7 @@ std::unique_ptr<RunContext::File> RunContext::TakeReport(FileNumber& number) {
 
 void RunContext::Throwaway(const File& f) {
   if (f.temporary.empty()) return;
-  dos::Host().Delete(f.temporary);
+  dos::Host().RemoveEntry(f.temporary);
   ForgetPendingTemporary(f.temporary);
 }
 
@@ -504,6 +514,14 @@ void RunContext::CommitReport(FileNumber& number) {
 void RunContext::DiscardReport(FileNumber& number) {
   std::unique_ptr<File> f = TakeReport(number);
   if (f) Throwaway(*f);
+}
+
+void RunContext::RemoveOldReport(const dos::Path& path) {
+  const int failure = dos::Host().Delete(path);
+  if (failure == dos::kOk || failure == dos::kFileNotFound) return;
+  TellFailure("DEVAZU: " + ShownPath(path) + dos::Sjis(" を削除できません: ") + FailureText(failure) +
+              dos::Sjis("（エラー ") + std::to_string(failure) + dos::Sjis("）。"));
+  CheckStopKey();
 }
 
 std::string FailureText(int number) {
@@ -569,7 +587,8 @@ void RunContext::ForgetPendingTemporary(const dos::Path& path) { std::erase(pend
 
 void RunContext::RemovePendingTemporaries() {
   // Files are closed first; a temporary file already gone is no failure.
-  for (const dos::Path& path : pendingTemporaries_) dos::Host().Delete(path);
+  // A file made under a umask without write bits is still removed.
+  for (const dos::Path& path : pendingTemporaries_) dos::Host().RemoveEntry(path);
   pendingTemporaries_.clear();
 }
 

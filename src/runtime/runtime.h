@@ -139,7 +139,12 @@ class RunContext {
   // Writes out what is buffered and makes it durable.
   void SyncFile(FileNumber file);
 
-  void DeleteFile(const dos::Path& path);
+  // Deletes a file (one without write permission bits is read-only: 75);
+  // returns the failure, absorbed ones noted.
+  int DeleteFile(const dos::Path& path);
+  // Removes a temporary file's entry whatever its permission bits (a link
+  // there is removed, not followed); returns the failure, absorbed ones noted.
+  int RemoveTemporary(const dos::Path& path);
   // Puts the file `from` in the place of `to` (see dos::Platform::Replace)
   // and returns the failure, which is not trapped: the caller tells it.
   int ReplaceFile(const dos::Path& from, const dos::Path& to, const dos::ReplaceOptions& options);
@@ -147,8 +152,9 @@ class RunContext {
   bool IdentifyFile(const dos::Path& path, dos::FileIdentity& identity);
   bool IdentifyOpenFile(FileNumber file, dos::FileIdentity& identity);
   // Takes the folder's lock for the rest of the run, waiting for a run that
-  // holds it.
-  void LockFolder(const dos::Path& folder);
+  // holds it. Returns the failure, not trapped: a lock not taken is never
+  // held, and the caller tells it.
+  int LockFolder(const dos::Path& folder);
 
   // A temporary file: made under a name of its own next to `near`, open for
   // writing, and pending (removed at whatever end of the run unless
@@ -168,6 +174,10 @@ class RunContext {
   void CommitReport(FileNumber& report);
   // Closes the report and throws away what was written.
   void DiscardReport(FileNumber& report);
+  // Removes the report an earlier run left at `path`, if there is one. One
+  // that stays (read-only, a folder of that name, a folder that may not be
+  // written) is told as CommitReport tells a report not written.
+  void RemoveOldReport(const dos::Path& path);
 
   // A line on standard error telling what went wrong while the run goes on
   // to its end; the run then ends with status 1.

@@ -213,8 +213,6 @@ TEST_F(ExportE2E, BadInputIsToldOnStandardError) {
       {{"--export=csv", "/T=Q"}, drive,
        SJ("DEVAZU: Q:\\KORUTREE.DAT がみつかりません\n"
           "DEVAZU: ドライブ Q: は割り当てられていません（環境変数 DEVAZU_DRIVE_Q で割り当てます）。\n")},
-      {{"--export=xml"}, drive, SJ("DEVAZU: --export=xml の形式はありません。jsonl、csv、html のどれかを指定してください。\n")},
-      {{"--export=jsonl", "/NF"}, drive, SJ("DEVAZU: --export に続けられるのは /T=ドライブ か /NT=ドライブ だけです。\n")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

@@ -56,7 +56,8 @@ TEST(Usage, HelpAndVersion) {
   const std::string host = help.out.substr(hostAt + 1);
   EXPECT_TRUE(std::all_of(host.begin(), host.end(), [](char c) { return c == '\n' || (c >= ' ' && c <= '~'); }));
   for (const char* topic : {"DEVAZU_DRIVE_", "TMP, else TEMP", "$TMPDIR, else /tmp", "DEVAZU_CONSOLE_CHARSET",
-                            "DEVAZU_REPORT_CHARSET", "Exit status: 0", "1 failure", "SIGPIPE", "man devazu"}) {
+                            "DEVAZU_REPORT_CHARSET", "Exit status: 0", "1 failure", "2 a command line refused",
+                            "SIGPIPE", "man devazu"}) {
     EXPECT_NE(host.find(topic), std::string::npos) << topic;
   }
   EXPECT_TRUE(host.ends_with("man 5 devazu\n"));

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <grp.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -378,6 +379,120 @@ TEST_F(PlantedLinks, MergeKeepsOwnerModeAndAttributes) {
     const ssize_t n = getxattr(path.c_str(), "user.devazu.note", got, sizeof got);
     EXPECT_EQ(std::string(got, n > 0 ? static_cast<std::size_t>(n) : 0), value);
   }
+}
+
+// --- Reports and leftovers another user or an earlier run put in the way.
+
+// Runs `what` in a child process as the user nobody; false when it could
+// not be run so.
+template <typename F>
+bool AsNobody(F what) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+    _exit(what() ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Another user plants the report with set-uid, set-gid and sticky bits in a
+// sticky shared folder: root's report takes the permission bits, none of
+// the others.
+TEST(SafetyE2E, ReplacedReportKeepsOnlyThePermissionBits) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's file needs root to plant";
+  ScratchDir scratch(false);
+  const std::string shared = scratch / "shared";
+  MakeDirs(shared);
+  ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  WriteBytes(shared + "/KORU.DIF", fixture::DifHeaderBytes("Root") + fixture::DifRecordBytes("A", "B", "t", 0, 3));
+  std::string list = std::string(25, '\xFF') + std::string(2, '\0') + "List";
+  list.resize(87, '\0');
+  list += "C:\n\n\\\nMISSING.TXT\n\nmissing\n0123456789";
+  WriteBytes(shared + "/LIST.CPL", list);
+  const Env env = {{"DEVAZU_DRIVE_C", shared}, {"DEVAZU_CONSOLE_CHARSET", "cp932"}};
+  struct Case {
+    const char* report;
+    std::vector<std::string> args;
+  };
+  for (const Case& c : {Case{"DEVAZU.txt", {}}, Case{"LIST.eck", {"/CHK=LIST"}}}) {
+    SCOPED_TRACE(c.report);
+    const std::string at = shared + "/" + c.report;
+    ASSERT_TRUE(AsNobody([&] {
+      const int fd = open(at.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      return fd >= 0 && write(fd, "planted\n", 8) == 8 && fchmod(fd, 06777) == 0 && close(fd) == 0;
+    }));
+    struct stat st {};
+    ASSERT_EQ(stat(at.c_str(), &st), 0);
+    ASSERT_EQ(st.st_mode & 07777, 06777u);
+    RunResult r = RunBinary(c.args, shared, env);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(lstat(at.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0777u);
+    EXPECT_NE(ReadBytesOf(at), "planted\n");
+    std::remove(at.c_str());
+  }
+}
+
+// A koru.tmp an earlier run left, whatever its permission bits, is removed
+// and the merge goes on.
+TEST_F(PlantedLinks, KoruTmpWithoutWriteBitsIsRemoved) {
+  const Rec a{"A", "", "old", 0, 3};
+  WriteBytes(disk + "/A.IFF", "head\r\nnew\r\n");
+  for (mode_t mode : {0444, 0400, 0000}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    WriteBytes(disk + "/KORU.DIF", Catalogue({a}));
+    WriteBytes(disk + "/koru.tmp", "left by a run that was killed");
+    ASSERT_EQ(chmod((disk + "/koru.tmp").c_str(), mode), 0);
+    RunResult r = RunBinary({"/IFF"}, disk, Environment());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadBytesOf(disk + "/KORU.DIF"), Catalogue({Merged(a, "new")}));
+    EXPECT_EQ(ListNames(disk), (std::vector<std::string>{"A.IFF", "KORU.DIF"}));
+  }
+}
+
+// A check that finds nothing missing and cannot remove the old report says
+// so: one line on standard error naming it, status 1.
+TEST_F(PlantedLinks, StaleCheckReportThatStaysIsTold) {
+  std::string list = std::string(25, '\xFF') + std::string(2, '\0') + "List";
+  list.resize(87, '\0');
+  list += "C:\n\n\\\nHERE.TXT\n\nhere\n0123456789";
+  WriteBytes(disk + "/LIST.CPL", list);
+  WriteBytes(disk + "/HERE.TXT", "here");
+  const std::string eck = disk + "/LIST.eck";
+  struct Case {
+    const char* what;
+    int failure;
+    std::string reason;
+  };
+  for (const Case& c : {Case{"read-only file", 75, SJ("パスまたはファイルにアクセスできません")},
+                        Case{"folder", 75, SJ("パスまたはファイルにアクセスできません")}}) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "folder") {
+      MakeDirs(eck);
+    } else {
+      WriteBytes(eck, "an earlier check's report");
+      ASSERT_EQ(chmod(eck.c_str(), 0444), 0);
+    }
+    RunResult r = RunBinary({"/CHK=LIST"}, disk, Environment());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, SJ("DEVAZU: C:\\LIST.ECK を削除できません: ") + c.reason + SJ("（エラー ") +
+                         std::to_string(c.failure) + SJ("）。") + "\n");
+    EXPECT_TRUE(Exists(eck));
+    EXPECT_EQ(ListNames(disk), (std::vector<std::string>{"HERE.TXT", "LIST.CPL", "LIST.eck"}));
+    RemoveScratchFolder(eck);
+  }
+  // One that goes leaves no word.
+  WriteBytes(eck, "an earlier check's report");
+  RunResult r = RunBinary({"/CHK=LIST"}, disk, Environment());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(Exists(eck));
 }
 
 }  // namespace

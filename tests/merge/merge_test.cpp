@@ -276,6 +276,24 @@ TEST(MergeTest, ReadOnlyKoruDifIsNotReplaced) {
   EXPECT_EQ(disk.Bytes("koru.tmp"), Catalogue({Merged(a, "new")}));
 }
 
+// A folder lock the host cannot give: the merge never runs unlocked.
+TEST(MergeTest, LockNotTakenLeavesTheCatalogue) {
+  MemoryPlatform disk;
+  FaultPlatform platform;
+  const std::string before = Catalogue({Rec{"A", "", "t", 0, 3}});
+  disk.AddFile("koru.dif", before);
+  disk.AddFile("A.IFF", "1\r\nnew\r\n");
+  platform.FailAt(FaultPlatform::Op::kLock, 1, 57);
+  RunResult r = RunInProcess(platform, {"/IFF"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, SJ("DEVAZU: このフォルダをロックできないので統合しません: デバイス入出力エラーです（エラー 57）。"
+                      "KORU.DIF は変更していません。") +
+                       "\n");
+  EXPECT_EQ(disk.Bytes("koru.dif"), before);
+  EXPECT_FALSE(disk.Exists("koru.tmp"));
+}
+
 TEST(MergeTest, NewerOnlyComparesWithKoruDifItself) {
   MemoryPlatform disk;
   FaultPlatform platform;
