@@ -1,10 +1,9 @@
 // CSV as RFC 4180 has it: a header row, CR LF line ends, every text field in
 // double quotes with its own double quotes doubled. UTF-8. A record's
-// columns are put straight into the output (export/text_put.h), on the
-// record pipeline's second thread.
+// columns are put straight into the output (export/text_put.h).
 #include <cstring>
 
-#include "export/record_pipeline.h"
+#include "export/row_output.h"
 #include "export/row_writer.h"
 #include "export/text_put.h"
 
@@ -85,7 +84,6 @@ class CsvWriter final : public RowWriter {
   }
 
   void Record(const DifRecord& r) override { rows_.Record(r); }
-  std::size_t Records(std::string_view ahead, std::size_t atLeast) override { return rows_.Records(ahead, atLeast); }
   void CutRecord(const DifRecord& r, const TextPieces& pieces) override { rows_.CutRecord(r, pieces); }
   void Finish() override { rows_.Finish(); }
 
@@ -107,7 +105,7 @@ class CsvWriter final : public RowWriter {
     out += text.hex();
   }
 
-  RecordPipeline rows_;
+  RowOutput rows_;
 };
 
 }  // namespace

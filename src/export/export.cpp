@@ -121,6 +121,7 @@ bool ExportCatalogue(RunContext& run, RowWriter& writer, ExportedFolder& folder,
     // some 8 KiB of them; the STOP key is looked at once they are consumed.
     if (const std::size_t used = writer.Records(run.BufferedBytes(file), kRecordsAtOnce); used > 0) {
       run.SkipBytes(file, used);
+      CheckStopKey();
       continue;
     }
     DifRead read;

@@ -2,10 +2,9 @@
 // each of its records: RapidJSON's writer writes them once per folder, and
 // they are copied in front of each record's own. A record's members are put
 // straight into the output, its texts converted and escaped in one pass
-// (export/text_put.h) as RapidJSON's writer escapes them, on the record
-// pipeline's second thread.
+// (export/text_put.h) as RapidJSON's writer escapes them.
 #include "export/json_fields.h"
-#include "export/record_pipeline.h"
+#include "export/row_output.h"
 #include "export/row_writer.h"
 #include "export/text_put.h"
 
@@ -76,12 +75,11 @@ class JsonLinesWriter final : public RowWriter {
     if (folder.catalogued) rows_.Prefix(FolderMembers(folder));
   }
   void Record(const DifRecord& r) override { rows_.Record(r); }
-  std::size_t Records(std::string_view ahead, std::size_t atLeast) override { return rows_.Records(ahead, atLeast); }
   void CutRecord(const DifRecord& r, const TextPieces& pieces) override { rows_.CutRecord(r, pieces); }
   void Finish() override { rows_.Finish(); }
 
  private:
-  RecordPipeline rows_;
+  RowOutput rows_;
 };
 
 }  // namespace
