@@ -10,22 +10,18 @@ FaultPlatform::~FaultPlatform() {
 }
 
 void FaultPlatform::FailAt(Op op, int n, int failure) {
-  const std::lock_guard<std::mutex> lock(mutex_);
   failures_[op] = {n, failure};
 }
 void FaultPlatform::StopAt(Op op, int n) {
-  const std::lock_guard<std::mutex> lock(mutex_);
   stops_[op] = n;
 }
 
 int FaultPlatform::Count(Op op) const {
-  const std::lock_guard<std::mutex> lock(mutex_);
   auto it = counts_.find(op);
   return it == counts_.end() ? 0 : it->second;
 }
 
 int FaultPlatform::Step(Op op) {
-  const std::lock_guard<std::mutex> lock(mutex_);
   int failure = 0;
   const bool counted = op <= Op::kOutput;
   for (Op kind : {op, Op::kAny}) {
@@ -92,7 +88,6 @@ int FaultPlatform::LockFolder(const dos::Path& folder) {
 }
 int FaultPlatform::OutputWrite(std::span<const std::string_view> pieces) {
   if (int f = Step(Op::kOutput)) return f;
-  const std::lock_guard<std::mutex> lock(mutex_);
   for (std::string_view piece : pieces) output += piece;
   return dos::kOk;
 }

@@ -1,14 +1,10 @@
 // A platform for tests: passes every operation to the platform it wraps (the
 // one in use when it was made: the host's own, or a memory platform),
 // captures the console, and fails the N-th operation of a chosen kind with a
-// chosen failure number, or presses the STOP key at it. It may be called
-// from two threads at once (an export writes its output on a thread of its
-// own).
+// chosen failure number, or presses the STOP key at it.
 #pragma once
 
-#include <atomic>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -79,6 +75,5 @@ class FaultPlatform final : public dos::Platform {
   std::map<Op, int> counts_;
   std::map<Op, std::pair<int, int>> failures_;  // op -> (n, failure)
   std::map<Op, int> stops_;
-  std::atomic<bool> stopped_{false};
-  mutable std::mutex mutex_;  // guards the maps above and `output`
+  bool stopped_ = false;
 };
