@@ -1,8 +1,8 @@
 // The exports against the reports of the same input: one KORU.DIF of a
 // million records exported as JSON Lines and CSV against its folder listing,
-// one record with a title of 200 MB against the listing of it, and a drive
-// of 19,531 folders x 50 records exported against its drive report. The
-// "x ref" column is here the time over the report's.
+// one record with a title of 200 MB as JSON Lines and as a page against the
+// listing of it, and a drive of 19,531 folders x 50 records exported against
+// its drive report. The "x ref" column is here the time over the report's.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -132,8 +132,11 @@ int main(int argc, char** argv) {
       WriteBytes(dif, bytes);
     }
     const std::map<std::string, std::string> env = {{"DEVAZU_CONSOLE_CHARSET", "cp932"}};
-    Compare("export jsonl, 200 MB title", "one title without an LF of its own", TotalBytes({dif}),
-            {devazu, "--export=jsonl"}, {devazu}, dir, env, dir + "/DEVAZU.txt");
+    // The page holds the title's start only.
+    for (const char* format : {"jsonl", "html"}) {
+      Compare(std::string("export ") + format + ", 200 MB title", "one title without an LF of its own",
+              TotalBytes({dif}), {devazu, std::string("--export=") + format}, {devazu}, dir, env, dir + "/DEVAZU.txt");
+    }
     RemoveScratchFolder(dir);
   }
   {

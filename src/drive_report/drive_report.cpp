@@ -4,7 +4,6 @@
 
 #include "dif/dif_file.h"
 #include "dos/cp932.h"
-#include "lib/s_en.h"
 #include "report/folder_table.h"
 #include "tree/tree_list.h"
 
@@ -50,23 +49,14 @@ void ReportDrive(RunContext& run, char drive, bool shortVariant) {
   // The report of the last run stays until this one is whole.
   FileNumber report = run.OpenReport(tree.root + "DEVAZU_T.txt").file;
 
-  static const std::string notOnDrive = dos::Sjis(" はこのドライブのフォルダではないので読みません。");
-  std::string folder, difPath;
+  std::string difPath;
   SectionRoom room;
-  do {
-    ReadFolderText(run, list, folder);
-    NormalizeFolderNameInPlace(folder, 2);
-    if (!FolderOnDrive(folder, tree.root)) {
-      // A tree name holding a comma, a quote or a line end has split its
-      // line: the pieces name no folder of this drive.
-      ErrorLine(dos::Sjis("DEVAZU: ツリーファイルのフォルダ名 ") + folder + notOnDrive);
-      continue;
-    }
+  WalkTreeFolders(run, list, tree.root, [&](const std::string& folder) {
     // A folder without a catalogue that can be opened is passed over.
     difPath.assign(folder).append("koru.dif");
     FileNumber dif = run.OpenFile(difPath, dos::OpenMode::kReadBinary).file;
     if (dif != 0) WriteSection(run, report, dif, shortVariant, room);
-  } while (!run.AtEnd(list));
+  });
 
   run.CommitReport(report);
   run.CloseAllFiles();

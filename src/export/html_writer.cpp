@@ -2,9 +2,13 @@
 // with the folders and their records as compact JSON in its data block.
 // The JSON comes from RapidJSON's writer; on its way into the page "<", ">"
 // and "&" become \u escapes, so no text can end the block or start markup.
+// A page is for reading: of a text longer than kShownBytes it holds the
+// start and says that it is cut (the JSON Lines keep every text whole), so
+// that the writer and the browser hold a bounded amount per record.
 #include <cstring>
 #include <string_view>
 
+#include "dos/cp932.h"
 #include "export/json_fields.h"
 #include "export/output_stream.h"
 #include "export/page.h"
@@ -39,8 +43,9 @@ class HtmlWriter final : public RowWriter {
     catalogued_ = folder.catalogued;
   }
 
-  // [name, ext, title, kind, flag]: the page makes the attribute column
-  // of the flag byte as the reports do.
+  // [name, ext, title, kind, flag] and, when a text is cut, a sixth
+  // member: 1 for the name, 2 the extension, 4 the title, added together.
+  // The page makes the attribute column of the flag byte as the reports do.
   void Record(const DifRecord& r) override {
     if (!inRecords_) {
       // The state is known only at the end: it comes after the records.
@@ -48,13 +53,27 @@ class HtmlWriter final : public RowWriter {
       inRecords_ = true;
     }
     json_.StartArray();
-    Text(r.EntryName);
-    Text(r.EntryExtension);
-    Text(r.EntryTitle);
+    unsigned cut = 0;
+    const std::string_view texts[3] = {r.EntryName, r.EntryExtension, r.EntryTitle};
+    const std::uint64_t lengths[3] = {r.NameLength, r.ExtensionLength, r.TitleLength};
+    for (int t = 0; t < 3; ++t) {
+      const std::uint64_t whole = r.Cut ? lengths[t] : texts[t].size();
+      const std::string_view shown = Shown(texts[t]);
+      if (shown.size() < whole) cut |= 1u << t;
+      Text(shown);
+    }
     json_.Uint(r.KindByte);
     json_.Uint(r.FlagByte);
+    if (cut != 0) json_.Uint(cut);
     json_.EndArray();
     if (buffer_.GetSize() >= kDrainAt) Drain();
+  }
+
+  // What is kept of each text of a cut record is longer than the page
+  // shows, so the texts are not read again.
+  void CutRecord(const DifRecord& record, const TextPieces& pieces) override {
+    (void)pieces;
+    Record(record);
   }
 
   void EndFolder(const ExportedFolder& folder) override {
@@ -76,6 +95,21 @@ class HtmlWriter final : public RowWriter {
 
  private:
   static constexpr std::size_t kDrainAt = 64 * 1024;
+  static constexpr std::size_t kShownBytes = 8 * 1024;
+  static_assert(kShownBytes <= kKeptTextBytes, "a cut record keeps what the page shows");
+
+  // The start of a text that the page shows, never half a double-byte
+  // character.
+  static std::string_view Shown(std::string_view sjis) {
+    if (sjis.size() <= kShownBytes) return sjis;
+    std::size_t end = 0;
+    while (end < kShownBytes) {
+      const std::size_t step = dos::IsLeadByte(static_cast<unsigned char>(sjis[end])) ? 2 : 1;
+      if (end + step > kShownBytes) break;
+      end += step;
+    }
+    return sjis.substr(0, end);
+  }
 
   void Text(std::string_view sjis) {
     text_.Set(sjis);

@@ -9,6 +9,7 @@
 
 #include "dif/dif_file.h"
 #include "export/export.h"
+#include "json/record_json.h"
 
 // A folder as the export meets it. Texts are Shift-JIS bytes.
 struct ExportedFolder {
@@ -50,22 +51,3 @@ class RowWriter {
 std::unique_ptr<RowWriter> MakeJsonLinesWriter(RunContext& run);
 std::unique_ptr<RowWriter> MakeCsvWriter(RunContext& run);
 std::unique_ptr<RowWriter> MakeHtmlWriter(RunContext& run);
-
-// A Shift-JIS text for the exports: its UTF-8 form (U+FFFD for what does
-// not convert) and, only when it does not convert exactly, its bytes in hex.
-class ExportText {
- public:
-  void Set(std::string_view sjis);
-  std::string_view utf8() const { return {room_.data(), length_}; }
-  const std::string& hex() const { return hex_; }
-  bool exact() const { return exact_; }
-
- private:
-  std::string room_;  // grows to the longest text, never shrinks
-  std::size_t length_ = 0;
-  std::string hex_;
-  bool exact_ = true;
-};
-
-// Appends the bytes as lower-case hex digits.
-void AppendHex(std::string& out, std::string_view bytes);

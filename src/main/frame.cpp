@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <new>
+#include <vector>
 #include <stdexcept>
 
 #include "check/check.h"
@@ -16,6 +17,7 @@
 #include "main/usage.h"
 #include "merge/merge.h"
 #include "drive_report/drive_report.h"
+#include "verify/verify.h"
 
 namespace {
 
@@ -72,6 +74,33 @@ int RunExport(RunContext& run, const HostCommand& command) {
   return whole ? 0 : 1;
 }
 
+// --verify, over the current folder or the drive of /T=d (/NT=d is the
+// same), its differences as lines or, with --export=jsonl, as JSON Lines.
+int RunVerify(RunContext& run, const HostCommand& command) {
+  VerifyOutput output = VerifyOutput::kLines;
+  if (command.Has(HostOption::kExport)) {
+    if (command.Value(HostOption::kExport) != "jsonl") {
+      ErrorLine(dos::Sjis("DEVAZU: --verify と --export=") + command.Value(HostOption::kExport) +
+                dos::Sjis(" は一緒に指定できません。 詳しくは devazu --help を見てください。"));
+      return kVerifyTrouble;
+    }
+    output = VerifyOutput::kJsonLines;
+  }
+  if (!command.hasDosArgument) return VerifyFolder(run, output);
+  NoteChoice(run, command.dos);
+  return VerifyDrive(run, output, command.dos.drive);
+}
+
+// A fatal end's status: the verification's is 2, trouble.
+int Troubled(bool verifying, int status) { return verifying ? static_cast<int>(kVerifyTrouble) : status; }
+
+bool Verifying(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--verify") return true;
+  }
+  return false;
+}
+
 // A command line with host options, checked whole by the parser: the
 // option that leads (the others qualify it) chooses the run.
 int RunHostCommand(RunContext& run, const HostCommand& command) {
@@ -83,6 +112,7 @@ int RunHostCommand(RunContext& run, const HostCommand& command) {
     ConsoleLine(kVersionLine);
     return 0;
   }
+  if (command.Has(HostOption::kVerify)) return RunVerify(run, command);
   if (command.Has(HostOption::kExport)) return RunExport(run, command);
   assert(false && "every option is dispatched");
   return 2;
@@ -179,6 +209,9 @@ int RunProgram(int argc, char** argv) {
 int RunProgram(RunContext& run, int argc, char** argv) {
   dos::Platform& host = dos::Host();
   int status = 0;
+  // The verification's statuses are grep's: 2 for a run that could not
+  // compare, whatever ended it.
+  const bool verifying = Verifying(argc, argv);
   try {
     // The text colour stays as the terminal has it: no escape sequence.
     host.ArmStopKey();
@@ -196,17 +229,17 @@ int RunProgram(RunContext& run, int argc, char** argv) {
     run.CloseAllFiles();
     // A normal end leaves none either (a report not put in place).
     run.RemovePendingTemporaries();
-    if (run.HasFailed()) status = 1;
+    if (run.HasFailed()) status = verifying ? kVerifyTrouble : 1;
   } catch (const StopKeyPressed&) {
     StopKeyCleanup(run);
   } catch (const FatalFailure& f) {
-    status = EndFatally(run, FatalDiagnostic(f.number, f.path.empty() ? std::string() : ShownPath(f.path)));
+    status = Troubled(verifying, EndFatally(run, FatalDiagnostic(f.number, f.path.empty() ? std::string() : ShownPath(f.path))));
   } catch (const ProgramFailure& f) {
-    status = EndFatally(run, f.message);
+    status = Troubled(verifying, EndFatally(run, f.message));
   } catch (const std::bad_alloc&) {
-    status = EndFatally(run, FatalDiagnostic(7));
+    status = Troubled(verifying, EndFatally(run, FatalDiagnostic(7)));
   } catch (const std::exception&) {
-    status = EndFatally(run, FatalDiagnostic(5));
+    status = Troubled(verifying, EndFatally(run, FatalDiagnostic(5)));
   }
   const int consoleFailure = host.ConsoleFlush();
   if (host.StopPressed()) {
@@ -218,7 +251,7 @@ int RunProgram(RunContext& run, int argc, char** argv) {
   }
   if (consoleFailure != 0) {
     ErrorLine(ConsoleFailureLine(consoleFailure));
-    status = 1;
+    status = verifying ? kVerifyTrouble : 1;
   }
   return status;
 }

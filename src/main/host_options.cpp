@@ -12,6 +12,8 @@ const std::vector<HostOptionRow>& HostOptionTable() {
       {HostOption::kVersion, "--version", OptionValue::kNone, {}, kNoDosArgument, {}},
       {HostOption::kExport, "--export", OptionValue::kWord, {"jsonl", "csv", "html"},
        kNoDosArgument | kDriveArgument, {}},
+      // The differences as JSON Lines with --export=jsonl.
+      {HostOption::kVerify, "--verify", OptionValue::kNone, {}, kNoDosArgument | kDriveArgument, {HostOption::kExport}},
   };
   return rows;
 }

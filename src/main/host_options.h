@@ -16,6 +16,7 @@ enum class HostOption {
   kHelp,
   kVersion,
   kExport,
+  kVerify,
   kCount  // the number of options, not one of them
 };
 constexpr std::size_t kHostOptionCount = static_cast<std::size_t>(HostOption::kCount);

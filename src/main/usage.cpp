@@ -59,6 +59,8 @@ void ShowHelp() {
   for (const char* line : {"   --export=jsonl [/T=drive]  KORU.DIF の全レコードを JSON Lines で標準出力へ書き出します",
                            "   --export=csv [/T=drive]    同じものを CSV (UTF-8, RFC 4180) で書き出します",
                            "   --export=html [/T=drive]   フォルダの木と検索のある HTML ページ1枚を書き出します",
+                           "   --verify [/T=drive]        KORU.DIF と実際のファイルやフォルダを比べ、違いを1行ずつ示します",
+                           "   --verify --export=jsonl    その違いを JSON Lines で書き出します",
                            ""}) {
     ConsoleLine(dos::Sjis(line));
   }

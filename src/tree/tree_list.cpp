@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "dos/cp932.h"
+#include "lib/s_en.h"
 #include "lib/s_str.h"
 
 namespace {
@@ -222,4 +223,19 @@ void ReadFolderText(RunContext& run, FileNumber list, std::string& value) {
     value += c;
   }
   value.resize(EndWithoutTrailingSpaces(value));
+}
+
+void WalkTreeFolders(RunContext& run, FileNumber list, const std::string& root,
+                     const std::function<void(const std::string& folder)>& visit) {
+  static const std::string notOnDrive = dos::Sjis(" はこのドライブのフォルダではないので読みません。");
+  std::string folder;
+  do {
+    ReadFolderText(run, list, folder);
+    NormalizeFolderNameInPlace(folder, 2);
+    if (!FolderOnDrive(folder, root)) {
+      ErrorLine(dos::Sjis("DEVAZU: ツリーファイルのフォルダ名 ") + folder + notOnDrive);
+      continue;
+    }
+    visit(folder);
+  } while (!run.AtEnd(list));
 }

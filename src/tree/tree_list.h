@@ -3,6 +3,7 @@
 // folder text at a time.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "runtime/runtime.h"
@@ -39,6 +40,15 @@ void ReadFolderText(RunContext& run, FileNumber list, std::string& value);
 // True when the folder text `folder` lies on the drive whose root path is
 // `root` ("C:\"): it begins with that root.
 bool FolderOnDrive(const std::string& folder, const std::string& root);
+
+// Every folder of an open tree list in its order, as the drive report walks
+// them: each folder text normalised (upper-cased, ending in "\") and handed
+// to `visit`. A piece that does not lie on the drive whose root path is
+// `root` (a tree name holding a comma, a quote or a line end has split its
+// line) is told on standard error and passed over. At least one folder text
+// is read: a list without any is failure 62.
+void WalkTreeFolders(RunContext& run, FileNumber list, const std::string& root,
+                     const std::function<void(const std::string& folder)>& visit);
 
 // The one line telling that the tree list at `path` cannot be created or
 // opened (Shift-JIS).

@@ -64,10 +64,15 @@ class Browser:
     def __exit__(self, *exc):
         self.close()
 
-    def open(self, path):
-        """Opens a page from disk; gives the milliseconds from the start of
-        navigation until the page had drawn its first view."""
-        self.driver.get("file://" + os.path.abspath(path))
+    def open(self, path, fragment=None):
+        """Opens a page from disk, at the address's `fragment` when one is
+        given (written as a reader would type it); gives the milliseconds
+        from the start of navigation until the page had drawn its first view."""
+        url = "file://" + os.path.abspath(path)
+        if fragment is not None:
+            self.driver.get("about:blank")  # else only the fragment would change
+            url += "#" + fragment
+        self.driver.get(url)
         return self.driver.execute_script(
             "return document.body.dataset.ready === '1' ? window.devazuTimings.open : -1;")
 
@@ -89,6 +94,24 @@ class Browser:
                 setTimeout(wait, 1);
               }
             })();""", text)
+
+    def settle(self):
+        """Waits until the page shows the view its address names (a click on
+        a link, Back and Forward reach the page as a hashchange event)."""
+        self.driver.execute_async_script("""
+            const done = arguments[0];
+            (function wait() {
+              const hash = location.hash === '#' ? '' : location.hash;
+              if (document.body.dataset.ready === '1' && document.getElementById('view').dataset.fragment === hash) {
+                requestAnimationFrame(() => done());
+              } else {
+                setTimeout(wait, 1);
+              }
+            })();""")
+
+    def fragment(self):
+        """The address's fragment as the reader sees it: its escapes undone."""
+        return self.driver.execute_script("return decodeURIComponent(location.hash);")
 
     def rows(self, table_selector):
         """The texts of the cells of each body row of a table."""

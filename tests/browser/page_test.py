@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """The HTML page of --export=html in a real browser (headless Chromium):
 the example drive's tree, a folder's rows, the search by name and by a
-Japanese title word, titles holding markup, and a drive of 19,531 folders.
+Japanese title word, the address following the view (Back, Forward, a
+reload, a link), the search's folding table, titles holding markup, long
+unbroken texts, a 420 px window, and a drive of 19,531 folders.
 
 usage: page_test.py DEVAZU SOURCE-DIR
 Exit status 77 (skipped) when Chromium, its driver or Selenium is missing.
@@ -53,22 +55,30 @@ def example_page(browser, devazu, source, scratch):
     d.execute_script("document.querySelector('#tree .label[data-folder=\"1\"]').click();")
     check("ALBUM in the tree", "ALBUMアルバム（フォルダ）" in d.find_element("id", "tree").text or
           "ALBUM家族のアルバム" in d.find_element("id", "tree").text, True)
+    browser.settle()
+    check("address of PHOTOS", browser.fragment(), "#D:\\PHOTOS\\")
+    check("tab title names the drive and folder", d.title, "D:\\PHOTOS\\ – DEVAZU カタログ D:")
+    listed = "（レポート対象）"
     rows = browser.rows("#view table")
     check("PHOTOS rows", rows, [
-        ["KYOTO", "JPG", " D   ", "京都　清水寺の夕暮れ", "3"],
-        ["NARA", "JPG", " DH  ", "奈良公園の鹿\t（春）", "3"],
+        ["KYOTO", "JPG", " D   ", "京都　清水寺の夕暮れ", "3" + listed],
+        ["NARA", "JPG", " DH  ", "奈良公園の鹿\t（春）", "3" + listed],
         ["ALBUM", "", "     ", "アルバム（フォルダ）", "1（レポート外）"],
-        ["旅行記", "TXT", "W  OI", "旅の記録　　", "3"],
-        ["OLDPHOTO", "LZH", "D    ", "古い写真をまとめた書庫", "4"],
-        ["ABCDEFG字", "DAT", "     ", "Long name", "3"],
-        ["MEMO", "DOC", "   OI", "北海道の旅行で撮った写真についての覚え書き、場所と日付の一覧つき", "3"],
+        ["旅行記", "TXT", "W  OI", "旅の記録　　", "3" + listed],
+        ["OLDPHOTO", "LZH", "D    ", "古い写真をまとめた書庫", "4" + listed],
+        ["ABCDEFG字", "DAT", "     ", "Long name", "3" + listed],
+        ["MEMO", "DOC", "   OI", "北海道の旅行で撮った写真についての覚え書き、場所と日付の一覧つき", "3" + listed],
         ["", "", "     ", "", "0（レポート外）"],
-        ["README", "", "DDHOI", "Read me first", "3"]])
+        ["README", "", "DDHOI", "Read me first", "3" + listed]])
+    legend = d.execute_script("return document.getElementById('legend').textContent;")
+    for meaning in ("1 桁目 W", "ビット 2（0x04）", "5 桁目 I", "3、4", "レポート外"):
+        check("legend tells " + meaning, meaning in legend, True)
     check("kinds the reports leave out marked", d.execute_script(
         "return document.querySelectorAll('#view tr.unlisted').length;"), 2)
 
     # TOOLS has no catalogue.
     d.execute_script("document.querySelector('#tree .label[data-folder=\"6\"]').click();")
+    browser.settle()
     check("TOOLS", d.find_element("id", "view").text, "D:\\TOOLS\\\nこのフォルダには KORU.DIF がありません。")
 
     # Search by a name, any case, then by a Japanese title word.
@@ -81,16 +91,128 @@ def example_page(browser, devazu, source, scratch):
         ["D:\\PHOTOS\\", "MEMO", "DOC", "北海道の旅行で撮った写真についての覚え書き、場所と日付の一覧つき"],
         ["D:\\PHOTOS\\ALBUM\\", "FAMILY", "JPG", "家族写真　正月"]])
     check("hit heading", d.find_element("css selector", "#view h2").text, "「写真」 4 件")
-    # A hit leads to its folder, the row picked out.
+    check("address of the search", browser.fragment(), "#find=写真")
+    # A hit leads to its folder, the row picked out, the search kept.
     d.execute_script("document.querySelectorAll('#hits .where')[3].click();")
-    check("picked row", d.execute_script(
-        "return Array.from(document.querySelector('#view tr.picked').cells, c => c.textContent);"),
-        ["FAMILY", "JPG", " D   ", "家族写真　正月", "3"])
+    browser.settle()
+    picked = "return Array.from(document.querySelector('#view tr.picked').cells, c => c.textContent);"
+    family = ["FAMILY", "JPG", " D   ", "家族写真　正月", "3" + listed]
+    check("picked row", d.execute_script(picked), family)
+    check("address of the hit", browser.fragment(), "#find=写真&at=D:\\PHOTOS\\ALBUM\\FAMILY.JPG")
+    check("search kept", d.find_element("id", "search").get_attribute("value"), "写真")
+    # Back shows the hits again, Forward the hit, a reload the same view.
+    d.back()
+    browser.settle()
+    check("hits after Back", d.find_element("css selector", "#view h2").text, "「写真」 4 件")
+    check("hit rows after Back", len(browser.rows("#hits")), 4)
+    d.forward()
+    browser.settle()
+    check("picked row after Forward", d.execute_script(picked), family)
+    d.refresh()
+    browser.settle()
+    check("picked row after a reload", d.execute_script(picked), family)
+    check("search after a reload", d.find_element("id", "search").get_attribute("value"), "写真")
+    # The link back to the hits.
+    d.execute_script("document.querySelector('#view a.back').click();")
+    browser.settle()
+    check("hits by the link back", len(browser.rows("#hits")), 4)
+    # A link to a record picked in its folder, sent on and opened anew.
+    d.execute_script("document.querySelector('#tree .label[data-folder=\"1\"]').click();")
+    browser.settle()
+    d.execute_script("document.querySelectorAll('#records tbody tr')[1].cells[3].click();")
+    browser.settle()
+    check("address of a picked record", browser.fragment(), "#D:\\PHOTOS\\NARA.JPG")
+    browser.open(page, "D:\\PHOTOS\\NARA.JPG")
+    browser.settle()
+    check("record link opened", d.execute_script(picked)[0], "NARA")
+    browser.open(page, "D:\\文書\\")
+    browser.settle()
+    check("folder link typed by hand", d.find_element("css selector", "#view h2").text, "D:\\文書\\　仕事の文書")
+    browser.open(page, "find=清水")
+    browser.settle()
+    check("search link", browser.rows("#hits"), [["D:\\PHOTOS\\", "KYOTO", "JPG", "京都　清水寺の夕暮れ"]])
+    browser.open(page, "D:\\NOWHERE\\")
+    browser.settle()
+    check("a link to nothing says so", d.find_element("css selector", "#view p.warn").text,
+          "「D:\\NOWHERE\\」はこのページにありません。")
     browser.search("表計算")
     check("hits for 表計算", browser.rows("#hits"), [["D:\\文書\\", "表計算", "", "表計算のデータ"]])
     browser.search("no such thing")
     check("no hits", browser.rows("#hits"), [])
     d.save_screenshot(os.path.join(scratch, "example.png"))
+
+    # At 420 px: the tree above the records, nothing wider than the window.
+    d.set_window_size(420, 800)
+    try:
+        browser.open(page, "D:\\PHOTOS\\")
+        browser.settle()
+        layout = d.execute_script("""
+            const nav = document.getElementById('tree').getBoundingClientRect();
+            const view = document.getElementById('view').getBoundingClientRect();
+            const table = document.querySelector('#records').getBoundingClientRect();
+            const field = document.getElementById('search').getBoundingClientRect();
+            return {wide: document.documentElement.scrollWidth <= innerWidth,
+                    treeAbove: nav.bottom <= view.top + 1, treeShown: nav.height > 50, viewShown: view.height > 100,
+                    tableFits: table.right <= innerWidth + 1, fieldFits: field.right <= innerWidth + 1 && field.width > 200};""")
+        check("420 px layout", layout, {"wide": True, "treeAbove": True, "treeShown": True, "viewShown": True,
+                                        "tableFits": True, "fieldFits": True})
+        d.save_screenshot(os.path.join(scratch, "narrow.png"))
+    finally:
+        d.set_window_size(1280, 900)
+
+
+def folding_page(browser, devazu, source, scratch):
+    # One record per text of the folding table; each query's hits compared
+    # with the table's answer for every text it names.
+    cases = []
+    with open(os.path.join(source, "tests", "folding_cases.tsv"), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            query, text, hit = line.rstrip("\n").split("\t")
+            cases.append((query, text, hit == "1"))
+    texts = sorted(set(t for _, t, _ in cases))
+    root = os.path.join(scratch, "folding")
+    os.makedirs(root)
+    with open(os.path.join(root, "KORUTREE.DAT"), "wb") as out:
+        out.write(b"\x00" * 16 + kit.tree_record(b"ROOT", 0))
+    with open(os.path.join(root, "KORU.DIF"), "wb") as out:
+        out.write(kit.dif_header(b"folding") +
+                  b"".join(kit.dif_record(b"Z%03d" % k, b"", t.encode("cp932")) for k, t in enumerate(texts)))
+    page = os.path.join(scratch, "folding.html")
+    kit.drive_page(devazu, root, page, os.path.join(scratch, "folding-work"))
+    browser.open(page)
+    for query, text, hit in cases:
+        browser.search(query)
+        titles = [r[3] for r in browser.rows("#hits")]
+        check("%r finds %r" % (query, text), text in titles, hit)
+
+
+def long_text_page(browser, devazu, scratch):
+    # 20,000-byte texts with no place to break: they wrap in their column,
+    # and the page holds their start with a note that they are cut.
+    root = os.path.join(scratch, "long")
+    os.makedirs(root)
+    with open(os.path.join(root, "KORUTREE.DAT"), "wb") as out:
+        out.write(b"\x00" * 16 + kit.tree_record(b"ROOT", 0))
+    with open(os.path.join(root, "KORU.DIF"), "wb") as out:
+        out.write(kit.dif_header(b"long") + kit.dif_record(b"SHORT", b"TXT", b"W" * 20000) +
+                  kit.dif_record(b"N" * 20000, b"", "漢".encode("cp932") * 10000) +
+                  kit.dif_record(b"AFTER", b"", b"fine"))
+    page = os.path.join(scratch, "long.html")
+    kit.drive_page(devazu, root, page, os.path.join(scratch, "long-work"))
+    check("long page opens", browser.open(page) >= 0, True)
+    d = browser.driver
+    widths = d.execute_script("""
+        const view = document.getElementById('view');
+        return [view.scrollWidth <= view.clientWidth, document.documentElement.scrollWidth <= innerWidth,
+                document.getElementById('records').getBoundingClientRect().width <= view.clientWidth];""")
+    check("long texts wrap in their column", widths, [True, True, True])
+    rows = browser.rows("#records")
+    note = " …（%sが長いので初めの部分だけを示します。全文は --export=jsonl に）"
+    check("long ASCII title cut at 8 KiB", rows[0][3], "W" * 8192 + note % "タイトル")
+    check("long name and Japanese title", [rows[1][0], rows[1][3]], ["N" * 8192, "漢" * 4096 + note % "名前・タイトル"])
+    check("the record after them", rows[2][0], "AFTER")
 
 
 def markup_page(browser, devazu, scratch):
@@ -152,7 +274,9 @@ def main():
     try:
         with kit.Browser() as browser:
             for test in (lambda: example_page(browser, devazu, source, scratch),
+                         lambda: folding_page(browser, devazu, source, scratch),
                          lambda: markup_page(browser, devazu, scratch),
+                         lambda: long_text_page(browser, devazu, scratch),
                          lambda: big_page(browser, devazu, scratch)):
                 try:
                     test()

@@ -250,6 +250,38 @@ TEST_F(ExportE2E, HtmlPageKeepsMarkupInTitlesOutOfThePage) {
   EXPECT_EQ(page.out.substr(page.out.size() - 8), "</html>\n");
 }
 
+// A text longer than the page shows: its start, never half a character,
+// and a mark that it is cut, whether the record lay whole in the bytes read
+// ahead or ran far past them.
+TEST_F(ExportE2E, HtmlPageHoldsTheStartOfALongText) {
+  MakeDirs(drive + "/work");
+  const std::string kanji = "\x8a\xbf";  // one double-byte character
+  std::string oddTitle = "A";
+  while (oddTitle.size() < 9000) oddTitle += kanji;  // byte 8,192 is a lead byte
+  WriteBytes(drive + "/work/KORU.DIF",
+             DifHeaderBytes("long") + DifRecordBytes("SHORT", "", "short", 0, 3) +
+                 DifRecordBytes("ODD", "", oddTitle, 0, 3) +
+                 DifRecordBytes(std::string(3000000, 'N'), "EXT", std::string(3000000, 'T'), 0, 4));
+  RunResult page = Run({"--export=html"}, drive + "/work");
+  EXPECT_EQ(page.status, 0);
+  EXPECT_EQ(page.err, "");
+  const std::string open = "<script type=\"application/json\" id=\"catalogue\">";
+  const std::size_t start = page.out.find(open) + open.size();
+  rapidjson::Document data;
+  data.Parse(page.out.c_str() + start, page.out.find("</script>", start) - start);
+  ASSERT_FALSE(data.HasParseError());
+  const auto& records = data["folders"][0][4];
+  ASSERT_EQ(records.Size(), 3u);
+  EXPECT_EQ(records[0].Size(), 5u);  // nothing cut: no sixth member
+  EXPECT_EQ(records[1][2].GetStringLength(), 1 + 4095 * 3u);  // "A" and 4,095 kanji of three UTF-8 bytes
+  EXPECT_EQ(records[1][5].GetUint(), 4u);
+  EXPECT_EQ(std::string(records[2][0].GetString()), std::string(8192, 'N'));
+  EXPECT_EQ(std::string(records[2][1].GetString()), "EXT");
+  EXPECT_EQ(std::string(records[2][2].GetString()), std::string(8192, 'T'));
+  EXPECT_EQ(records[2][5].GetUint(), 1u + 4u);
+  EXPECT_LT(page.out.size(), 100000u);
+}
+
 TEST_F(ExportE2E, CatalogueCutInsideARecordEndsItsFolderOnly) {
   WriteBytes(drive + "/KORUTREE.DAT", TreeFile({{"ROOT", 0}, {"A", 1}, {"B", 1}, {"C", 1}}));
   WriteBytes(drive + "/KORU.DIF", DifHeaderBytes("Root") + DifRecordBytes("R", "", "root", 0, 3));

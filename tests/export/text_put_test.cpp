@@ -143,37 +143,14 @@ ExportedFolder TestFolder(const std::string& title) {
   return folder;
 }
 
-// A record line as RapidJSON's writer makes it, member by member.
+// A record line as RapidJSON's writer makes it, member by member: the
+// members the verification writes for a missing record too.
 std::string RapidJsonLine(const ExportedFolder& folder, const DifRecord& r) {
   rapidjson::StringBuffer buffer;
-  ExportText name, extension, title;
-  name.Set(r.EntryName);
-  extension.Set(r.EntryExtension);
-  title.Set(r.EntryTitle);
   const std::string line = "{" + FolderMembers(folder);
   JsonWriter record(buffer);
   record.StartObject();
-  JsonText(record, "name", "name_hex", name);
-  JsonText(record, "ext", "ext_hex", extension);
-  JsonText(record, "title", "title_hex", title);
-  char column[5];
-  PutAttributeColumn(r.FlagByte, column);
-  JsonString(record, "attributes", std::string_view(column, 5));
-  record.Key("flag");
-  record.Uint(r.FlagByte);
-  record.Key("kind");
-  record.Uint(r.KindByte);
-  std::string info;
-  AppendHex(info, r.InfoBytes);
-  JsonString(record, "info", info);
-  if (r.HasTailByte) {
-    record.Key("tail");
-    record.Uint(r.TailByte);
-  }
-  if (r.HasMarkByte) {
-    record.Key("mark");
-    record.Uint(r.MarkByte);
-  }
+  RecordMembers(record, r);
   record.EndObject();
   return line + "," + std::string(buffer.GetString() + 1, buffer.GetSize() - 1) + "\n";
 }
