@@ -52,6 +52,7 @@ class FaultPlatform final : public dos::Platform {
   int Identify(const dos::Path& path, dos::FileIdentity& identity) override;
   int IdentifyOpen(int handle, dos::FileIdentity& identity) override;
   int LockFolder(const dos::Path& folder) override;
+  int WatchWriters(int handle) override { return real_.WatchWriters(handle); }
   int OpenListing(const dos::Path& path, int& listing) override;
   int NextEntry(int listing, std::string& name) override;
   int DescribeEntry(int listing, dos::FolderEntry& entry, dos::EntryDetail what) override;

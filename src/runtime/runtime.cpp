@@ -418,8 +418,15 @@ int RunContext::RemoveTemporary(const dos::Path& path) {
   return failure;
 }
 
-int RunContext::ReplaceFile(const dos::Path& from, const dos::Path& to, const dos::ReplaceOptions& options) {
+int RunContext::ReplaceFile(const dos::Path& from, const dos::Path& to, dos::ReplaceOptions options,
+                            FileNumber watched) {
+  if (const File* f = watched != 0 ? Lookup(watched) : nullptr) options.watched = f->handle;
   return dos::Host().Replace(from, to, options);
+}
+
+bool RunContext::WatchWriters(FileNumber number) {
+  const File* f = Lookup(number);
+  return f && f->handle != 0 && dos::Host().WatchWriters(f->handle) == dos::kOk;
 }
 
 bool RunContext::IdentifyFile(const dos::Path& path, dos::FileIdentity& identity) {
