@@ -1,11 +1,14 @@
 #include "dos/host_files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -24,6 +27,9 @@ namespace {
 bool HasWriteBit(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
 
 bool StatEqual(const struct stat& a, const struct stat& b) { return IdentityOf(a).Unchanged(IdentityOf(b)); }
+
+// ReplaceWatched left the move to the plain rename.
+constexpr int kNotExchanged = -1;
 
 // Creates `name` in the host folder `folder` for writing, exclusively and
 // never through a link: whatever entry holds the name already, a symbolic
@@ -52,16 +58,66 @@ std::string UniquePart() {
   return out;
 }
 
+// Watching a file for writers: a read lease. The kernel breaks it when
+// another process opens the file for writing (or truncates it), holding
+// that open back until the lease is let go, and tells the holder by SIGIO.
+// The lease is the fact; the signal only lets a run let go early, so that
+// the other program does not wait for the run's end.
+std::atomic<int> g_leaseBroken{0};
+
+void NoteLeaseBroken(int) { g_leaseBroken.store(1, std::memory_order_relaxed); }
+
+void CatchLeaseBreaks() {
+  static const bool caught = [] {
+    struct sigaction sa {};
+    sa.sa_handler = NoteLeaseBroken;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    return sigaction(SIGIO, &sa, nullptr) == 0;
+  }();
+  (void)caught;
+}
+
+// Whether the lease on `fd` is still whole: no writer has come for it.
+bool LeaseHeld(int fd) { return ::fcntl(fd, F_GETLEASE) == F_RDLCK; }
+
+bool TakeLease(int fd) { return ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0; }
+
+void DropLease(int fd) { (void)::fcntl(fd, F_SETLEASE, F_UNLCK); }
+
 }  // namespace
 
-int HostFiles::Open(const std::string& path, OpenMode mode, int& handle) {
+int HostFiles::WatchWriters(int handle) {
+  OpenHostFile* const it = Find(handle);
+  if (!it) return kBadName;
+  CatchLeaseBreaks();
+  // Refused (EINVAL: a file system without leases; EAGAIN: open for writing
+  // already; EACCES: another user's file): the caller has only its check.
+  if (!TakeLease(it->fd)) return ReadFailure(errno);
+  it->watched = true;
+  return kOk;
+}
+
+// A writer that came for a watched file is let go at once: it need not wait
+// for the run, which will not replace that file any more.
+void HostFiles::LetWritersGo() {
+  if (g_leaseBroken.load(std::memory_order_relaxed) == 0) return;
+  for (OpenHostFile& f : files_) {
+    if (f.watched && !f.writerCame && !LeaseHeld(f.fd)) {
+      f.writerCame = true;
+      DropLease(f.fd);
+    }
+  }
+}
+
+int HostFiles::Open(const Path& path, OpenMode mode, int& handle) {
   Target& t = opened_;
-  bool writing = mode == OpenMode::kWrite || mode == OpenMode::kCreateNew;
-  int rc = names_.ResolveTarget(path, writing, t);
+  const bool creating = mode == OpenMode::kCreateNew;
+  int rc = names_.ResolveTarget(path, creating, t);
   if (rc != kOk) return rc;
   if (t.isFolder) return kAccess;
   int fd = -1;
-  if (mode == OpenMode::kCreateNew) {
+  if (creating) {
     if (t.exists) return kFileExists;
     int err = CreateExclusive(t.folder, t.name, 0666, fd);
     names_.Forget(t.folder);
@@ -69,36 +125,30 @@ int HostFiles::Open(const std::string& path, OpenMode mode, int& handle) {
     handle = Keep(OpenHostFile{fd});
     return kOk;
   }
-  struct stat st {};
+  if (!t.exists) return kFileNotFound;
   // Only regular files are files: a folder, a pipe or a device named like
   // one cannot be used that way (and a pipe would never end). An entry the
   // listing already knows as a regular file is not asked again before it
   // is opened.
-  if (t.exists && (writing || !t.isRegular) && stat(t.HostPath().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    return kAccess;
+  struct stat st {};
+  if (!t.isRegular) {
+    if (::stat(t.HostPath().c_str(), &st) != 0) return ReadFailure(errno);
+    if (!S_ISREG(st.st_mode)) return kAccess;
+  }
+  // A name found in a folder still open is opened relative to it, the host
+  // not walking the whole path again.
+  const int at = names_.OpenFolderOf(t.folder);
+  fd = at >= 0 ? ::openat(at, t.name.c_str(), O_RDONLY | O_CLOEXEC) : ::open(t.HostPath().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ReadFailure(errno);
+  const int failure = ::fstat(fd, &st) != 0 ? ReadFailure(errno) : S_ISREG(st.st_mode) ? kOk : kAccess;
+  if (failure != kOk) {
+    ::close(fd);
+    return failure;
   }
   OpenHostFile file;
-  if (writing) {
-    if (t.exists && S_ISREG(st.st_mode) && !HasWriteBit(st)) return kWriteProtected;
-    fd = ::open(t.HostPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return WriteFailure(errno);
-    if (!t.exists) names_.Forget(t.folder);
-  } else {
-    if (!t.exists) return kFileNotFound;
-    // A name found in a folder still open is opened relative to it, the
-    // host not walking the whole path again.
-    const int at = t.isFolder ? -1 : names_.OpenFolderOf(t.folder);
-    fd = at >= 0 ? ::openat(at, t.name.c_str(), O_RDONLY | O_CLOEXEC)
-                 : ::open(t.HostPath().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ReadFailure(errno);
-    if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return kAccess;
-    }
-    // The size it has now: a read that reaches it has seen the end, and
-    // need not ask once more to be told so.
-    file.size = static_cast<std::uint64_t>(st.st_size);
-  }
+  // The size it has now: a read that reaches it has seen the end, and need
+  // not ask once more to be told so.
+  file.size = static_cast<std::uint64_t>(st.st_size);
   file.fd = fd;
   handle = Keep(file);
   return kOk;
@@ -107,7 +157,7 @@ int HostFiles::Open(const std::string& path, OpenMode mode, int& handle) {
 // A name found in its folder's listing is there; only a symbolic link (or
 // an entry of unknown kind) is asked of the host, since one that leads
 // nowhere is missing.
-int HostFiles::Locate(const std::string& path) {
+int HostFiles::Locate(const Path& path) {
   Target& t = opened_;
   const int rc = names_.ResolveTarget(path, false, t);
   if (rc != kOk) return rc;
@@ -121,6 +171,7 @@ int HostFiles::Locate(const std::string& path) {
 
 int HostFiles::Read(int handle, char* buffer, std::size_t n, std::size_t& got) {
   got = 0;
+  LetWritersGo();
   OpenHostFile* const it = Find(handle);
   if (!it) return kBadName;
   OpenHostFile& f = *it;
@@ -138,6 +189,7 @@ int HostFiles::Read(int handle, char* buffer, std::size_t n, std::size_t& got) {
 }
 
 int HostFiles::Write(int handle, const char* data, std::size_t n) {
+  LetWritersGo();
   OpenHostFile* const it = Find(handle);
   if (!it) return kBadName;
   std::size_t done = 0;
@@ -182,7 +234,7 @@ void HostFiles::CloseAll() {
   files_.clear();
 }
 
-int HostFiles::Delete(const std::string& path) {
+int HostFiles::Delete(const Path& path) {
   Target t;
   int rc = names_.ResolveTarget(path, false, t);
   if (rc != kOk) return rc;
@@ -197,7 +249,7 @@ int HostFiles::Delete(const std::string& path) {
   return kOk;
 }
 
-int HostFiles::RemoveEntry(const std::string& path) {
+int HostFiles::RemoveEntry(const Path& path) {
   Target t;
   int rc = names_.ResolveTarget(path, false, t);
   if (rc != kOk) return rc;
@@ -213,24 +265,14 @@ int HostFiles::RemoveEntry(const std::string& path) {
 
 // The two ends of a move: `from` an existing file, `to` a place a file may
 // be made (which may already hold one).
-int HostFiles::ResolveMove(const std::string& from, const std::string& to, Target& a, Target& b) {
+int HostFiles::ResolveMove(const Path& from, const Path& to, Target& a, Target& b) {
   int rc = names_.ResolveTarget(from, false, a);
   if (rc != kOk) return rc;
   if (a.isFolder || !a.exists) return a.isFolder ? kAccess : kFileNotFound;
   return names_.ResolveTarget(to, true, b);
 }
 
-int HostFiles::Rename(const std::string& from, const std::string& to) {
-  Target a, b;
-  if (int rc = ResolveMove(from, to, a, b); rc != kOk) return rc;
-  if (b.exists || b.isFolder) return kFileExists;
-  names_.Forget(a.folder);
-  names_.Forget(b.folder);
-  if (::rename(a.HostPath().c_str(), b.HostPath().c_str()) != 0) return WriteFailure(errno);
-  return kOk;
-}
-
-int HostFiles::Replace(const std::string& from, const std::string& to, const ReplaceOptions& options) {
+int HostFiles::Replace(const Path& from, const Path& to, const ReplaceOptions& options) {
   Target a, b;
   if (int rc = ResolveMove(from, to, a, b); rc != kOk) return rc;
   if (b.isFolder) return kAccess;
@@ -271,8 +313,9 @@ int HostFiles::Replace(const std::string& from, const std::string& to, const Rep
     if (toDir >= 0) ::close(toDir);
   };
   if (fromDir < 0 || toDir < 0) {
+    const int err = errno;  // before the closes, which may set it anew
     closeDirs();
-    return fail(ReadFailure(errno));
+    return fail(ReadFailure(err));
   }
   if (options.expected) {
     // As late as it can be looked at: the file is still the one the run read.
@@ -284,19 +327,65 @@ int HostFiles::Replace(const std::string& from, const std::string& to, const Rep
   }
   names_.Forget(a.folder);
   names_.Forget(b.folder);
-  if (::renameat(fromDir, a.name.c_str(), toDir, b.name.c_str()) != 0) {
+  int result = kNotExchanged;
+  if (OpenHostFile* const w = options.watched != 0 ? Find(options.watched) : nullptr; w && w->watched) {
+    LetWritersGo();
+    if (w->writerCame || !LeaseHeld(w->fd)) {
+      closeDirs();
+      return fail(kChangedMeanwhile);
+    }
+    result = ReplaceWatched(fromDir, a.name, toDir, b.name, w->fd, src);
+    if (result != kOk && result != kNotExchanged) {
+      closeDirs();
+      return fail(result);
+    }
+  }
+  if (result == kNotExchanged && ::renameat(fromDir, a.name.c_str(), toDir, b.name.c_str()) != 0) {
     int err = errno;
     closeDirs();
     return fail(WriteFailure(err));
   }
-  int result = kOk;
+  result = kOk;
   if (options.durable && ::fsync(toDir) != 0 && errno != EINVAL && errno != EROFS) result = WriteFailure(errno);
   closeDirs();
   ::close(src);
   return result;
 }
 
-int HostFiles::CreateTemporary(const std::string& near, TempKind kind, std::string& path, int& handle) {
+// The new file takes the old one's place by an exchange of the two names,
+// both files watched: a writer that came for the old file up to the exchange
+// (held back by its lease) finds it put back in its place before it is let
+// go, and one that came for the new file in that moment writes into it where
+// it stays. The old file is removed only when no writer came for it.
+int HostFiles::ReplaceWatched(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
+                              int oldFd, int newFd) {
+  if (!TakeLease(newFd)) return kNotExchanged;
+  auto letGo = [&] {
+    DropLease(oldFd);
+    DropLease(newFd);
+  };
+  if (::renameat2(fromDir, fromName.c_str(), toDir, toName.c_str(), RENAME_EXCHANGE) != 0) {
+    const int err = errno;
+    DropLease(newFd);
+    // A file system that cannot exchange names: the plain rename.
+    if (err == EINVAL || err == ENOSYS || err == ENOTSUP) return kNotExchanged;
+    return WriteFailure(err);
+  }
+  if (LeaseHeld(oldFd)) {
+    // The replacement is made; an old file that cannot be removed is only a
+    // leftover koru.tmp, which the next merge removes.
+    (void)::unlinkat(fromDir, fromName.c_str(), 0);
+    letGo();
+    return kOk;
+  }
+  const bool putBack = ::renameat2(fromDir, fromName.c_str(), toDir, toName.c_str(), RENAME_EXCHANGE) == 0;
+  const bool newUntouched = LeaseHeld(newFd);
+  letGo();
+  // Not put back, the old file and the other program's write are at `from`.
+  return putBack && newUntouched ? kChangedMeanwhile : kWrittenAside;
+}
+
+int HostFiles::CreateTemporary(const Path& near, TempKind kind, Path& path, int& handle) {
   Target t;
   int rc = names_.ResolveTarget(near, true, t);
   if (rc != kOk) return rc;
@@ -317,7 +406,7 @@ int HostFiles::CreateTemporary(const std::string& near, TempKind kind, std::stri
   return kFileExists;
 }
 
-int HostFiles::Identify(const std::string& path, FileIdentity& identity) {
+int HostFiles::Identify(const Path& path, FileIdentity& identity) {
   Target t;
   int rc = names_.ResolveTarget(path, false, t);
   if (rc != kOk) return rc;
@@ -337,7 +426,7 @@ int HostFiles::IdentifyOpen(int handle, FileIdentity& identity) {
   return kOk;
 }
 
-int HostFiles::LockFolder(const std::string& path) {
+int HostFiles::LockFolder(const Path& path) {
   Target t;
   int rc = names_.ResolveTarget(path, false, t);
   if (rc != kOk) return rc;
