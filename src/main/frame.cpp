@@ -11,6 +11,7 @@
 #include "listing/listing.h"
 #include "dos/cp932.h"
 #include "dos/dos_path.h"
+#include "export/archive_export.h"
 #include "export/export.h"
 #include "lib/s_en.h"
 #include "lib/s_str.h"
@@ -146,6 +147,11 @@ int RunHostCommand(RunContext& run, const HostCommand& command) {
   if (command.Has(HostOption::kArchiveAdd) || command.Has(HostOption::kArchiveList) ||
       command.Has(HostOption::kArchiveRemove) || command.Has(HostOption::kFind)) {
     return RunArchive(run, command);
+  }
+  if (command.Has(HostOption::kArchiveExport)) {
+    const std::optional<ExportFormat> format = ExportFormatNamed(command.Value(HostOption::kArchiveExport));
+    assert(format && "the option table knows the formats");
+    return ExportArchive(run, *format) ? 0 : 1;
   }
   if (command.Has(HostOption::kVerify)) return RunVerify(run, command);
   if (command.Has(HostOption::kExport)) return RunExport(run, command);

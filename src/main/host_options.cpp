@@ -16,6 +16,8 @@ const std::vector<HostOptionRow>& HostOptionTable() {
       {HostOption::kArchiveList, "--archive-list", OptionValue::kNone, {}, kNoDosArgument, {}},
       {HostOption::kArchiveRemove, "--archive-remove", OptionValue::kText, {}, kNoDosArgument, {}},
       {HostOption::kFind, "--find", OptionValue::kText, {}, kNoDosArgument, {HostOption::kExport}},
+      {HostOption::kArchiveExport, "--archive-export", OptionValue::kWord, {"jsonl", "csv", "html"},
+       kNoDosArgument, {}},
       {HostOption::kLabel, "--label", OptionValue::kText, {}, kNoDosArgument, {HostOption::kArchiveAdd}, true},
       // The differences as JSON Lines with --export=jsonl.
       {HostOption::kVerify, "--verify", OptionValue::kNone, {}, kNoDosArgument | kDriveArgument, {HostOption::kExport}},

@@ -70,6 +70,7 @@ void ShowHelp() {
                            "   --archive-list             the disks of the archive, one a line",
                            "   --archive-remove=name      a disk out of the archive",
                            "   --find=text [--export=jsonl]  names and titles on every disk of the archive",
+                           "   --archive-export=jsonl|csv|html  the whole archive, as the exports write a drive",
                            ""}) {
     ConsoleLine(line);
   }

@@ -185,3 +185,61 @@ def drive_page(devazu, drive_root, page, scratch):
         out.write(result.stdout)
     if result.returncode != 0 or os.listdir(temp):
         raise AssertionError("devazu --export=html failed: %r %r" % (result.returncode, result.stderr))
+
+
+# --- the archive ------------------------------------------------------------
+
+def archive_env(database, scratch):
+    temp = os.path.join(scratch, "tmp")
+    os.makedirs(temp, exist_ok=True)
+    return {"DEVAZU_ARCHIVE": database, "DEVAZU_DRIVE_T": temp, "TMP": "T:\\"}
+
+
+def archive_add(devazu, database, folder, label, scratch):
+    result = run_devazu(devazu, ["--archive-add=" + folder, "--label=" + label], scratch,
+                        archive_env(database, scratch))
+    if result.returncode != 0:
+        raise AssertionError("devazu --archive-add failed: %r %r" % (result.returncode, result.stderr))
+
+
+def archive_page(devazu, database, page, scratch, form="html"):
+    """Writes the archive's page (or its JSON Lines or CSV) to `page`; gives
+    the peak resident memory of the run in KiB."""
+    env = dict(os.environ)
+    env.update(archive_env(database, scratch))
+    with open(page, "wb") as out, tempfile.TemporaryFile() as err:
+        child = subprocess.Popen([devazu, "--archive-export=" + form], cwd=scratch, env=env, stdout=out, stderr=err)
+        _, status, usage = os.wait4(child.pid, 0)
+        child.returncode = os.waitstatus_to_exitcode(status)
+        err.seek(0)
+        if child.returncode != 0:
+            raise AssertionError("devazu --archive-export failed: %r %r" % (child.returncode, err.read()))
+    return usage.ru_maxrss
+
+
+def write_archive_disks(root, disks=1000, folders=10, records=100):
+    """`disks` disks under `root` (disk0000, ...), each with a tree file of
+    a root and `folders` - 1 folders below it, every folder with `records`
+    records whose titles carry Japanese words. Gives their host folders."""
+    words = ["写真", "京都", "旅行", "記録", "書庫", "データ", "家族", "音楽", "資料", "報告"]
+    made = []
+    for d in range(disks):
+        disk = os.path.join(root, "disk%04d" % d)
+        os.makedirs(disk)
+        tree = [b"\x00" * 16, tree_record(b"ROOT", 0)]
+        for f in range(folders):
+            host = disk if f == 0 else os.path.join(disk, "d%02d" % f)
+            if f > 0:
+                os.mkdir(host)
+                tree.append(tree_record(b"D%02d" % f, 1))
+            body = [dif_header(("ディスク %d の%s" % (d, words[f % 10])).encode("cp932"))]
+            for r in range(records):
+                n = (d * folders + f) * records + r
+                title = ("%s と%s の %d 番" % (words[n % 10], words[(n // 10) % 10], n)).encode("cp932")
+                body.append(dif_record(b"F%07d" % n, b"TXT", title, 0x01, 3))
+            with open(os.path.join(host, "KORU.DIF"), "wb") as out:
+                out.write(b"".join(body))
+        with open(os.path.join(disk, "KORUTREE.DAT"), "wb") as out:
+            out.write(b"".join(tree))
+        made.append(disk)
+    return made

@@ -162,16 +162,11 @@ def example_page(browser, devazu, source, scratch):
 
 
 def folding_page(browser, devazu, source, scratch):
-    # One record per text of the folding table; each query's hits compared
-    # with the table's answer for every text it names.
-    cases = []
-    with open(os.path.join(source, "tests", "folding_cases.tsv"), encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("#") or not line.strip():
-                continue
-            query, text, hit = line.rstrip("\n").split("\t")
-            cases.append((query, text, hit == "1"))
-    texts = sorted(set(t for _, t, _ in cases))
+    # The page's folding against the table --find is held to: each text
+    # folds to its folded form, and a search for it finds the records
+    # whose title folds the same.
+    cases = read_cases(source)
+    texts = catalogued_texts(cases)
     root = os.path.join(scratch, "folding")
     os.makedirs(root)
     with open(os.path.join(root, "KORUTREE.DAT"), "wb") as out:
@@ -182,10 +177,17 @@ def folding_page(browser, devazu, source, scratch):
     page = os.path.join(scratch, "folding.html")
     kit.drive_page(devazu, root, page, os.path.join(scratch, "folding-work"))
     browser.open(page)
-    for query, text, hit in cases:
-        browser.search(query)
-        titles = [r[3] for r in browser.rows("#hits")]
-        check("%r finds %r" % (query, text), text in titles, hit)
+    d = browser.driver
+    for text, folded in cases:
+        check("%r folds to %r" % (text, folded), d.execute_script("return window.devazuFold(arguments[0]);", text),
+              folded)
+    fold = {t: d.execute_script("return window.devazuFold(arguments[0]);", t) for t in texts}
+    for text, folded in cases:
+        if text not in fold:
+            continue
+        browser.search(text)
+        titles = sorted(r[3] for r in browser.rows("#hits"))
+        check("hits for %r" % text, titles, sorted(t for t in texts if fold[text] in fold[t]))
 
 
 def long_text_page(browser, devazu, scratch):
@@ -213,6 +215,144 @@ def long_text_page(browser, devazu, scratch):
     check("long ASCII title cut at 8 KiB", rows[0][3], "W" * 8192 + note % "タイトル")
     check("long name and Japanese title", [rows[1][0], rows[1][3]], ["N" * 8192, "漢" * 4096 + note % "名前・タイトル"])
     check("the record after them", rows[2][0], "AFTER")
+
+
+def read_cases(source):
+    """The folding table that --find is held to: (text, folded) pairs."""
+    cases = []
+    with open(os.path.join(source, "tests", "data", "folding_cases.tsv"), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            text, folded = line.rstrip("\n").split("\t")
+            cases.append((text, folded))
+    return cases
+
+
+def catalogued_texts(cases):
+    """The texts of the table that a catalogue can hold (Shift-JIS)."""
+    texts = set()
+    for pair in cases:
+        for t in pair:
+            try:
+                t.encode("cp932")
+                texts.add(t)
+            except UnicodeEncodeError:
+                pass
+    return sorted(texts)
+
+
+def write_disk(root, folders, tree=True):
+    """A disk's copy: `folders` is [(host path, tree name, level, title,
+    [(name, ext, title, kind)])], the root first; with `tree` its tree file."""
+    records = []
+    for host, name, level, title, rows in folders:
+        path = os.path.join(root, host)
+        os.makedirs(path, exist_ok=True)
+        with open(os.path.join(path, "KORU.DIF"), "wb") as out:
+            out.write(kit.dif_header(title.encode("cp932")) +
+                      b"".join(kit.dif_record(n.encode("cp932"), e.encode("cp932"), t.encode("cp932"), 0x01, k)
+                               for n, e, t, k in rows))
+        records.append(name)
+    if tree:
+        with open(os.path.join(root, "KORUTREE.DAT"), "wb") as out:
+            out.write(b"\x00" * 16 + b"".join(kit.tree_record(n.encode("cp932"), lv) for _, n, lv, _, _ in folders))
+
+
+def archive_pages(browser, devazu, source, scratch):
+    # Three disks, one without its tree file, one labelled with markup, and
+    # one of the folding table's texts; the page against --find.
+    work = os.path.join(scratch, "archive")
+    database = os.path.join(work, "db", "archive.sqlite3")
+    write_disk(os.path.join(work, "mo01"), [
+        ("", "ROOT", 0, "写真のディスク", [("README", "TXT", "はじめに", 3)]),
+        ("PHOTOS", "PHOTOS", 1, "写真", [("KYOTO", "JPG", "京都　清水寺", 3), ("ALBUM", "", "アルバム", 1)]),
+        ("PHOTOS/OLD", "OLD", 2, "古い写真", [("FAMILY", "JPG", "家族ｶﾀｶﾅ写真", 3)])])
+    write_disk(os.path.join(work, "mo02"), [
+        ("A", "A", 1, "Ａの棚", [("NOTE", "TXT", "カタカナのメモ", 3), ("X", "", "<b>bold</b></script>", 4)]),
+        ("B", "B", 1, "", [("KYOTO", "TXT", "京都の地図", 3)])], tree=False)
+    cases = read_cases(source)
+    texts = catalogued_texts(cases)
+    write_disk(os.path.join(work, "fold"), [
+        ("", "ROOT", 0, "folding", [("Z%03d" % k, "", t, 3) for k, t in enumerate(texts)])])
+    for folder, label in (("mo01", "MO-01"), ("mo02", "MO-02 <&>"), ("fold", "FOLD")):
+        kit.archive_add(devazu, database, os.path.join(work, folder), label, work)
+    page = os.path.join(work, "archive.html")
+    kit.archive_page(devazu, database, page, work)
+    with open(page, "rb") as f:
+        html = f.read()
+    for outside in (b"http:", b"https:", b"<link", b"src="):
+        check("archive page holds %r" % outside, outside in html, False)
+
+    check("archive page opens", browser.open(page) >= 0, True)
+    d = browser.driver
+    check("archive tab title", d.title, "DEVAZU アーカイブ")
+    disks = d.execute_script("""
+        return Array.from(document.querySelectorAll('#tree .label[data-disk]'), b => b.textContent);""")
+    real = os.path.realpath(work)
+    check("disks in the tree", disks, [
+        "FOLD%d レコード%s" % (len(texts), os.path.join(real, "fold")),
+        "MO-014 レコード" + os.path.join(real, "mo01"),
+        "MO-02 <&>3 レコード" + os.path.join(real, "mo02")])
+    check("no element from the data", d.execute_script("return document.querySelectorAll('#view b, #tree b').length;"), 0)
+    # A disk opens into its folder tree.
+    d.execute_script("document.querySelector('#tree .label[data-disk=\"1\"]').click();")
+    browser.settle()
+    check("address of a disk", browser.fragment(), "#MO-01:")
+    tree = d.execute_script("""
+        return Array.from(document.querySelector('#tree .label[data-disk="1"]').closest('li').querySelectorAll(':scope > ul .label'),
+                          b => b.textContent);""")
+    check("MO-01's folders", tree, ["\\写真のディスク", "PHOTOS写真"])
+
+    # The search across disks: disk and folder of every hit, as --find has them.
+    env = kit.archive_env(database, work)
+    env["DEVAZU_CONSOLE_CHARSET"] = "utf-8"
+
+    def found(query):
+        result = kit.run_devazu(devazu, ["--find=" + query], work, env)
+        return sorted(line.split("\t")[0] for line in result.stdout.decode().splitlines())
+
+    def page_hits():
+        return sorted(r[0] + ":" + r[1] + r[2] + ("." + r[3] if r[3] else "") for r in browser.rows("#hits"))
+
+    browser.search("ｶﾀｶﾅ")
+    check("hits for ｶﾀｶﾅ", [r for r in browser.rows("#hits") if r[0] != "FOLD"], [
+        ["MO-01", "\\PHOTOS\\OLD\\", "FAMILY", "JPG", "家族ｶﾀｶﾅ写真"],
+        ["MO-02 <&>", "\\A\\", "NOTE", "TXT", "カタカナのメモ"]])
+    check("page and --find agree on ｶﾀｶﾅ", page_hits(), found("ｶﾀｶﾅ"))
+    browser.search("kyoto")
+    check("page and --find agree on kyoto", page_hits(), found("kyoto"))
+    check("kyoto on two disks", len(browser.rows("#hits")), 2)
+    for text in texts:
+        browser.search(text)
+        check("page and --find agree on %r" % text, page_hits(), found(text))
+
+    # A hit opens its disk and folder, the record picked out; Back, reload.
+    browser.search("カタカナのメモ")
+    d.execute_script("document.querySelector('#hits .where').click();")
+    browser.settle()
+    picked = "return Array.from(document.querySelector('#view tr.picked').cells, c => c.textContent);"
+    check("hit opened", d.execute_script(picked)[:4], ["NOTE", "TXT", " D   ", "カタカナのメモ"])
+    check("address of the hit", browser.fragment(), "#find=カタカナのメモ&at=MO-02 <&>:\\A\\NOTE.TXT")
+    check("the disk's folder named", d.find_element("css selector", "#view h2").text, "MO-02 <&>:\\A\\　Ａの棚")
+    check("its disk open in the tree", d.execute_script(
+        "return document.querySelector('#tree .label.open').textContent;"), "AＡの棚")
+    d.back()
+    browser.settle()
+    check("hits after Back", browser.rows("#hits")[0][2], "NOTE")
+    d.forward()
+    browser.settle()
+    d.refresh()
+    browser.settle()
+    check("hit after a reload", d.execute_script(picked)[0], "NOTE")
+    check("markup shown as text", d.execute_script(
+        "return document.querySelectorAll('#view tbody tr')[1].cells[3].textContent;"), "<b>bold</b></script>")
+    browser.open(page, "MO-01:\\PHOTOS\\KYOTO.JPG")
+    browser.settle()
+    check("record link in the archive", d.execute_script(picked)[0], "KYOTO")
+    d.save_screenshot(os.path.join(scratch, "archive.png"))
+    browser.search("写真")
+    d.save_screenshot(os.path.join(scratch, "archive-search.png"))
 
 
 def markup_page(browser, devazu, scratch):
@@ -275,6 +415,7 @@ def main():
         with kit.Browser() as browser:
             for test in (lambda: example_page(browser, devazu, source, scratch),
                          lambda: folding_page(browser, devazu, source, scratch),
+                         lambda: archive_pages(browser, devazu, source, scratch),
                          lambda: markup_page(browser, devazu, scratch),
                          lambda: long_text_page(browser, devazu, scratch),
                          lambda: big_page(browser, devazu, scratch)):
