@@ -576,27 +576,34 @@ TEST_F(Temporaries, ALiveRunsTemporariesSurviveAnotherRun) {
     const std::string expected = ReadBytesOf(disk + "/" + mode.report);
     std::remove((disk + "/" + mode.report).c_str());
     const std::vector<std::string> kept = {"KORU.DIF", "KORUTREE.DAT", "DEVAZU.txt", "DEVAZU_T.txt"};
-    StartedChild alive = Start(mode.args, disk, Environment(), logs.path(), "alive");
     // Stopped as soon as its report's temporary holds bytes (it is locked
     // before the first is written; a temporary found in the moment between
     // its making and its lock is another run's to remove, and its own run
-    // then makes another).
+    // then makes another). A run through before the stop came is tried anew.
+    StartedChild alive;
     std::vector<std::string> temporaries;
-    for (int wait = 0; wait < 20000 && temporaries.empty(); ++wait) {
-      for (const std::string& name : Leftovers(kept)) {
-        struct stat st {};
-        if (name[0] == '.' && stat((disk + "/" + name).c_str(), &st) == 0 && st.st_size > 0) {
-          temporaries = Leftovers(kept);
+    for (int attempt = 0; attempt < 20 && temporaries.empty(); ++attempt) {
+      std::remove((disk + "/" + mode.report).c_str());
+      alive = Start(mode.args, disk, Environment(), logs.path(), "alive");
+      bool writing = false;
+      for (int wait = 0; wait < 20000 && !writing; ++wait) {
+        for (const std::string& name : Leftovers(kept)) {
+          struct stat st {};
+          writing = writing || (name[0] == '.' && stat((disk + "/" + name).c_str(), &st) == 0 && st.st_size > 0);
         }
+        if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(50));
       }
-      if (temporaries.empty()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+      SignalChild(alive, SIGSTOP);
+      int stopped = 0;
+      ASSERT_EQ(waitpid(alive.pid, &stopped, WUNTRACED), alive.pid);
+      if (!WIFSTOPPED(stopped)) continue;
+      temporaries = Leftovers(kept);
+      if (temporaries.empty()) {
+        SignalChild(alive, SIGCONT);
+        Finish(alive);
+      }
     }
-    SignalChild(alive, SIGSTOP);
-    int stopped = 0;
-    ASSERT_EQ(waitpid(alive.pid, &stopped, WUNTRACED), alive.pid);
-    ASSERT_TRUE(WIFSTOPPED(stopped)) << "the run was through before it could be stopped";
-    temporaries = Leftovers(kept);
-    ASSERT_FALSE(temporaries.empty()) << "the run was through before it could be stopped";
+    ASSERT_FALSE(temporaries.empty()) << "the run was always through before it could be stopped";
     RunResult other = RunBinary(mode.args, disk, Environment());
     EXPECT_EQ(other.status, 0);
     for (const std::string& name : temporaries) {
