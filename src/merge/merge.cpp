@@ -24,18 +24,18 @@ namespace {
   throw ProgramFailure{dos::Sjis(text.c_str())};
 }
 
-// The second line of a description file, with any LF taken out (it would end
-// the title early in the catalogue); nullopt when the file cannot be read.
+// The second line of a description file, in Shift-JIS (it holds no LF, which
+// would end the title early in the catalogue); nullopt when the file cannot
+// be read or its UTF-8 does not convert.
 std::optional<std::string> ReadDescription(RunContext& run, const std::string& name) {
   const int noted = run.LastError;
   run.LastError = 0;
   std::optional<std::string> description;
   FileNumber file = run.OpenFile(name, dos::OpenMode::kRead).file;
   if (file != 0) {
-    std::string line;
-    if (ReadDescriptionLine(run, file, line) && ReadDescriptionLine(run, file, line) && run.LastError == 0) {
-      std::erase(line, '\n');  // every LF byte, whatever comes before it
-      description = std::move(line);
+    std::string first, line;
+    if (ReadDescriptionLine(run, file, first) && ReadDescriptionLine(run, file, line) && run.LastError == 0) {
+      description = DescriptionInShiftJis(run, name, first, std::move(line));
     }
     run.CloseFile(file);
   }
