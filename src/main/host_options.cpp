@@ -14,6 +14,7 @@ const std::vector<HostOptionRow>& HostOptionTable() {
        kNoDosArgument | kDriveArgument, {}},
       // The differences as JSON Lines with --export=jsonl.
       {HostOption::kVerify, "--verify", OptionValue::kNone, {}, kNoDosArgument | kDriveArgument, {HostOption::kExport}},
+      {HostOption::kDryRun, "--dry-run", OptionValue::kNone, {}, kMergeArgument, {}},
   };
   return rows;
 }

@@ -17,6 +17,7 @@ enum class HostOption {
   kVersion,
   kExport,
   kVerify,
+  kDryRun,
   kCount  // the number of options, not one of them
 };
 constexpr std::size_t kHostOptionCount = static_cast<std::size_t>(HostOption::kCount);
