@@ -23,6 +23,7 @@ enum class HostOption {
   kLabel,
   kVerify,
   kArchiveExport,
+  kDryRun,
   kCount  // the number of options, not one of them
 };
 constexpr std::size_t kHostOptionCount = static_cast<std::size_t>(HostOption::kCount);
