@@ -1,7 +1,9 @@
 #include "verify/verify.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -46,35 +48,21 @@ class FolderEntries {
   // Lists the folder that `pattern`'s last component is in: the listing's
   // failure (75 for a folder that may not be listed, 76 for none there).
   int List(const std::string& pattern, bool withDetail) {
-    entries_.clear();
-    names_.clear();
     withDetail_ = withDetail;
-    dos::Platform& host = dos::Host();
-    int listing = 0;
-    if (const int failure = host.OpenListing(pattern, listing); failure != dos::kOk) return failure;
-    struct Closer {
-      dos::Platform& host;
-      int listing;
-      ~Closer() { host.CloseListing(listing); }
-    } closer{host, listing};
-    const dos::EntryDetail detail = withDetail ? dos::EntryDetail::kWhole : dos::EntryDetail::kKindOnly;
-    dos::FolderEntry entry;
-    for (std::size_t n = 1; host.NextEntry(listing, name_) == dos::kOk; ++n) {
-      if (n % 4096 == 0) CheckStopKey();
-      // An entry gone meanwhile, or one that is neither a file nor a folder
-      // (a pipe, a device), is no entry to DOS: the directory search passes
-      // it by as well.
-      if (host.DescribeEntry(listing, entry, detail) != dos::kOk) continue;
-      entries_.push_back(
-          Entry{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint16_t>(name_.size()), entry.isFolder});
-      names_ += name_;
-      if (withDetail) {
-        char bytes[16];
-        std::memcpy(bytes, &entry.size, 8);
-        std::memcpy(bytes + 8, &entry.modified, 8);
-        names_.append(bytes, sizeof bytes);
+    int failure = Fill(pattern, kCountedFrom);
+    if (failure == kTooMany) {
+      // A big folder's entries are counted first, so that their room is
+      // taken once: grown by doubling, the room of a million names would
+      // for a moment be held twice over.
+      std::size_t count = 0, bytes = 0;
+      failure = Count(pattern, count, bytes);
+      if (failure == dos::kOk) {
+        entries_.reserve(count);
+        names_.reserve(bytes + (withDetail ? count * kDetailBytes : 0));
+        failure = Fill(pattern, std::numeric_limits<std::size_t>::max());
       }
     }
+    if (failure != dos::kOk) return failure;
     std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
       const std::string_view x = Name(a), y = Name(b);
       return x < y || (x == y && a.at < b.at);
@@ -113,6 +101,62 @@ class FolderEntries {
     bool operator()(const Entry& e, std::string_view key) const { return of->Name(e) < key; }
     bool operator()(std::string_view key, const Entry& e) const { return key < of->Name(e); }
   };
+  // Past this many entries a folder is counted before it is held.
+  static constexpr std::size_t kCountedFrom = 1 << 16;
+  static constexpr int kTooMany = -1;
+  static constexpr std::size_t kDetailBytes = 16;  // the size and time of each entry, when shown
+
+  // The listing opened on `pattern`, closed again at whatever end.
+  struct OpenedListing {
+    dos::Platform& host = dos::Host();
+    int listing = 0;
+    int failure;
+    explicit OpenedListing(const std::string& pattern) : failure(host.OpenListing(pattern, listing)) {}
+    ~OpenedListing() {
+      if (failure == dos::kOk) host.CloseListing(listing);
+    }
+  };
+
+  // The entries into entries_ and names_, at most `most` of them (else
+  // kTooMany).
+  int Fill(const std::string& pattern, std::size_t most) {
+    entries_.clear();
+    names_.clear();
+    OpenedListing l(pattern);
+    if (l.failure != dos::kOk) return l.failure;
+    const dos::EntryDetail detail = withDetail_ ? dos::EntryDetail::kWhole : dos::EntryDetail::kKindOnly;
+    dos::FolderEntry entry;
+    for (std::size_t n = 1; l.host.NextEntry(l.listing, name_) == dos::kOk; ++n) {
+      if (n % 4096 == 0) CheckStopKey();
+      // An entry gone meanwhile, or one that is neither a file nor a folder
+      // (a pipe, a device), is no entry to DOS: the directory search passes
+      // it by as well.
+      if (l.host.DescribeEntry(l.listing, entry, detail) != dos::kOk) continue;
+      if (entries_.size() == most) return kTooMany;
+      entries_.push_back(
+          Entry{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint16_t>(name_.size()), entry.isFolder});
+      names_ += name_;
+      if (withDetail_) {
+        char bytes[kDetailBytes];
+        std::memcpy(bytes, &entry.size, 8);
+        std::memcpy(bytes + 8, &entry.modified, 8);
+        names_.append(bytes, sizeof bytes);
+      }
+    }
+    return dos::kOk;
+  }
+
+  // How many entries the folder lists, and the bytes of their names.
+  int Count(const std::string& pattern, std::size_t& count, std::size_t& bytes) {
+    OpenedListing l(pattern);
+    if (l.failure != dos::kOk) return l.failure;
+    for (; l.host.NextEntry(l.listing, name_) == dos::kOk; ++count) {
+      bytes += name_.size();
+      if (count % 4096 == 0) CheckStopKey();
+    }
+    return dos::kOk;
+  }
+
   template <typename T>
   T Detail(const Entry& e, std::size_t offset) const {
     T value{};
