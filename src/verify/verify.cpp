@@ -64,8 +64,8 @@ class FolderEntries {
     }
     if (failure != dos::kOk) return failure;
     std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
-      const std::string_view x = Name(a), y = Name(b);
-      return x < y || (x == y && a.at < b.at);
+      const int c = Name(a).compare(Name(b));
+      return c < 0 || (c == 0 && a.at < b.at);
     });
     return dos::kOk;
   }
@@ -79,9 +79,9 @@ class FolderEntries {
   // is there. Of several entries of the name (host names that differ in
   // case alone) a record takes one not yet named.
   bool Claim(std::string_view key, Wants wants) {
-    auto [first, last] = std::equal_range(entries_.begin(), entries_.end(), key, Less{this});
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), key, Less{this});
     Entry* fits = nullptr;
-    for (auto it = first; it != last; ++it) {
+    for (; it != entries_.end() && Name(*it) == key; ++it) {
       if (wants != Wants::kAny && it->isFolder != (wants == Wants::kFolder)) continue;
       if (!it->named) {
         it->named = true;
@@ -99,7 +99,6 @@ class FolderEntries {
   struct Less {
     const FolderEntries* of;
     bool operator()(const Entry& e, std::string_view key) const { return of->Name(e) < key; }
-    bool operator()(std::string_view key, const Entry& e) const { return key < of->Name(e); }
   };
   // Past this many entries a folder is counted before it is held.
   static constexpr std::size_t kCountedFrom = 1 << 16;
