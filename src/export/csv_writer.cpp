@@ -1,6 +1,12 @@
 // CSV as RFC 4180 has it: a header row, CR LF line ends, every text field in
 // double quotes with its own double quotes doubled. UTF-8. A record's
 // columns are put straight into the output (export/text_put.h).
+//
+// A spreadsheet opening the file runs a cell that begins with "=", "+", "-"
+// or "@" as a formula (and one that begins with a tab or CR once it drops
+// them): such a text is written after a "'", which makes the cell text. The
+// JSON Lines keep every text exact; the hex columns are the bytes as read.
+#include <cassert>
 #include <cstring>
 
 #include "export/row_output.h"
@@ -13,11 +19,25 @@ constexpr const char* kHeader =
     "drive,folder,folder_hex,folder_title,folder_title_hex,name,name_hex,ext,ext_hex,title,title_hex,"
     "attributes,flag,kind,info,tail,mark\r\n";
 
+// Whether a cell that begins with the text runs as a formula. The bytes
+// looked for are ASCII, the same in Shift-JIS and in UTF-8, and never the
+// second byte of a character.
+bool RunsAsFormula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+// The quote that opens a cell, and the guard when the cell needs one.
+char* OpenCell(std::string_view text, char* to) {
+  *to++ = '"';
+  if (RunsAsFormula(text)) *to++ = '\'';
+  return to;
+}
+
 // A record's text put straight into the output: quoted, converted and its
 // quotes doubled in one pass, then its hex column.
 char* Text(std::string_view sjis, char* to) {
   bool exact;
-  *to++ = '"';
+  to = OpenCell(sjis, to);
   to = PutText(TextEscape::kCsv, sjis, to, exact);
   to = PutBytes("\",", to);
   return exact ? to : PutHex(sjis, to);
@@ -52,9 +72,14 @@ char* PutRow(const DifRecord& r, std::string_view folderColumns, char* to) {
 // The same row, its texts in pieces.
 void PutRowPieces(const DifRecord& r, std::string_view folderColumns, RowPieces& out) {
   out.Bytes(folderColumns);
+  // What is kept of a text in part is its beginning.
+  const std::string_view kept[3] = {r.EntryName, r.EntryExtension, r.EntryTitle};
+  [[maybe_unused]] const std::uint64_t length[3] = {r.NameLength, r.ExtensionLength, r.TitleLength};
   for (int text = 0; text < 3; ++text) {
+    assert(kept[text].size() <= length[text] && (kept[text].empty() == (length[text] == 0)));
     if (text > 0) out.Bytes(",");
-    out.Bytes("\"");
+    char open[2];
+    out.Bytes(std::string_view(open, static_cast<std::size_t>(OpenCell(kept[text], open) - open)));
     const bool exact = out.Text(text, TextEscape::kCsv);
     out.Bytes("\",");
     if (!exact) out.Hex(text);
@@ -90,6 +115,7 @@ class CsvWriter final : public RowWriter {
  private:
   static void Quoted(std::string& out, std::string_view text) {
     out += '"';
+    if (RunsAsFormula(text)) out += '\'';
     for (std::size_t at; (at = text.find('"')) != std::string_view::npos;) {
       out.append(text.substr(0, at + 1)).append(1, '"');
       text.remove_prefix(at + 1);

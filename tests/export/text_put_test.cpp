@@ -209,6 +209,7 @@ TEST(RowWriterTest, TextsInPiecesMakeTheSameRows) {
       {tricky, "\x82", tricky + tricky},
       {"", "", "plain"},
       {"\x8e\xca", "", std::string(1, '\x82')},
+      {"-A", "=", "\t" + tricky},  // cells a spreadsheet would run
   };
   const ExportedFolder folder = TestFolder("\x82\xa0");
   for (MakeWriter make : {MakeJsonLinesWriter, MakeCsvWriter}) {
@@ -228,6 +229,9 @@ TEST(RowWriterTest, TextsInPiecesMakeTheSameRows) {
         const std::string_view texts[3] = {c.name, c.ext, c.title};
         DifRecord cut = r;
         cut.Cut = true;
+        cut.NameLength = c.name.size();
+        cut.ExtensionLength = c.ext.size();
+        cut.TitleLength = c.title.size();
         const std::string pieced = RowsOf(make, folder, [&](RowWriter& writer) {
           writer.CutRecord(cut, [&](int text, const std::function<void(std::string_view)>& piece) {
             for (std::size_t at = 0; at < texts[text].size(); at += size) piece(texts[text].substr(at, size));
