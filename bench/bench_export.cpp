@@ -150,11 +150,11 @@ int main(int argc, char** argv) {
       WriteBytes(dif, bytes);
     }
     const std::map<std::string, std::string> env = {{"DEVAZU_CONSOLE_CHARSET", "cp932"}};
+    CompareToReference("export jsonl, 200 MB title", "one title without an LF of its own", TotalBytes({dif}),
+                       {devazu, "--export=jsonl"}, reference, dir, env);
     // The page holds the title's start only.
-    for (const char* format : {"jsonl", "html"}) {
-      Compare(std::string("export ") + format + ", 200 MB title", "one title without an LF of its own",
-              TotalBytes({dif}), {devazu, std::string("--export=") + format}, {devazu}, dir, env, dir + "/DEVAZU.txt");
-    }
+    Compare("export html, 200 MB title", "one title without an LF of its own", TotalBytes({dif}),
+            {devazu, "--export=html"}, {devazu}, dir, env, dir + "/DEVAZU.txt");
     RemoveScratchFolder(dir);
   }
   {

@@ -6,7 +6,9 @@
 // at a time, never held. See support/ref_kit.h.
 #include <iconv.h>
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ref_kit.h"
@@ -15,146 +17,172 @@ namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
 
-// UTF-8 of each CP932 character, asked of iconv the first time it is met:
-// [code] is the length (0: not asked yet, 4: does not convert) and bytes.
+// What a character becomes in a JSON string: at most 6 bytes, and whether
+// it converted (U+FFFD stands for one that did not).
+struct Put {
+  char bytes[6];
+  unsigned char length = 0;  // 0: not asked yet
+  bool exact = true;
+};
+
+// The JSON text of each CP932 character: of a byte that is a character of
+// its own, made at the start; of a lead byte and the byte after it, asked of
+// iconv the first time the pair is met.
 class Cp932 {
  public:
-  Cp932() : cd_(iconv_open("UTF-8", "CP932")), table_(65536 + 256) {
+  Cp932() : cd_(iconv_open("UTF-8", "CP932")), pairs_(65536) {
     if (cd_ == reinterpret_cast<iconv_t>(-1)) ref::Die("iconv_open");
+    static const char kHex[] = "0123456789ABCDEF";
+    for (int b = 0; b < 256; ++b) {
+      Put& e = singles_[b];
+      const char c = static_cast<char>(b);
+      if (b < 0x20 || b == '"' || b == '\\') {
+        const char* named = b == '"' ? "\\\"" : b == '\\' ? "\\\\" : b == '\b' ? "\\b" : b == '\f' ? "\\f"
+                          : b == '\n' ? "\\n" : b == '\r' ? "\\r" : b == '\t' ? "\\t" : nullptr;
+        if (named) {
+          e.length = static_cast<unsigned char>(std::strlen(named));
+          std::memcpy(e.bytes, named, e.length);
+        } else {
+          const char u[6] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 15]};
+          std::memcpy(e.bytes, u, 6);
+          e.length = 6;
+        }
+      } else {
+        Ask(&c, 1, e);
+      }
+    }
   }
   ~Cp932() { iconv_close(cd_); }
 
-  // The character at p[0, n) (one byte, or a lead byte and its trail byte)
-  // as UTF-8 put at `to`; false when it does not convert.
-  bool Put(const char* p, std::size_t n, std::string& to) {
-    const std::size_t code = n == 1 ? 65536 + static_cast<unsigned char>(p[0])
-                                    : static_cast<std::size_t>(static_cast<unsigned char>(p[0])) << 8 |
-                                          static_cast<unsigned char>(p[1]);
-    Entry& e = table_[code];
-    if (e.length == 0) Ask(p, n, e);
-    if (e.length == 4) return false;
-    to.append(e.bytes, e.length);
-    return true;
+  const Put& Single(unsigned char b) const { return singles_[b]; }
+  // The pair of a lead byte and the byte after it; a length of 7 when the
+  // second is no trail byte (the lead byte then stands alone).
+  const Put& Pair(const char* p) {
+    const unsigned char lead = static_cast<unsigned char>(p[0]), trail = static_cast<unsigned char>(p[1]);
+    Put& e = pairs_[static_cast<std::size_t>(lead) << 8 | trail];
+    if (e.length == 0) {
+      if ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC)) {
+        Ask(p, 2, e);
+      } else {
+        e.length = 7;
+      }
+    }
+    return e;
   }
 
  private:
-  struct Entry {
-    unsigned char length = 0;
-    char bytes[3];
-  };
-  void Ask(const char* p, std::size_t n, Entry& e) {
+  void Ask(const char* p, std::size_t n, Put& e) {
     char in[2] = {p[0], n > 1 ? p[1] : '\0'}, out[8];
     char* from = in;
     char* to = out;
     std::size_t left = n, room = sizeof out;
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     if (iconv(cd_, &from, &left, &to, &room) == static_cast<std::size_t>(-1) || to - out > 3 || to == out) {
-      e.length = 4;
+      std::memcpy(e.bytes, "\xEF\xBF\xBD", 3);
+      e.length = 3;
+      e.exact = false;
       return;
     }
     e.length = static_cast<unsigned char>(to - out);
     std::memcpy(e.bytes, out, e.length);
   }
   iconv_t cd_;
-  std::vector<Entry> table_;
+  Put singles_[256];
+  std::vector<Put> pairs_;
 };
 
-// Appends the JSON string text of CP932 bytes p[0, n) to `to`; false when
-// some character did not convert (U+FFFD stands for it). A lead byte last
-// is left unconverted, its count in `held`, for the next piece.
-bool PutJson(Cp932& cp, const char* p, std::size_t n, std::string& to, std::size_t& held, bool last) {
-  static const char kHex[] = "0123456789ABCDEF";
+// Puts the JSON string text of CP932 bytes p[0, n) at `to` (at most 8
+// bytes for each, the last 2 scratch), which moves on; false when some
+// character did not convert. A lead byte last is left unconverted, its
+// count in `held`, for the next piece unless this is the `last`.
+bool PutJson(Cp932& cp, const char* p, std::size_t n, char*& to, std::size_t& held, bool last) {
   bool exact = true;
+  held = 0;
   std::size_t i = 0;
   while (i < n) {
     const unsigned char c = static_cast<unsigned char>(p[i]);
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-      std::size_t j = i + 1;
-      while (j < n) {
-        const unsigned char d = static_cast<unsigned char>(p[j]);
-        if (d < 0x20 || d >= 0x80 || d == '"' || d == '\\') break;
-        ++j;
-      }
-      to.append(p + i, j - i);
-      i = j;
-      continue;
-    }
-    if (c < 0x80) {
-      to += '\\';
-      switch (c) {
-        case '"': to += '"'; break;
-        case '\\': to += '\\'; break;
-        case '\b': to += 'b'; break;
-        case '\f': to += 'f'; break;
-        case '\n': to += 'n'; break;
-        case '\r': to += 'r'; break;
-        case '\t': to += 't'; break;
-        default:
-          to += "u00";
-          to += kHex[c >> 4];
-          to += kHex[c & 15];
-      }
-      ++i;
-      continue;
-    }
+    const Put* e;
     std::size_t len = 1;
-    if (ref::Lead(c)) {
-      if (i + 1 == n && !last) break;  // the trail byte is in the next piece
-      // A lead byte without a trail byte after it stands alone.
-      const unsigned char t = i + 1 < n ? static_cast<unsigned char>(p[i + 1]) : 0;
-      if ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC)) len = 2;
+    if (ref::Lead(c) && i + 1 < n) {
+      e = &cp.Pair(p + i);
+      if (e->length == 7) {
+        e = &cp.Single(c);
+      } else {
+        len = 2;
+      }
+    } else if (ref::Lead(c) && !last) {
+      held = 1;  // the trail byte is in the next piece
+      return exact;
+    } else {
+      e = &cp.Single(c);
     }
-    if (!cp.Put(p + i, len, to)) {
-      to += "\xEF\xBF\xBD";
-      exact = false;
-    }
+    std::memcpy(to, e->bytes, 8);
+    to += e->length;
+    exact = exact && e->exact;
     i += len;
   }
-  held = n - i;
   return exact;
 }
 
-void PutHex(const char* p, std::size_t n, std::string& to) {
+char* PutBytes(std::string_view s, char* to) {
+  std::memcpy(to, s.data(), s.size());
+  return to + s.size();
+}
+
+char* PutHex(const char* p, std::size_t n, char* to) {
   static const char kHex[] = "0123456789abcdef";
   for (std::size_t i = 0; i < n; ++i) {
-    to += kHex[static_cast<unsigned char>(p[i]) >> 4];
-    to += kHex[static_cast<unsigned char>(p[i]) & 15];
+    *to++ = kHex[static_cast<unsigned char>(p[i]) >> 4];
+    *to++ = kHex[static_cast<unsigned char>(p[i]) & 15];
   }
+  return to;
 }
 
-// A text member, and its hex member when the text does not convert.
-void Member(Cp932& cp, const char* key, std::string_view text, std::string& to) {
-  to += ",\"";
-  to += key;
-  to += "\":\"";
+char* PutDecimal(unsigned v, char* to) {
+  char digits[4];
+  int k = 0;
+  do {
+    digits[k++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  while (k > 0) *to++ = digits[--k];
+  return to;
+}
+
+// A text member, and its hex member when the text does not convert: at
+// most 8 bytes for each of the text's and 32 more.
+char* Member(Cp932& cp, std::string_view key, std::string_view text, char* to) {
+  to = PutBytes(",\"", to);
+  to = PutBytes(key, to);
+  to = PutBytes("\":\"", to);
   std::size_t held = 0;
   const bool exact = PutJson(cp, text.data(), text.size(), to, held, true);
-  to += '"';
+  *to++ = '"';
   if (!exact) {
-    to += ",\"";
-    to += key;
-    to += "_hex\":\"";
-    PutHex(text.data(), text.size(), to);
-    to += '"';
+    to = PutBytes(",\"", to);
+    to = PutBytes(key, to);
+    to = PutBytes("_hex\":\"", to);
+    to = PutHex(text.data(), text.size(), to);
+    *to++ = '"';
   }
+  return to;
 }
 
-// The members after the title.
-void Rest(const char* fixed, std::string& to) {
+// The members after the title: less than 128 bytes.
+char* Rest(const char* fixed, char* to) {
   const unsigned char flag = static_cast<unsigned char>(fixed[8]);
-  to += ",\"attributes\":\"";
-  to += " WDD"[(flag >> 2) & 3];
-  to += " D"[flag & 1];
-  to += " H"[(flag >> 1) & 1];
-  to += " O"[(flag >> 5) & 1];
-  to += " I"[(flag >> 6) & 1];
-  to += "\",\"flag\":" + std::to_string(flag);
-  to += ",\"kind\":" + std::to_string(static_cast<unsigned char>(fixed[9]));
-  to += ",\"info\":\"";
-  PutHex(fixed, 8, to);
-  to += "\",\"tail\":" + std::to_string(static_cast<unsigned char>(fixed[10]));
-  to += ",\"mark\":" + std::to_string(static_cast<unsigned char>(fixed[11]));
-  to += "}\n";
+  to = PutBytes(",\"attributes\":\"", to);
+  *to++ = " WDD"[(flag >> 2) & 3];
+  *to++ = " D"[flag & 1];
+  *to++ = " H"[(flag >> 1) & 1];
+  *to++ = " O"[(flag >> 5) & 1];
+  *to++ = " I"[(flag >> 6) & 1];
+  to = PutDecimal(flag, PutBytes("\",\"flag\":", to));
+  to = PutDecimal(static_cast<unsigned char>(fixed[9]), PutBytes(",\"kind\":", to));
+  to = PutHex(fixed, 8, PutBytes(",\"info\":\"", to));
+  to = PutDecimal(static_cast<unsigned char>(fixed[10]), PutBytes("\",\"tail\":", to));
+  to = PutDecimal(static_cast<unsigned char>(fixed[11]), PutBytes(",\"mark\":", to));
+  return PutBytes("}\n", to);
 }
 
 }  // namespace
@@ -177,13 +205,24 @@ int main() {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   }
   if (folder.back() != '\\') folder += '\\';
-  std::string prefix = "{\"drive\":\"\"";
-  Member(cp, "folder", folder, prefix);
-  std::string_view title(buf.data() + 27, 80);
-  title = title.substr(0, title.find('\0'));
-  Member(cp, "folder_title", title, prefix);
+  // Room for a row of a record of n bytes, or a piece of a long text.
+  std::vector<char> row;
+  auto room = [&](std::size_t n) {
+    if (row.size() < n) row.resize(n);
+    return row.data();
+  };
+  std::string prefix;
+  {
+    std::string_view title(buf.data() + 27, 80);
+    title = title.substr(0, title.find('\0'));
+    char* o = room(64 + 8 * (folder.size() + title.size()));
+    char* to = PutBytes("{\"drive\":\"\"", o);
+    to = Member(cp, "folder", folder, to);
+    to = Member(cp, "folder_title", title, to);
+    prefix.assign(o, to);
+  }
+  constexpr std::size_t kPiece = 1 << 16;  // of a long text, converted at once
 
-  std::string row;
   std::size_t pos = 107;
   std::uint64_t base = 0;  // where buf begins in the file
   bool ended = n < kChunk;
@@ -203,13 +242,22 @@ int main() {
     const char* l1 = l0 ? static_cast<const char*>(std::memchr(l0 + 1, '\n', n - (l0 + 1 - p))) : nullptr;
     const char* l2 = l1 ? static_cast<const char*>(std::memchr(l1 + 1, '\n', n - (l1 + 1 - p))) : nullptr;
     if (l2 && static_cast<std::size_t>(l2 - p) + 13 <= n) {
-      row.assign(prefix);
-      Member(cp, "name", std::string_view(p + pos, static_cast<std::size_t>(l0 - p) - pos), row);
-      Member(cp, "ext", std::string_view(l0 + 1, static_cast<std::size_t>(l1 - l0 - 1)), row);
-      Member(cp, "title", std::string_view(l1 + 1, static_cast<std::size_t>(l2 - l1 - 1)), row);
-      Rest(l2 + 1, row);
-      out.Put(row);
-      pos = static_cast<std::size_t>(l2 - p) + 13;
+      const std::size_t size = static_cast<std::size_t>(l2 - p) + 13 - pos;
+      // Put straight into the output, unless the record is large.
+      const std::size_t bound = prefix.size() + 8 * size + 256;
+      const bool direct = bound <= ref::Out::kSize;
+      char* o = direct ? out.Room(bound) : room(bound);
+      char* to = PutBytes(prefix, o);
+      to = Member(cp, "name", std::string_view(p + pos, static_cast<std::size_t>(l0 - p) - pos), to);
+      to = Member(cp, "ext", std::string_view(l0 + 1, static_cast<std::size_t>(l1 - l0 - 1)), to);
+      to = Member(cp, "title", std::string_view(l1 + 1, static_cast<std::size_t>(l2 - l1 - 1)), to);
+      to = Rest(l2 + 1, to);
+      if (direct) {
+        out.Advance(static_cast<std::size_t>(to - o));
+      } else {
+        out.Put(o, static_cast<std::size_t>(to - o));
+      }
+      pos += size;
       continue;
     }
     if (ended) break;
@@ -219,12 +267,13 @@ int main() {
       pos = 0;
       continue;
     }
-    // A full chunk holds no whole record: its title is long, and written a
-    // piece at a time.
-    row.assign(prefix);
-    Member(cp, "name", std::string_view(p, static_cast<std::size_t>(l0 - p)), row);
-    Member(cp, "ext", std::string_view(l0 + 1, static_cast<std::size_t>(l1 - l0 - 1)), row);
-    row += ",\"title\":\"";
+    // A full chunk holds no whole record: its title is long, and converted
+    // and written a piece at a time.
+    char* o = room(prefix.size() + 8 * static_cast<std::size_t>(l1 - p) + 8 * kPiece + 256);
+    char* to = PutBytes(prefix, o);
+    to = Member(cp, "name", std::string_view(p, static_cast<std::size_t>(l0 - p)), to);
+    to = Member(cp, "ext", std::string_view(l0 + 1, static_cast<std::size_t>(l1 - l0 - 1)), to);
+    to = PutBytes(",\"title\":\"", to);
     const std::uint64_t titleAt = base + static_cast<std::size_t>(l1 + 1 - p);
     std::size_t at = static_cast<std::size_t>(l1 + 1 - p);
     bool exact = true;
@@ -232,9 +281,15 @@ int main() {
       const char* lf = static_cast<const char*>(std::memchr(p + at, '\n', n - at));
       const std::size_t end = lf ? static_cast<std::size_t>(lf - p) : n;
       std::size_t held = 0;
-      exact = PutJson(cp, p + at, end - at, row, held, lf != nullptr) && exact;
-      out.Put(row);
-      row.clear();
+      while (at < end) {
+        const std::size_t take = end - at < kPiece ? end - at : kPiece;
+        const bool lastPiece = at + take == end;
+        exact = PutJson(cp, p + at, take, to, held, lastPiece && lf != nullptr) && exact;
+        out.Put(o, static_cast<std::size_t>(to - o));
+        to = o;
+        at += take - (lastPiece ? 0 : held);
+        if (!lastPiece) held = 0;
+      }
       if (lf) {
         pos = end + 1;
         break;
@@ -244,29 +299,29 @@ int main() {
       at = 0;
     }
     const std::uint64_t titleSize = base + pos - 1 - titleAt;
-    row += '"';
+    *to++ = '"';
     if (!exact) {
       // The hex of the title, from the catalogue read again.
-      row += ",\"title_hex\":\"";
-      std::vector<char> piece(1 << 16);
+      to = PutBytes(",\"title_hex\":\"", to);
+      std::vector<char> piece(kPiece);
       for (std::uint64_t a = titleAt, left = titleSize; left > 0;) {
         const std::size_t want = left < piece.size() ? static_cast<std::size_t>(left) : piece.size();
         const ssize_t got = ::pread(in, piece.data(), want, static_cast<off_t>(a));
         if (got <= 0) ref::Die("pread");
-        PutHex(piece.data(), static_cast<std::size_t>(got), row);
-        out.Put(row);
-        row.clear();
+        to = PutHex(piece.data(), static_cast<std::size_t>(got), to);
+        out.Put(o, static_cast<std::size_t>(to - o));
+        to = o;
         a += static_cast<std::uint64_t>(got);
         left -= static_cast<std::uint64_t>(got);
       }
-      row += '"';
+      *to++ = '"';
     }
     while (n - pos < 12) {
       if (refill(pos) == 0) return 0;
       pos = 0;
     }
-    Rest(buf.data() + pos, row);
-    out.Put(row);
+    to = Rest(buf.data() + pos, to);
+    out.Put(o, static_cast<std::size_t>(to - o));
     pos += 12;
   }
   out.Flush();
