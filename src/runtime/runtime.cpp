@@ -37,6 +37,7 @@ struct RunContext::File {
   bool report = false;
   dos::Path target, temporary;
   int failure = dos::kOk;
+  bool toOutput = false;  // a report written to standard output
 
   std::size_t size = kBufferSize;  // of the buffer
 
@@ -89,6 +90,10 @@ bool RunContext::Flush(File& f) {
   std::size_t n = f.len;
   f.len = 0;
   if (f.failure != dos::kOk) return false;
+  if (f.toOutput) {
+    WriteOutput(f.Data(), n);  // fatal when it fails, as an export's output is
+    return true;
+  }
   return !Failed(f, dos::Host().Write(f.handle, f.Data(), n));
 }
 
@@ -463,15 +468,17 @@ Opened RunContext::OpenTemporary(const dos::Path& near, dos::TempKind kind, dos:
   return Opened{number, failure};
 }
 
-Opened RunContext::OpenReport(const dos::Path& path) {
+Opened RunContext::OpenReport(const dos::Path& modePath) {
+  const dos::Path& path = ReportTo.empty() ? modePath : ReportTo;
   auto f = std::make_unique<File>();
   f->writing = true;
   f->report = true;
   f->target = path;
   f->path = path;
+  f->toOutput = ReportToOutput;
   int handle = 0;
-  f->failure = dos::Host().CreateTemporary(path, dos::TempKind::kReport, f->temporary, handle);
-  if (f->failure == dos::kOk) {
+  if (!f->toOutput) f->failure = dos::Host().CreateTemporary(path, dos::TempKind::kReport, f->temporary, handle);
+  if (f->failure == dos::kOk && !f->toOutput) {
     f->handle = handle;
     NotePendingTemporary(f->temporary);
   }
@@ -503,7 +510,7 @@ void RunContext::Throwaway(const File& f) {
 
 void RunContext::CommitReport(FileNumber& number) {
   std::unique_ptr<File> f = TakeReport(number);
-  if (!f) return;
+  if (!f || f->toOutput) return;
   if (f->failure == dos::kOk) {
     f->failure = dos::Host().Replace(f->temporary, f->target, {});
     if (f->failure == dos::kFileExists) f->failure = dos::kWriteProtected;  // a read-only report
@@ -519,11 +526,16 @@ void RunContext::CommitReport(FileNumber& number) {
 }
 
 void RunContext::DiscardReport(FileNumber& number) {
+  // What a report on standard output holds is not written: its lines never
+  // reach the buffer's end before the report is known to be wanted.
+  if (File* out = Lookup(number); out && out->toOutput) out->len = 0;
   std::unique_ptr<File> f = TakeReport(number);
   if (f) Throwaway(*f);
 }
 
-void RunContext::RemoveOldReport(const dos::Path& path) {
+void RunContext::RemoveOldReport(const dos::Path& modePath) {
+  if (ReportToOutput) return;
+  const dos::Path& path = ReportTo.empty() ? modePath : ReportTo;
   const int failure = dos::Host().Delete(path);
   if (failure == dos::kOk || failure == dos::kFileNotFound) return;
   TellFailure("DEVAZU: " + ShownPath(path) + dos::Sjis(" を削除できません: ") + FailureText(failure) +
@@ -551,17 +563,28 @@ std::string FailureText(int number) {
   return dos::Sjis(what);
 }
 
+namespace {
+// Whether console lines go to standard error: the console's own place, like
+// the platform's, is the process's.
+bool g_consoleToError = false;
+}  // namespace
+
+void SendConsoleToStandardError(bool toError) { g_consoleToError = toError; }
+
+void ConsoleText(const std::string& bytes) {
+  if (g_consoleToError) {
+    dos::Host().ErrorWrite(bytes);
+  } else {
+    dos::Host().ConsoleWrite(bytes);
+  }
+  CheckStopKey();
+}
+
 void ConsoleLine(const std::string& text) {
   // One line's room kept from line to line.
   thread_local std::string line;
   line.assign(text).push_back('\n');
-  dos::Host().ConsoleWrite(line);
-  CheckStopKey();
-}
-
-void ConsoleText(const std::string& bytes) {
-  dos::Host().ConsoleWrite(bytes);
-  CheckStopKey();
+  ConsoleText(line);
 }
 
 void ErrorLine(const std::string& text) { dos::Host().ErrorWrite(text + "\n"); }
