@@ -4,7 +4,7 @@
 // Over the folded names and titles of a million records it takes 3.5 to
 // 4.5 ms where glibc's memmem takes 7 to 26 ms (short ASCII words and
 // single kana or kanji are memmem's slow cases), which brings --find at a
-// million records from about 40 ms to about 20 (make bench: "find").
+// million records from about 25 ms to about 20 (make bench: "find").
 #pragma once
 
 #include <cstddef>
