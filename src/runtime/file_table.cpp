@@ -102,7 +102,7 @@ Opened RunContext::OpenFile(const dos::Path& path, dos::OpenMode mode) {
 
 int RunContext::LocateFile(const dos::Path& path) {
   const int failure = dos::Host().Locate(path);
-  Trap(failure);
+  Trap(failure, path);
   CheckStopKey();
   return failure;
 }
