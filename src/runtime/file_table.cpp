@@ -82,6 +82,8 @@ bool RunContext::Fill(File& f) {
   return got > 0;
 }
 
+bool RunContext::TrapOnFile(FileNumber number, int failure) { return Trap(failure, PathOfFile(number)); }
+
 dos::Path RunContext::PathOfFile(FileNumber number) {
   const File* f = Lookup(number);
   return f ? f->path : dos::Path();
