@@ -7,7 +7,6 @@
 // a 16-bit argument, low byte first).
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -40,9 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t length = (data[0] | data[1] << 8 | data[2] << 16) % kMaxLength;
   const std::string content = Pattern(length, 0);
   FuzzWrite("in.bin", content);
-  // A new output each time (it is made exclusively), gone before the run
-  // first lists the folder.
-  std::remove((FuzzFolder() + "/out.bin").c_str());
   RunContext run;
   FileNumber in = FuzzOpen(run, "in.bin");
   run.DeleteFile("out.bin");  // made anew each time: files are only ever created new
