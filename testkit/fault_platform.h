@@ -57,6 +57,7 @@ class FaultPlatform final : public dos::Platform {
   int Identify(const std::string& path, dos::FileIdentity& identity) override;
   int IdentifyOpen(int handle, dos::FileIdentity& identity) override;
   int LockFolder(const std::string& folder) override;
+  int WatchWriters(int handle) override { return real_.WatchWriters(handle); }
   int OpenListing(const std::string& path, int& listing) override;
   int NextEntry(int listing, std::string& name) override;
   int DescribeEntry(int listing, dos::FolderEntry& entry, dos::EntryDetail what) override;

@@ -1,11 +1,14 @@
 #include "dos/host_files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -24,6 +27,9 @@ namespace {
 bool HasWriteBit(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
 
 bool StatEqual(const struct stat& a, const struct stat& b) { return IdentityOf(a).Unchanged(IdentityOf(b)); }
+
+// ReplaceWatched left the move to the plain rename.
+constexpr int kNotExchanged = -1;
 
 // Creates `name` in the host folder `folder` for writing, exclusively and
 // never through a link: whatever entry holds the name already, a symbolic
@@ -52,7 +58,57 @@ std::string UniquePart() {
   return out;
 }
 
+// Watching a file for writers: a read lease. The kernel breaks it when
+// another process opens the file for writing (or truncates it), holding
+// that open back until the lease is let go, and tells the holder by SIGIO.
+// The lease is the fact; the signal only lets a run let go early, so that
+// the other program does not wait for the run's end.
+std::atomic<int> g_leaseBroken{0};
+
+void NoteLeaseBroken(int) { g_leaseBroken.store(1, std::memory_order_relaxed); }
+
+void CatchLeaseBreaks() {
+  static const bool caught = [] {
+    struct sigaction sa {};
+    sa.sa_handler = NoteLeaseBroken;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    return sigaction(SIGIO, &sa, nullptr) == 0;
+  }();
+  (void)caught;
+}
+
+// Whether the lease on `fd` is still whole: no writer has come for it.
+bool LeaseHeld(int fd) { return ::fcntl(fd, F_GETLEASE) == F_RDLCK; }
+
+bool TakeLease(int fd) { return ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0; }
+
+void DropLease(int fd) { (void)::fcntl(fd, F_SETLEASE, F_UNLCK); }
+
 }  // namespace
+
+int HostFiles::WatchWriters(int handle) {
+  OpenHostFile* const it = Find(handle);
+  if (!it) return kBadName;
+  CatchLeaseBreaks();
+  // Refused (EINVAL: a file system without leases; EAGAIN: open for writing
+  // already; EACCES: another user's file): the caller has only its check.
+  if (!TakeLease(it->fd)) return ReadFailure(errno);
+  it->watched = true;
+  return kOk;
+}
+
+// A writer that came for a watched file is let go at once: it need not wait
+// for the run, which will not replace that file any more.
+void HostFiles::LetWritersGo() {
+  if (g_leaseBroken.load(std::memory_order_relaxed) == 0) return;
+  for (OpenHostFile& f : files_) {
+    if (f.watched && !f.writerCame && !LeaseHeld(f.fd)) {
+      f.writerCame = true;
+      DropLease(f.fd);
+    }
+  }
+}
 
 int HostFiles::Open(const std::string& path, OpenMode mode, int& handle) {
   Target& t = opened_;
@@ -121,6 +177,7 @@ int HostFiles::Locate(const std::string& path) {
 
 int HostFiles::Read(int handle, char* buffer, std::size_t n, std::size_t& got) {
   got = 0;
+  LetWritersGo();
   OpenHostFile* const it = Find(handle);
   if (!it) return kBadName;
   OpenHostFile& f = *it;
@@ -138,6 +195,7 @@ int HostFiles::Read(int handle, char* buffer, std::size_t n, std::size_t& got) {
 }
 
 int HostFiles::Write(int handle, const char* data, std::size_t n) {
+  LetWritersGo();
   OpenHostFile* const it = Find(handle);
   if (!it) return kBadName;
   std::size_t done = 0;
@@ -284,16 +342,62 @@ int HostFiles::Replace(const std::string& from, const std::string& to, const Rep
   }
   names_.Forget(a.folder);
   names_.Forget(b.folder);
-  if (::renameat(fromDir, a.name.c_str(), toDir, b.name.c_str()) != 0) {
+  int result = kNotExchanged;
+  if (OpenHostFile* const w = options.watched != 0 ? Find(options.watched) : nullptr; w && w->watched) {
+    LetWritersGo();
+    if (w->writerCame || !LeaseHeld(w->fd)) {
+      closeDirs();
+      return fail(kChangedMeanwhile);
+    }
+    result = ReplaceWatched(fromDir, a.name, toDir, b.name, w->fd, src);
+    if (result != kOk && result != kNotExchanged) {
+      closeDirs();
+      return fail(result);
+    }
+  }
+  if (result == kNotExchanged && ::renameat(fromDir, a.name.c_str(), toDir, b.name.c_str()) != 0) {
     int err = errno;
     closeDirs();
     return fail(WriteFailure(err));
   }
-  int result = kOk;
+  result = kOk;
   if (options.durable && ::fsync(toDir) != 0 && errno != EINVAL && errno != EROFS) result = WriteFailure(errno);
   closeDirs();
   ::close(src);
   return result;
+}
+
+// The new file takes the old one's place by an exchange of the two names,
+// both files watched: a writer that came for the old file up to the exchange
+// (held back by its lease) finds it put back in its place before it is let
+// go, and one that came for the new file in that moment writes into it where
+// it stays. The old file is removed only when no writer came for it.
+int HostFiles::ReplaceWatched(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
+                              int oldFd, int newFd) {
+  if (!TakeLease(newFd)) return kNotExchanged;
+  auto letGo = [&] {
+    DropLease(oldFd);
+    DropLease(newFd);
+  };
+  if (::renameat2(fromDir, fromName.c_str(), toDir, toName.c_str(), RENAME_EXCHANGE) != 0) {
+    const int err = errno;
+    DropLease(newFd);
+    // A file system that cannot exchange names: the plain rename.
+    if (err == EINVAL || err == ENOSYS || err == ENOTSUP) return kNotExchanged;
+    return WriteFailure(err);
+  }
+  if (LeaseHeld(oldFd)) {
+    // The replacement is made; an old file that cannot be removed is only a
+    // leftover koru.tmp, which the next merge removes.
+    (void)::unlinkat(fromDir, fromName.c_str(), 0);
+    letGo();
+    return kOk;
+  }
+  const bool putBack = ::renameat2(fromDir, fromName.c_str(), toDir, toName.c_str(), RENAME_EXCHANGE) == 0;
+  const bool newUntouched = LeaseHeld(newFd);
+  letGo();
+  // Not put back, the old file and the other program's write are at `from`.
+  return putBack && newUntouched ? kChangedMeanwhile : kWrittenAside;
 }
 
 int HostFiles::CreateTemporary(const std::string& near, TempKind kind, std::string& path, int& handle) {

@@ -40,6 +40,7 @@ class HostFiles {
   int Identify(const std::string& path, FileIdentity& identity);
   int IdentifyOpen(int handle, FileIdentity& identity);
   int LockFolder(const std::string& path);
+  int WatchWriters(int handle);
 
  private:
   struct OpenHostFile {
@@ -47,10 +48,15 @@ class HostFiles {
     std::uint64_t size = UINT64_MAX;  // reading: the size at the open
     std::uint64_t position = 0;       // reading: the bytes read so far
     int handle = 0;
+    bool watched = false;     // a lease tells of another's open for writing
+    bool writerCame = false;  // and one came: the lease is let go
   };
+  void LetWritersGo();
   int Keep(OpenHostFile file);
   OpenHostFile* Find(int handle);
   int ResolveMove(const std::string& from, const std::string& to, Target& a, Target& b);
+  int ReplaceWatched(int fromDir, const std::string& fromName, int toDir, const std::string& toName, int oldFd,
+                     int newFd);
 
   HostNames& names_;
   Target opened_;  // where the last open or look led, its room kept for the next

@@ -36,6 +36,10 @@ enum Failure : int {
   // Not a DOS number, and never handed to the error trap: the file a
   // replacement was to take the place of is no longer the file identified.
   kChangedMeanwhile = 1001,
+  // Not a DOS number either: another process wrote while the replacement
+  // was made, and what it wrote stays in the file `from` (which must be
+  // kept, not removed).
+  kWrittenAside = 1002,
 };
 
 // kWrite creates or empties the file; kCreateNew creates a new file
@@ -74,6 +78,10 @@ struct ReplaceOptions {
   // When set, the file at `to` must still be this one, unchanged, right
   // before it is replaced; otherwise nothing moves: kChangedMeanwhile.
   const FileIdentity* expected = nullptr;
+  // An open handle of the file at `to` that WatchWriters watches: nothing
+  // moves when another process opened it for writing, up to the moment of
+  // the replacement (kChangedMeanwhile, or kWrittenAside).
+  int watched = 0;
 };
 
 // An entry of a folder listing as plain values.
@@ -151,6 +159,15 @@ class Platform {
   // The entry at `path` itself (a link is not followed), or an open file.
   virtual int Identify(const std::string& path, FileIdentity& identity) = 0;
   virtual int IdentifyOpen(int handle, FileIdentity& identity) = 0;
+  // Asks to be told when another process opens the file `handle` (open to
+  // read) for writing, so that a Replace given it sees every write up to
+  // the moment the file is replaced. A failure when the host cannot tell
+  // (a file system without the means, another user's file): the identity
+  // check of Replace is then all there is. This one cannot.
+  virtual int WatchWriters(int handle) {
+    (void)handle;
+    return kDeviceIo;
+  }
   // Takes the lock of a folder, waiting while another run holds it (or until
   // the STOP key is pressed). It is held until the run ends.
   virtual int LockFolder(const std::string& folder) = 0;

@@ -57,6 +57,7 @@ class PosixPlatform final : public Platform {
   int Identify(const std::string& path, FileIdentity& identity) override { return files_.Identify(path, identity); }
   int IdentifyOpen(int handle, FileIdentity& identity) override { return files_.IdentifyOpen(handle, identity); }
   int LockFolder(const std::string& folder) override { return files_.LockFolder(folder); }
+  int WatchWriters(int handle) override { return files_.WatchWriters(handle); }
 
   int OpenListing(const std::string& path, int& listing) override { return listings_.Open(path, listing); }
   int NextEntry(int listing, std::string& name) override { return listings_.Next(listing, name); }

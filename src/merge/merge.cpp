@@ -131,6 +131,10 @@ void MergeDescriptions(RunContext& run, bool newerOnly) {
   if (!run.IdentifyOpenFile(in, read) || read.device != entry.device || read.inode != entry.inode) {
     KeepCatalogue("KORU.DIF を開けません。");
   }
+  // And told of another program that opens it for writing from now up to
+  // the replacement, so that not even a write in its last instant is lost
+  // (where the host cannot tell, the check of the identity is all there is).
+  run.WatchWriters(in);
   // A koru.tmp left by an earlier run goes (the entry itself, never what a
   // link there points to, whatever its permission bits), and the new one is
   // made afresh.
@@ -208,15 +212,26 @@ void MergeDescriptions(RunContext& run, bool newerOnly) {
   run.SyncFile(out);
   run.CloseFile(out);
   if (run.LastError != 0) KeepCatalogue("koru.tmp に書き込めません。");
-  run.CloseFile(in);
   CheckStopKey();
   dos::ReplaceOptions options;
   options.durable = true;
   options.keepOwnership = true;
   options.expected = &read;
-  const int failure = run.ReplaceFile("koru.tmp", "koru.dif", options);
+  // The catalogue read stays open, and watched, through the replacement.
+  const int failure = run.ReplaceFile("koru.tmp", "koru.dif", options, in);
+  // Only read: closing it cannot lose a byte, and a failure to close it
+  // must not make a run that replaced the catalogue look as if it had not.
+  try {
+    run.CloseFile(in);
+  } catch (const FatalFailure&) {
+  }
   if (failure == dos::kOk) {
     run.ForgetPendingTemporary("koru.tmp");
+  } else if (failure == dos::kWrittenAside) {
+    run.ForgetPendingTemporary("koru.tmp");
+    throw ProgramFailure{dos::Sjis(
+        "DEVAZU: KORU.DIF が置き換えの瞬間にほかのプログラムに変更されました。そのプログラムが書き込んだ内容は "
+        "KORU.DIF か koru.tmp にあります。koru.tmp は消さずに残してあります。")};
   } else if (failure == dos::kChangedMeanwhile) {
     // koru.tmp goes with the other pending files at the end of the run.
     throw ProgramFailure{dos::Sjis(

@@ -432,8 +432,15 @@ int RunContext::RemoveTemporary(const std::string& path) {
   return failure;
 }
 
-int RunContext::ReplaceFile(const std::string& from, const std::string& to, const dos::ReplaceOptions& options) {
+int RunContext::ReplaceFile(const std::string& from, const std::string& to, dos::ReplaceOptions options,
+                            FileNumber watched) {
+  if (const File* f = watched != 0 ? Lookup(watched) : nullptr) options.watched = f->handle;
   return dos::Host().Replace(from, to, options);
+}
+
+bool RunContext::WatchWriters(FileNumber number) {
+  const File* f = Lookup(number);
+  return f && f->handle != 0 && dos::Host().WatchWriters(f->handle) == dos::kOk;
 }
 
 bool RunContext::IdentifyFile(const std::string& path, dos::FileIdentity& identity) {

@@ -159,7 +159,12 @@ class RunContext {
   int RemoveTemporary(const std::string& path);
   // Puts the file `from` in the place of `to` (see dos::Platform::Replace)
   // and returns the failure, which is not trapped: the caller tells it.
-  int ReplaceFile(const std::string& from, const std::string& to, const dos::ReplaceOptions& options);
+  // `watched`, when given, is the open file at `to` that WatchWriters watches.
+  int ReplaceFile(const std::string& from, const std::string& to, dos::ReplaceOptions options,
+                  FileNumber watched = 0);
+  // Asks the host to tell of another program opening the file for writing
+  // (see dos::Platform::WatchWriters); false when it cannot.
+  bool WatchWriters(FileNumber file);
   // What the host can tell of a file; false (a noted failure) when it cannot.
   bool IdentifyFile(const std::string& path, dos::FileIdentity& identity);
   bool IdentifyOpenFile(FileNumber file, dos::FileIdentity& identity);

@@ -131,33 +131,42 @@ TEST(SafetyE2E, MergesStartedTogetherNeverInterleave) {
 // Another program appends a record to KORU.DIF while it is merged: either
 // the append came before the merge read the catalogue, or after the new one
 // took its place (the record is then in the new catalogue), or the merge
-// sees the change at its end and leaves KORU.DIF as the other program left
-// it, says so, and ends with status 1. The appended record is never lost.
-TEST(SafetyE2E, CatalogueChangedWhileMergedIsNotReplaced) {
+// sees it, leaves KORU.DIF as the other program left it, says so, and ends
+// with status 1. The appended record is never lost, even when it comes in
+// the last instant before the replacement: the appender is a process of its
+// own, started at moments spread over the whole run and a little past it.
+TEST(SafetyE2E, CatalogueAppendedWhileMergedKeepsTheAppend) {
+  constexpr int kAppendRounds = 1000;
   ScratchDir dir(false), logs(false);
-  const BigMerge m(20000);
+  const BigMerge m(2000);
   const std::string appended = merge_fixture::Bytes(Rec{"APPENDED", "TXT", "written by another program", 0, 3});
-  // How long a whole run takes, to append at moments inside one.
   m.Lay(dir.path());
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(RunBinary({"/IFF"}, dir.path(), kMergeEnv).status, 0);
-  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  const long wholeUs = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
   const std::string changed =
       SJ("DEVAZU: KORU.DIF が統合の間にほかのプログラムに変更されたので置き換えませんでした。KORU.DIF "
          "はそのプログラムが残したままです。") +
       "\n";
   std::mt19937 random(12345);
-  int sawChanged = 0, wroteLate = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  std::map<std::string, int> seen;
+  for (int round = 0; round < kAppendRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     m.Lay(dir.path());
+    const long delayUs = static_cast<long>(random() % static_cast<unsigned long>(wholeUs * 12 / 10 + 1));
     StartedChild run = Start({"/IFF"}, dir.path(), kMergeEnv, logs.path(), "merge");
-    // Within the first two thirds of a run: well before its end.
-    std::this_thread::sleep_for(whole * (5 + random() % 60) / 100);
-    const int fd = open((dir / "KORU.DIF").c_str(), O_WRONLY | O_APPEND);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, appended.data(), appended.size()), static_cast<ssize_t>(appended.size()));
-    close(fd);
+    const pid_t appender = fork();
+    if (appender == 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+      const int fd = open((dir / "KORU.DIF").c_str(), O_WRONLY | O_APPEND);
+      const bool ok = fd >= 0 && write(fd, appended.data(), appended.size()) == static_cast<ssize_t>(appended.size());
+      _exit(ok && close(fd) == 0 ? 0 : 1);
+    }
+    ASSERT_GT(appender, 0);
+    int appenderStatus = 0;
+    ASSERT_EQ(waitpid(appender, &appenderStatus, 0), appender);
+    ASSERT_TRUE(WIFEXITED(appenderStatus) && WEXITSTATUS(appenderStatus) == 0);
     RunResult r = Finish(run);
     // Named, not compared whole: a failing comparison of two catalogues this
     // size would have the test framework work out their difference.
@@ -167,27 +176,21 @@ TEST(SafetyE2E, CatalogueChangedWhileMergedIsNotReplaced) {
                              : now == m.after            ? "merged, the appended record lost"
                              : now == m.before           ? "old, the appended record lost"
                                                          : "something else, " + std::to_string(now.size()) + " bytes";
+    ++seen[what];
     if (r.status == 1) {
-      ++sawChanged;
       EXPECT_EQ(r.err, changed);
       EXPECT_EQ(what, "old + appended");
     } else {
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.err, "");
-      // A write held up until the very moment of the replacement (between
-      // the last look at KORU.DIF and the rename, or into the old file
-      // after it) cannot be seen; on a loaded machine that happens now and
-      // then, never as a rule.
-      if (what == "merged, the appended record lost") {
-        ++wroteLate;
-      } else {
-        EXPECT_EQ(what, "merged + appended");
-      }
+      EXPECT_EQ(what, "merged + appended");
     }
     EXPECT_FALSE(Exists(dir / "koru.tmp"));
   }
-  EXPECT_GT(sawChanged, 0);
-  EXPECT_LE(wroteLate, kRounds / 10);
+  for (const auto& [what, rounds] : seen) std::printf("%s: %d of %d rounds\n", what.c_str(), rounds, kAppendRounds);
+  // The moments cover both sides of the merge.
+  EXPECT_GT(seen["old + appended"], 0);
+  EXPECT_GT(seen["merged + appended"], 0);
 }
 
 // --- The drive report: two runs on two drives share one temporary folder.
