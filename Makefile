@@ -1,8 +1,9 @@
 # Front door: `make` builds build/devazu (and the tests when GoogleTest is
 # installed), `make install` installs an optimised, stripped program and its
-# manual pages, `make uninstall` removes them again, `make test` builds and
-# runs every test (also under AddressSanitizer and UndefinedBehaviorSanitizer),
-# `make demo` runs the program on the bundled example.
+# manual pages, `make uninstall PREFIX=...` removes what was installed there,
+# `make test` builds and runs every test (also under AddressSanitizer and
+# UndefinedBehaviorSanitizer), `make demo` runs the program on the bundled
+# example.
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
@@ -40,20 +41,22 @@ bench:
 fuzz:
 	bash fuzz/run.sh $(FUZZ_SECONDS)
 
-# The installed program is a Release build of its own, stripped; the install
-# notes what it put where in $(RELEASE_BUILD)/, which is what `make
-# uninstall` removes.
+# The installed program is a Release build of its own, stripped; each
+# install notes what it put where in $(RELEASE_BUILD)/installs/, one record
+# per prefix, which is what `make uninstall PREFIX=...` removes.
+INSTALL_KEY = $(DESTDIR)$(abspath $(PREFIX))
 install:
 	$(CMAKE) -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DDEVAZU_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	$(CMAKE) --build $(RELEASE_BUILD) -j $(JOBS) --target devazu
-	$(CMAKE) --install $(RELEASE_BUILD) --prefix $(PREFIX) --strip
+	$(CMAKE) --install $(RELEASE_BUILD) --prefix $(abspath $(PREFIX)) --strip
+	$(CMAKE) -DBUILD_DIR=$(abspath $(RELEASE_BUILD)) -DPREFIX=$(INSTALL_KEY) -P cmake/keep_install_record.cmake
 
 uninstall:
-	$(CMAKE) -DBUILD_DIR=$(abspath $(RELEASE_BUILD)) -P cmake/uninstall.cmake
+	$(CMAKE) -DBUILD_DIR=$(abspath $(RELEASE_BUILD)) -DPREFIX=$(INSTALL_KEY) -P cmake/uninstall.cmake
 
 # The release build stays while it holds the record of an install.
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-fuzz
-	@if [ -f $(RELEASE_BUILD)/install_manifest.txt ]; then \
-	  echo "keeping $(RELEASE_BUILD)/: it records the install that make uninstall removes"; \
+	@if [ -n "$$(ls -A $(RELEASE_BUILD)/installs 2>/dev/null)" ]; then \
+	  echo "keeping $(RELEASE_BUILD)/: it records the installs that make uninstall removes"; \
 	else rm -rf $(RELEASE_BUILD); fi

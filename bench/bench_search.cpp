@@ -3,12 +3,14 @@
 // the same folder. Each repetition starts a fresh run, so the folder is
 // listed again.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "bench_kit.h"
@@ -52,10 +54,10 @@ int StatOnce(const std::string& folder, int& found) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return 1;
   while (struct dirent* d = readdir(dir)) {
-    std::string name = d->d_name;
-    if (name[0] == '.' || name.size() < 4 || name.compare(name.size() - 4, 4, ".iff") != 0) continue;
+    const std::size_t n = std::strlen(d->d_name);
+    if (d->d_name[0] == '.' || n < 4 || std::memcmp(d->d_name + n - 4, ".iff", 4) != 0) continue;
     struct stat st {};
-    if (stat((folder + "/" + name).c_str(), &st) == 0) ++found;
+    if (fstatat(dirfd(dir), d->d_name, &st, 0) == 0) ++found;
   }
   closedir(dir);
   return 0;

@@ -1,10 +1,13 @@
-# Removes what the last install from the build folder BUILD_DIR put in
-# place: the files of its install_manifest.txt, then the folders it created
-# (install_folders.txt), each only when empty.
-set(manifest "${BUILD_DIR}/install_manifest.txt")
-set(folders "${BUILD_DIR}/install_folders.txt")
+# Removes what the last install from the build folder BUILD_DIR under
+# PREFIX (DESTDIR included) put in place: the files it listed, then the
+# folders it created, each only when empty. Installs under other prefixes
+# keep their own records and stay.
+include("${CMAKE_CURRENT_LIST_DIR}/install_record.cmake")
+devazu_install_record("${BUILD_DIR}" "${PREFIX}")
+set(manifest "${install_record}/manifest.txt")
+set(folders "${install_record}/folders.txt")
 if(NOT EXISTS "${manifest}")
-  message(FATAL_ERROR "Nothing to uninstall: ${manifest} is not there (no install was made from this build folder).")
+  message(FATAL_ERROR "Nothing to uninstall under ${PREFIX}: no install there was made from ${BUILD_DIR}.")
 endif()
 
 file(STRINGS "${manifest}" files)
@@ -34,4 +37,4 @@ if(EXISTS "${folders}")
     endif()
   endforeach()
 endif()
-file(REMOVE "${manifest}" "${folders}")
+file(REMOVE_RECURSE "${install_record}")

@@ -189,6 +189,19 @@ double TotalBytes(const std::vector<std::string>& files) {
   return total;
 }
 
+namespace {
+
+// The median of the turns' times, or the one time there is.
+double MedianSeconds(const Measure& m) {
+  if (m.rounds.empty()) return m.seconds;
+  std::vector<double> t = m.rounds;
+  std::sort(t.begin(), t.end());
+  const std::size_t n = t.size();
+  return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+}
+
+}  // namespace
+
 void PrintRow(const std::string& scenario, const std::string& input, double bytes,
               const Measure& program, const Measure& baseline, double doublingRatio,
               const std::string& note) {
@@ -200,10 +213,14 @@ void PrintRow(const std::string& scenario, const std::string& input, double byte
   }
   char ratio[32] = "-";
   if (doublingRatio > 0) std::snprintf(ratio, sizeof ratio, "%.2f", doublingRatio);
+  const double seconds = MedianSeconds(program), refSeconds = MedianSeconds(baseline);
+  // Turn by turn where there are turns: a slower stretch of the machine
+  // slows both of a turn alike.
+  const double overRef = program.rounds.empty() || baseline.rounds.empty() ? seconds / refSeconds
+                                                                            : MedianRatio(baseline, program);
   std::printf("%-26s %-36s %8.3f %8.3f %6.2f %7.1f %8.1f %8.1f %7s  %s%s\n", scenario.c_str(), input.c_str(),
-              program.seconds, baseline.seconds, program.seconds / baseline.seconds,
-              bytes / 1e6 / program.seconds, program.peakMiB, baseline.peakMiB, ratio, note.c_str(),
-              program.status == 0 ? "" : "  (exit status not 0)");
+              seconds, refSeconds, overRef, bytes / 1e6 / seconds, program.peakMiB, baseline.peakMiB, ratio,
+              note.c_str(), program.status == 0 ? "" : "  (exit status not 0)");
   std::fflush(stdout);
 }
 

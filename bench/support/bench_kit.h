@@ -9,17 +9,17 @@
 
 #include "testkit/scratch.h"
 
-// How many times each scenario's runs take turns; the best time of each is
-// kept. On a shared machine a run is now and then slowed by others, a run
-// twice as long more often: more rounds let both sizes of a doubling find
-// their quiet moments.
+// How many times each scenario's runs take turns; the table shows the
+// median of the turns. On a shared machine a run is now and then slowed by
+// others, a run twice as long more often: the median of enough turns is
+// not moved by a few slow ones.
 constexpr int kRounds = 9;
-// Scenarios whose round takes well under a second take more: their best
-// times, and so their doublings, then vary less from run to run.
+// Scenarios whose round takes well under a second take more: their
+// medians, and so their doublings, then vary less from run to run.
 constexpr int kQuickRounds = 21;
 
 struct Measure {
-  double seconds = 0;   // best wall time over the repetitions
+  double seconds = 0;   // best wall time over the repetitions (the table shows the median of `rounds`)
   double peakMiB = 0;   // peak resident memory of the child
   int status = 0;       // exit status of the last repetition
   std::vector<double> rounds;  // the wall time of each repetition, in turn
@@ -55,7 +55,9 @@ double TotalBytes(const std::vector<std::string>& files);
 // program's measure, the reference's (a program of the same kind written
 // only to be fast, or a plain baseline), the time ratio when the input
 // doubles (0 when not measured) and a note (whether the outputs were the
-// same bytes). Prints the table header first time.
+// same bytes). The times are the medians of the turns, the ratio to the
+// reference the median of the turns' ratios. Prints the table header first
+// time.
 void PrintRow(const std::string& scenario, const std::string& input, double bytes,
               const Measure& program, const Measure& baseline, double doublingRatio,
               const std::string& note = "");

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,6 +113,76 @@ inline std::size_t ReadSome(int fd, char* data, std::size_t room) {
   }
   return got;
 }
+
+// Texts kept one after another in one arena and found through an
+// open-addressed table of their numbers (linear probing, at most half
+// full): a flat hash table, whose look-up touches one slot array and the
+// arena, never a node of its own.
+class FlatTable {
+ public:
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  // Room for n texts before the slots grow.
+  void Reserve(std::size_t n) {
+    starts_.reserve(n + 1);
+    std::size_t want = 16;
+    while (want < 2 * n) want *= 2;
+    if (want > slots_.size()) Rehash(want);
+  }
+  std::size_t size() const { return starts_.size() - 1; }
+  std::string_view Text(std::uint32_t i) const {
+    return std::string_view(arena_).substr(starts_[i], starts_[i + 1] - starts_[i]);
+  }
+  // The number of `key`: the one it has, or the next, when it is new
+  // (`added` says which).
+  std::uint32_t Insert(std::string_view key, bool& added) {
+    if (2 * (size() + 1) > slots_.size()) Rehash(slots_.empty() ? 16 : 2 * slots_.size());
+    const std::uint64_t h = Hash(key);
+    std::size_t at = h & (slots_.size() - 1);
+    for (;; at = (at + 1) & (slots_.size() - 1)) {
+      const std::uint64_t slot = slots_[at];
+      if (slot == 0) break;
+      if (Tag(slot) == Tag(h) && Text(Number(slot)) == key) {
+        added = false;
+        return Number(slot);
+      }
+    }
+    const std::uint32_t number = static_cast<std::uint32_t>(size());
+    arena_.append(key);
+    starts_.push_back(static_cast<std::uint32_t>(arena_.size()));
+    slots_[at] = (h & ~std::uint64_t{0xFFFFFFFF}) | (number + 1);
+    added = true;
+    return number;
+  }
+  // The number of `key`, or kNone.
+  std::uint32_t Find(std::string_view key) const {
+    if (slots_.empty()) return kNone;
+    const std::uint64_t h = Hash(key);
+    for (std::size_t at = h & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+      const std::uint64_t slot = slots_[at];
+      if (slot == 0) return kNone;
+      if (Tag(slot) == Tag(h) && Text(Number(slot)) == key) return Number(slot);
+    }
+  }
+
+ private:
+  // A slot: the high half of the text's hash, then its number + 1 (0: empty).
+  static std::uint64_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  static std::uint32_t Tag(std::uint64_t x) { return static_cast<std::uint32_t>(x >> 32); }
+  static std::uint32_t Number(std::uint64_t slot) { return static_cast<std::uint32_t>(slot) - 1; }
+  void Rehash(std::size_t n) {
+    std::vector<std::uint64_t> old(n, 0);
+    old.swap(slots_);
+    for (std::uint64_t slot : old) {
+      if (slot == 0) continue;
+      std::size_t at = Hash(Text(Number(slot))) & (n - 1);
+      while (slots_[at] != 0) at = (at + 1) & (n - 1);
+      slots_[at] = slot;
+    }
+  }
+  std::string arena_;
+  std::vector<std::uint32_t> starts_{0};
+  std::vector<std::uint64_t> slots_;
+};
 
 // The LF, tab and lead-byte masks of a chunk, one word each per 64 bytes.
 // Word 0 is a zero block before the chunk, so that a look back never

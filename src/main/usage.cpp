@@ -55,14 +55,15 @@ const std::vector<std::string>& HostHelpLines() {
 void ShowHelp() {
   ShowUsage();
   ConsoleLine("");
-  // The host's own options, in the usage screen's manner.
-  for (const char* line : {"   --export=jsonl [/T=drive]  KORU.DIF の全レコードを JSON Lines で標準出力へ書き出します",
-                           "   --export=csv [/T=drive]    同じものを CSV (UTF-8, RFC 4180) で書き出します",
-                           "   --export=html [/T=drive]   フォルダの木と検索のある HTML ページ1枚を書き出します",
-                           "   --verify [/T=drive]        KORU.DIF と実際のファイルやフォルダを比べ、違いを1行ずつ示します",
-                           "   --verify --export=jsonl    その違いを JSON Lines で書き出します",
+  // The host's own options, in the usage screen's layout; in English like
+  // the rest of the host part.
+  for (const char* line : {"   --export=jsonl [/T=drive]  every record of KORU.DIF as JSON Lines on standard output",
+                           "   --export=csv [/T=drive]    the same as CSV (UTF-8, RFC 4180)",
+                           "   --export=html [/T=drive]   one HTML page: the folder tree and a search",
+                           "   --verify [/T=drive]        KORU.DIF against the files and folders there, a line a difference",
+                           "   --verify --export=jsonl    those differences as JSON Lines",
                            ""}) {
-    ConsoleLine(dos::Sjis(line));
+    ConsoleLine(line);
   }
   for (const std::string& line : HostHelpLines()) ConsoleLine(line);
 }

@@ -46,7 +46,7 @@ fi
 
 # Uninstalling leaves the prefix empty, and the prefix itself (created by
 # the install) is gone too.
-front uninstall >"$scratch/uninstall.log" 2>&1 || { cat "$scratch/uninstall.log"; fail "make uninstall failed"; }
+front uninstall PREFIX="$prefix" >"$scratch/uninstall.log" 2>&1 || { cat "$scratch/uninstall.log"; fail "make uninstall failed"; }
 if [ -e "$prefix" ]; then
   find "$prefix" >&2
   fail "make uninstall left this behind"
@@ -56,8 +56,37 @@ fi
 mkdir -p "$prefix/bin"
 echo other >"$prefix/bin/other"
 front install PREFIX="$prefix" >/dev/null 2>&1 || fail "make install into a used prefix failed"
-front uninstall >/dev/null 2>&1 || fail "make uninstall from a used prefix failed"
+front uninstall PREFIX="$prefix" >/dev/null 2>&1 || fail "make uninstall from a used prefix failed"
 [ "$(cd "$prefix" && find . | sort | tr '\n' ' ')" = ". ./bin ./bin/other " ] || fail "make uninstall took more than it installed"
+rm -rf "$prefix"
+
+# Installs under two prefixes, each uninstalled by its own: whichever came
+# last, the other stays whole until its turn.
+second=$scratch/second
+for order in "$prefix $second" "$second $prefix"; do
+  for p in $order; do front install PREFIX="$p" >/dev/null 2>&1 || fail "make install PREFIX=$p failed"; done
+  front uninstall PREFIX="$prefix" >"$scratch/uninstall.log" 2>&1 || { cat "$scratch/uninstall.log"; fail "make uninstall PREFIX=$prefix failed"; }
+  [ ! -e "$prefix" ] || fail "make uninstall PREFIX=$prefix left $(find "$prefix")"
+  [ -x "$second/bin/devazu" ] && [ -f "$second/share/man/man5/devazu.5" ] || fail "uninstalling $prefix took from $second"
+  front uninstall PREFIX="$second" >/dev/null 2>&1 || fail "make uninstall PREFIX=$second failed"
+  [ ! -e "$second" ] || fail "make uninstall PREFIX=$second left $(find "$second")"
+done
+if front uninstall PREFIX="$second" >"$scratch/uninstall.log" 2>&1; then fail "a second uninstall found something to remove"; fi
+grep -q "Nothing to uninstall under $second" "$scratch/uninstall.log" || { cat "$scratch/uninstall.log"; fail "the second uninstall did not say why"; }
+
+# A missing package stops the configuration, naming the Debian package; the
+# README's first line names every one the build needs.
+if cmake -S "$source" -B "$scratch/nojson" -DCMAKE_DISABLE_FIND_PACKAGE_RapidJSON=ON >"$scratch/nojson.log" 2>&1; then
+  fail "the build went on without RapidJSON"
+fi
+grep -q 'apt-get install rapidjson-dev' "$scratch/nojson.log" || { cat "$scratch/nojson.log"; fail "CMake did not name rapidjson-dev"; }
+packages=$(sed -n '/./{p;q}' <(tail -n +2 "$source/README.md"))
+for pkg in g++ cmake make $(grep -o 'apt-get install [a-z0-9.+-]*-dev' "$source/CMakeLists.txt" | sed 's/.* //' | grep -v libgtest-dev); do
+  case " $(echo "$packages" | tr -c 'a-z0-9.+-' ' ') " in
+    *" $pkg "*) ;;
+    *) fail "the README's package line does not name $pkg: $packages" ;;
+  esac
+done
 
 # Without GoogleTest, make test stops and says what to install.
 if front test >"$scratch/test.log" 2>&1; then fail "make test passed without GoogleTest"; fi

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the README's tour and compares what it prints with what the README shows.
 
-The tour is the README section "A tour on the bundled example": its ```sh
+The tour is the README section "A five-minute tour": its ```sh
 block sets the example drive up, and every other block whose first line
 begins with "$ " is a run of commands, each followed by the output shown for
 it. All commands run in order in one bash, as a user would type them, on a
@@ -26,7 +26,7 @@ import sys
 import tempfile
 import time
 
-TOUR_HEADING = "## A tour on the bundled example"
+TOUR_HEADING = "## A five-minute tour"
 TOUR_FOLDER = "/tmp/tour"
 TIMEOUT_SECONDS = 120
 # Tools some steps pipe into, which a machine may lack (.ci/run installs them).

@@ -48,12 +48,11 @@ TEST(Usage, HelpAndVersion) {
   RunResult help = RunBinary({"--help"}, dir.path(), kCp932);
   EXPECT_EQ(help.status, 0);
   ASSERT_EQ(help.out.substr(0, UsageBytes().size() + 1), UsageBytes() + "\n");
-  EXPECT_NE(help.out.find("   --export=jsonl [/T=drive]  KORU.DIF "), std::string::npos);
-  // The host part, last, is ASCII, so it reads the same through a pipe as
-  // on a terminal, and it names what a user sets first.
-  const std::size_t hostAt = help.out.find("\nOn this host:\n");
-  ASSERT_NE(hostAt, std::string::npos);
-  const std::string host = help.out.substr(hostAt + 1);
+  // The host part after the usage screen is ASCII, so it reads the same
+  // through a pipe as on a terminal, and it names what a user sets first.
+  const std::string host = help.out.substr(UsageBytes().size() + 1);
+  EXPECT_TRUE(host.starts_with("   --export=jsonl [/T=drive]  every record of KORU.DIF as JSON Lines"));
+  EXPECT_NE(host.find("\nOn this host:\n"), std::string::npos);
   EXPECT_TRUE(std::all_of(host.begin(), host.end(), [](char c) { return c == '\n' || (c >= ' ' && c <= '~'); }));
   for (const char* topic : {"DEVAZU_DRIVE_", "TMP, else TEMP", "$TMPDIR, else /tmp", "DEVAZU_CONSOLE_CHARSET",
                             "DEVAZU_REPORT_CHARSET", "Exit status: 0", "1 failure", "2 a command line refused",
