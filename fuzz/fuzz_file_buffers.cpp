@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzWrite("in.bin", content);
   RunContext run;
   FileNumber in = FuzzOpen(run, "in.bin");
-  FileNumber out = run.OpenFile("out.bin", dos::OpenMode::kWrite).file;
+  FileNumber out = run.OpenFile("out.bin", dos::OpenMode::kCreateNew).file;
   Require(out != 0);
 
   std::size_t pos = 0;   // the model's read position

@@ -10,22 +10,18 @@ FaultPlatform::~FaultPlatform() {
 }
 
 void FaultPlatform::FailAt(Op op, int n, int failure) {
-  const std::lock_guard<std::mutex> lock(mutex_);
   failures_[op] = {n, failure};
 }
 void FaultPlatform::StopAt(Op op, int n) {
-  const std::lock_guard<std::mutex> lock(mutex_);
   stops_[op] = n;
 }
 
 int FaultPlatform::Count(Op op) const {
-  const std::lock_guard<std::mutex> lock(mutex_);
   auto it = counts_.find(op);
   return it == counts_.end() ? 0 : it->second;
 }
 
 int FaultPlatform::Step(Op op) {
-  const std::lock_guard<std::mutex> lock(mutex_);
   int failure = 0;
   const bool counted = op <= Op::kOutput;
   for (Op kind : {op, Op::kAny}) {
@@ -39,7 +35,7 @@ int FaultPlatform::Step(Op op) {
   return failure;
 }
 
-int FaultPlatform::Open(const std::string& path, dos::OpenMode mode, int& handle) {
+int FaultPlatform::Open(const dos::Path& path, dos::OpenMode mode, int& handle) {
   if (int f = Step(Op::kOpen)) return f;
   return real_.Open(path, mode, handle);
 }
@@ -62,27 +58,23 @@ int FaultPlatform::Close(int handle) {
   return f ? f : rc;
 }
 void FaultPlatform::CloseAll() { real_.CloseAll(); }
-int FaultPlatform::Delete(const std::string& path) {
+int FaultPlatform::Delete(const dos::Path& path) {
   if (int f = Step(Op::kDelete)) return f;
   return real_.Delete(path);
 }
-int FaultPlatform::RemoveEntry(const std::string& path) {
+int FaultPlatform::RemoveEntry(const dos::Path& path) {
   if (int f = Step(Op::kDelete)) return f;
   return real_.RemoveEntry(path);
 }
-int FaultPlatform::Rename(const std::string& from, const std::string& to) {
-  if (int f = Step(Op::kRename)) return f;
-  return real_.Rename(from, to);
-}
-int FaultPlatform::Replace(const std::string& from, const std::string& to, const dos::ReplaceOptions& options) {
+int FaultPlatform::Replace(const dos::Path& from, const dos::Path& to, const dos::ReplaceOptions& options) {
   if (int f = Step(Op::kReplace)) return f;
   return real_.Replace(from, to, options);
 }
-int FaultPlatform::CreateTemporary(const std::string& near, dos::TempKind kind, std::string& path, int& handle) {
+int FaultPlatform::CreateTemporary(const dos::Path& near, dos::TempKind kind, dos::Path& path, int& handle) {
   if (int f = Step(Op::kCreateTemporary)) return f;
   return real_.CreateTemporary(near, kind, path, handle);
 }
-int FaultPlatform::Identify(const std::string& path, dos::FileIdentity& identity) {
+int FaultPlatform::Identify(const dos::Path& path, dos::FileIdentity& identity) {
   if (int f = Step(Op::kIdentify)) return f;
   return real_.Identify(path, identity);
 }
@@ -90,13 +82,12 @@ int FaultPlatform::IdentifyOpen(int handle, dos::FileIdentity& identity) {
   if (int f = Step(Op::kIdentify)) return f;
   return real_.IdentifyOpen(handle, identity);
 }
-int FaultPlatform::LockFolder(const std::string& folder) {
+int FaultPlatform::LockFolder(const dos::Path& folder) {
   if (int f = Step(Op::kLock)) return f;
   return real_.LockFolder(folder);
 }
 int FaultPlatform::OutputWrite(std::span<const std::string_view> pieces) {
   if (int f = Step(Op::kOutput)) return f;
-  const std::lock_guard<std::mutex> lock(mutex_);
   for (std::string_view piece : pieces) output += piece;
   return dos::kOk;
 }
@@ -108,7 +99,7 @@ int FaultPlatform::DriveState(char letter) {
   if (int f = Step(Op::kDriveState)) return f;
   return real_.DriveState(letter);
 }
-int FaultPlatform::OpenListing(const std::string& path, int& listing) {
+int FaultPlatform::OpenListing(const dos::Path& path, int& listing) {
   if (int f = Step(Op::kListFolder)) return f;
   return real_.OpenListing(path, listing);
 }

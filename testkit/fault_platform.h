@@ -1,14 +1,10 @@
 // A platform for tests: passes every operation to the platform it wraps (the
 // one in use when it was made: the host's own, or a memory platform),
 // captures the console, and fails the N-th operation of a chosen kind with a
-// chosen failure number, or presses the STOP key at it. It may be called
-// from two threads at once (an export writes its output on a thread of its
-// own).
+// chosen failure number, or presses the STOP key at it.
 #pragma once
 
-#include <atomic>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -20,7 +16,7 @@ class FaultPlatform final : public dos::Platform {
     // Every file operation below, up to kOutput. The kinds after it are
     // failed by their own kind alone: a failed search is no entry found,
     // which a run takes as nothing there rather than as a failure.
-    kAny, kOpen, kRead, kWrite, kSync, kClose, kDelete, kRename, kReplace, kCreateTemporary, kIdentify, kLock, kOutput,
+    kAny, kOpen, kRead, kWrite, kSync, kClose, kDelete, kReplace, kCreateTemporary, kIdentify, kLock, kOutput,
     kSeek, kDriveState, kListFolder, kNextEntry, kDescribeEntry
   };
 
@@ -42,30 +38,25 @@ class FaultPlatform final : public dos::Platform {
   dos::Charset reportCharset = dos::Charset::kCp932;
   int consoleFailure = 0;  // what ConsoleFlush tells
 
-  int Open(const std::string& path, dos::OpenMode mode, int& handle) override;
+  int Open(const dos::Path& path, dos::OpenMode mode, int& handle) override;
   int Read(int handle, char* buffer, std::size_t n, std::size_t& got) override;
   int Write(int handle, const char* data, std::size_t n) override;
   int Sync(int handle) override;
   int Seek(int handle, std::uint64_t offset) override;
   int Close(int handle) override;
   void CloseAll() override;
-  int Delete(const std::string& path) override;
-  int RemoveEntry(const std::string& path) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int Replace(const std::string& from, const std::string& to, const dos::ReplaceOptions& options) override;
-  int CreateTemporary(const std::string& near, dos::TempKind kind, std::string& path, int& handle) override;
-  int Identify(const std::string& path, dos::FileIdentity& identity) override;
+  int Delete(const dos::Path& path) override;
+  int RemoveEntry(const dos::Path& path) override;
+  int Replace(const dos::Path& from, const dos::Path& to, const dos::ReplaceOptions& options) override;
+  int CreateTemporary(const dos::Path& near, dos::TempKind kind, dos::Path& path, int& handle) override;
+  int Identify(const dos::Path& path, dos::FileIdentity& identity) override;
   int IdentifyOpen(int handle, dos::FileIdentity& identity) override;
-  int LockFolder(const std::string& folder) override;
+  int LockFolder(const dos::Path& folder) override;
   int WatchWriters(int handle) override { return real_.WatchWriters(handle); }
-  int OpenListing(const std::string& path, int& listing) override;
+  int OpenListing(const dos::Path& path, int& listing) override;
   int NextEntry(int listing, std::string& name) override;
   int DescribeEntry(int listing, dos::FolderEntry& entry, dos::EntryDetail what) override;
   void CloseListing(int listing) override { real_.CloseListing(listing); }
-  bool Expect(std::string_view name) override { return real_.Expect(name); }
-  void ExpectDescribed(int listing, std::function<bool(std::string_view)> wanted) override {
-    real_.ExpectDescribed(listing, std::move(wanted));
-  }
   void ConsoleWrite(const std::string& bytes) override { console += bytes; }
   void ErrorWrite(const std::string& bytes) override { errors += bytes; }
   int ConsoleFlush() override { return consoleFailure; }
@@ -74,7 +65,7 @@ class FaultPlatform final : public dos::Platform {
   std::optional<std::string> GetEnv(const std::string& name) override;
   void Reset() override;
   int DriveState(char letter) override;
-  std::string FullPath(const std::string& path) override { return real_.FullPath(path); }
+  std::string FullPath(const dos::Path& path) override { return real_.FullPath(path); }
   bool StopRequested() override { return stopped_; }
 
  private:
@@ -85,6 +76,5 @@ class FaultPlatform final : public dos::Platform {
   std::map<Op, int> counts_;
   std::map<Op, std::pair<int, int>> failures_;  // op -> (n, failure)
   std::map<Op, int> stops_;
-  std::atomic<bool> stopped_{false};
-  mutable std::mutex mutex_;  // guards the maps above and `output`
+  bool stopped_ = false;
 };

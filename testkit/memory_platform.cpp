@@ -224,7 +224,7 @@ int MemoryPlatform::ResolveFolder(const dos::DosPath& p, std::size_t count, std:
   return folder && folder->isFolder ? dos::kOk : dos::kPathNotFound;
 }
 
-int MemoryPlatform::ResolveTarget(const std::string& path, bool creating, Target& t) const {
+int MemoryPlatform::ResolveTarget(const dos::Path& path, bool creating, Target& t) const {
   dos::DosPath p;
   if (int rc = dos::ParseDosPath(path, p); rc != dos::kOk) return rc;
   if (p.components.empty() || p.components.back() == "." || p.components.back() == "..") {
@@ -255,22 +255,18 @@ int MemoryPlatform::ResolveTarget(const std::string& path, bool creating, Target
 
 // --- files ---------------------------------------------------------------
 
-int MemoryPlatform::Open(const std::string& path, dos::OpenMode mode, int& handle) {
-  ++opens;
+int MemoryPlatform::Open(const dos::Path& path, dos::OpenMode mode, int& handle) {
   Target t;
-  const bool writing = mode == dos::OpenMode::kWrite || mode == dos::OpenMode::kCreateNew;
+  const bool writing = mode == dos::OpenMode::kCreateNew;
   if (int rc = ResolveTarget(path, writing, t); rc != dos::kOk) return rc;
-  if (t.isFolder || (t.node && t.node->isFolder)) return dos::kAccess;
+  if (t.isFolder) return dos::kAccess;
+  if (writing && t.node) return dos::kFileExists;  // created exclusively
+  if (t.node && t.node->isFolder) return dos::kAccess;
   OpenFile f;
   f.writing = writing;
-  if (mode == dos::OpenMode::kCreateNew && t.node) return dos::kFileExists;
   if (writing) {
-    if (t.node && t.node->readOnly) return dos::kWriteProtected;
-    if (!t.node) {
-      t.node = NewNode(false);
-      t.folder->children[t.name] = t.node;
-    }
-    t.node->bytes->clear();
+    t.node = NewNode(false);
+    t.folder->children[t.name] = t.node;
     t.node->modified = clock;
   } else if (!t.node) {
     return dos::kFileNotFound;
@@ -314,7 +310,7 @@ int MemoryPlatform::Sync(int handle) { return files_.count(handle) ? dos::kOk : 
 
 int MemoryPlatform::Close(int handle) { return files_.erase(handle) ? dos::kOk : dos::kBadName; }
 
-int MemoryPlatform::Delete(const std::string& path) {
+int MemoryPlatform::Delete(const dos::Path& path) {
   Target t;
   if (int rc = ResolveTarget(path, false, t); rc != dos::kOk) return rc;
   if (t.isFolder || (t.node && t.node->isFolder)) return dos::kAccess;
@@ -324,7 +320,7 @@ int MemoryPlatform::Delete(const std::string& path) {
   return dos::kOk;
 }
 
-int MemoryPlatform::RemoveEntry(const std::string& path) {
+int MemoryPlatform::RemoveEntry(const dos::Path& path) {
   Target t;
   if (int rc = ResolveTarget(path, false, t); rc != dos::kOk) return rc;
   if (t.isFolder || (t.node && t.node->isFolder)) return dos::kAccess;
@@ -333,19 +329,7 @@ int MemoryPlatform::RemoveEntry(const std::string& path) {
   return dos::kOk;
 }
 
-int MemoryPlatform::Rename(const std::string& from, const std::string& to) {
-  Target a, b;
-  if (int rc = ResolveTarget(from, false, a); rc != dos::kOk) return rc;
-  if (a.isFolder || !a.node) return a.isFolder ? dos::kAccess : dos::kFileNotFound;
-  if (int rc = ResolveTarget(to, true, b); rc != dos::kOk) return rc;
-  if (b.node || b.isFolder) return dos::kFileExists;
-  NodePtr node = a.node;
-  a.folder->children.erase(a.name);
-  b.folder->children[b.name] = node;
-  return dos::kOk;
-}
-
-int MemoryPlatform::Replace(const std::string& from, const std::string& to, const dos::ReplaceOptions& options) {
+int MemoryPlatform::Replace(const dos::Path& from, const dos::Path& to, const dos::ReplaceOptions& options) {
   Target a, b;
   if (int rc = ResolveTarget(from, false, a); rc != dos::kOk) return rc;
   if (a.isFolder || !a.node) return a.isFolder ? dos::kAccess : dos::kFileNotFound;
@@ -362,7 +346,7 @@ int MemoryPlatform::Replace(const std::string& from, const std::string& to, cons
   return dos::kOk;
 }
 
-int MemoryPlatform::CreateTemporary(const std::string& near, dos::TempKind kind, std::string& path, int& handle) {
+int MemoryPlatform::CreateTemporary(const dos::Path& near, dos::TempKind kind, dos::Path& path, int& handle) {
   Target t;
   if (int rc = ResolveTarget(near, true, t); rc != dos::kOk) return rc;
   const auto [folder, stem, ext] = dos::TemporaryNameNear(near, t.isFolder, t.name);
@@ -397,7 +381,7 @@ dos::FileIdentity MemoryPlatform::IdentityOf(const Node& node) const {
   return id;
 }
 
-int MemoryPlatform::Identify(const std::string& path, dos::FileIdentity& identity) {
+int MemoryPlatform::Identify(const dos::Path& path, dos::FileIdentity& identity) {
   Target t;
   if (int rc = ResolveTarget(path, false, t); rc != dos::kOk) return rc;
   if (t.isFolder) {
@@ -416,7 +400,7 @@ int MemoryPlatform::IdentifyOpen(int handle, dos::FileIdentity& identity) {
   return dos::kOk;
 }
 
-int MemoryPlatform::LockFolder(const std::string& folder) {
+int MemoryPlatform::LockFolder(const dos::Path& folder) {
   Target t;
   if (int rc = ResolveTarget(folder, false, t); rc != dos::kOk) return rc;
   if (!t.isFolder && !t.node) return dos::kPathNotFound;
@@ -425,7 +409,7 @@ int MemoryPlatform::LockFolder(const std::string& folder) {
 
 // --- folder listings -----------------------------------------------------
 
-int MemoryPlatform::OpenListing(const std::string& path, int& listing) {
+int MemoryPlatform::OpenListing(const dos::Path& path, int& listing) {
   dos::DosPath p;
   if (int rc = dos::ParseDosPath(path, p); rc != dos::kOk) return rc;
   if (p.components.empty()) return dos::kBadName;
@@ -485,9 +469,9 @@ int MemoryPlatform::DriveState(char letter) {
   return node && node->isFolder ? dos::kOk : dos::kPathNotFound;
 }
 
-std::string MemoryPlatform::FullPath(const std::string& path) {
+std::string MemoryPlatform::FullPath(const dos::Path& path) {
   dos::DosPath p;
-  if (dos::ParseDosPath(path, p) != dos::kOk) return path;
+  if (dos::ParseDosPath(path, p) != dos::kOk) return path.text;
   if (p.inHostTemp) {
     std::string shown = hostTemp_;
     for (const std::string& c : p.components) shown = Join(shown, c);

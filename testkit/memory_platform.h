@@ -52,16 +52,6 @@ class MemoryPlatform final : public dos::Platform {
   // The names in a folder, in the order it lists them (byte order).
   std::vector<std::string> Names(const std::string& folder) const;
   void PressStop() { stop_ = 1; }
-  // Hints of files soon located are kept here, each with the number of
-  // opens asked for before it; they are of use (Expect answers true) only
-  // where `takesHints` says so.
-  struct Hint {
-    std::string name;
-    long opensBefore;
-  };
-  std::vector<Hint> hinted;
-  bool takesHints = false;
-  long opens = 0;
 
   static constexpr std::int64_t kDefaultTime = 946684800;  // 2000-01-01 00:00:00 UTC
   std::int64_t clock = kDefaultTime;  // what a written file is stamped with
@@ -70,29 +60,24 @@ class MemoryPlatform final : public dos::Platform {
   dos::Charset reportCharset = dos::Charset::kCp932;
   int consoleFailure = 0;
 
-  int Open(const std::string& path, dos::OpenMode mode, int& handle) override;
+  int Open(const dos::Path& path, dos::OpenMode mode, int& handle) override;
   int Read(int handle, char* buffer, std::size_t n, std::size_t& got) override;
   int Write(int handle, const char* data, std::size_t n) override;
   int Seek(int handle, std::uint64_t offset) override;
   int Sync(int handle) override;
   int Close(int handle) override;
   void CloseAll() override { files_.clear(); }
-  int Delete(const std::string& path) override;
-  int RemoveEntry(const std::string& path) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int Replace(const std::string& from, const std::string& to, const dos::ReplaceOptions& options) override;
-  int CreateTemporary(const std::string& near, dos::TempKind kind, std::string& path, int& handle) override;
-  int Identify(const std::string& path, dos::FileIdentity& identity) override;
+  int Delete(const dos::Path& path) override;
+  int RemoveEntry(const dos::Path& path) override;
+  int Replace(const dos::Path& from, const dos::Path& to, const dos::ReplaceOptions& options) override;
+  int CreateTemporary(const dos::Path& near, dos::TempKind kind, dos::Path& path, int& handle) override;
+  int Identify(const dos::Path& path, dos::FileIdentity& identity) override;
   int IdentifyOpen(int handle, dos::FileIdentity& identity) override;
-  int LockFolder(const std::string& folder) override;
-  int OpenListing(const std::string& path, int& listing) override;
+  int LockFolder(const dos::Path& folder) override;
+  int OpenListing(const dos::Path& path, int& listing) override;
   int NextEntry(int listing, std::string& name) override;
   int DescribeEntry(int listing, dos::FolderEntry& entry, dos::EntryDetail what) override;
   void CloseListing(int listing) override { listings_.erase(listing); }
-  bool Expect(std::string_view name) override {
-    hinted.push_back({std::string(name), opens});
-    return takesHints;
-  }
   void ConsoleWrite(const std::string& bytes) override { console += bytes; }
   void ErrorWrite(const std::string& bytes) override { errors += bytes; }
   int ConsoleFlush() override { return consoleFailure; }
@@ -100,7 +85,7 @@ class MemoryPlatform final : public dos::Platform {
   dos::Charset ReportCharset() override { return reportCharset; }
   std::optional<std::string> GetEnv(const std::string& name) override;
   int DriveState(char letter) override;
-  std::string FullPath(const std::string& path) override;
+  std::string FullPath(const dos::Path& path) override;
   void Reset() override;
 
  private:
@@ -140,7 +125,7 @@ class MemoryPlatform final : public dos::Platform {
   NodePtr MakeFolders(const std::string& path);
   NodePtr NewNode(bool isFolder);
   int ResolveFolder(const dos::DosPath& p, std::size_t count, std::string& path, NodePtr& folder) const;
-  int ResolveTarget(const std::string& path, bool creating, Target& t) const;
+  int ResolveTarget(const dos::Path& path, bool creating, Target& t) const;
   int CurrentDrive() const;
   dos::FileIdentity IdentityOf(const Node& node) const;
 

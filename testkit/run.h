@@ -14,7 +14,7 @@ struct RunResult {
   std::string out;  // standard output
   std::string err;  // standard error
   std::string data;  // in this process: the data bytes of an export on standard output
-  std::string treeListPath;  // in this process: the name the run's tree list was made under
+  dos::Path treeListPath;  // in this process: the name the run's tree list was made under
 };
 
 // One run of the program in this process with the given arguments, over

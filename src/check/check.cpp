@@ -86,44 +86,6 @@ bool TakeWholeEntry(RunContext& run, FileNumber list, std::string (&texts)[6], s
   return true;
 }
 
-// Tells the platform the names of entries two ahead of the one located
-// last, from what is read of the list already (never reading more), while
-// they lie in the same folder: their look-ups then find what they need in
-// the processor's cache. Only a hint; it changes no answer. Given up for a
-// folder the platform has no use for it in.
-class Lookahead {
- public:
-  void After(RunContext& run, FileNumber list, const std::string (&texts)[6]) {
-    if (!wanted_) {
-      if (texts[2] == unwantedFolder_) return;
-      wanted_ = true;
-    }
-    const std::string_view unread = run.UnreadBytes(list);
-    const std::uint64_t next = run.FilePosition(list);  // where `unread` lies in the list
-    std::size_t ends[6], length = 0;
-    if (at_ < next || at_ - next > unread.size()) {
-      // The entry after the next: the next one is passed over first.
-      if (!EntryIn(unread, ends, length)) return;
-      at_ = next + length;
-    }
-    const std::string_view ahead = unread.substr(static_cast<std::size_t>(at_ - next));
-    if (!EntryIn(ahead, ends, length)) return;
-    at_ += length;
-    const std::string_view drive = ahead.substr(0, ends[0]);
-    const std::string_view folder = ahead.substr(ends[1] + 1, ends[2] - ends[1] - 1);
-    if (drive != texts[0] || folder != texts[2]) return;
-    if (!run.ExpectFile(ahead.substr(ends[2] + 1, ends[3] - ends[2] - 1))) {
-      wanted_ = false;
-      unwantedFolder_ = texts[2];
-    }
-  }
-
- private:
-  std::uint64_t at_ = 0;  // where the next entry to tell of lies in the list
-  bool wanted_ = true;
-  std::string unwantedFolder_;
-};
-
 }  // namespace
 
 void CheckCatalogue(RunContext& run, const std::string& fileName) {
@@ -167,8 +129,6 @@ void CheckCatalogue(RunContext& run, const std::string& fileName) {
   }
 
   FileNumber list = run.OpenFile(fileSpec, dos::OpenMode::kReadBinary).file;
-  // Its entries are looked up in folder listings that may be large.
-  run.KeepReadAheadModest(list);
   const std::string reportPath = stem + ".eck";
   FileNumber report = run.OpenReport(reportPath).file;
 
@@ -192,7 +152,6 @@ void CheckCatalogue(RunContext& run, const std::string& fileName) {
   // The path and the console line of an entry, their room kept from entry
   // to entry.
   std::string path, shown;
-  Lookahead lookahead;
   for (;;) {
     if (!TakeWholeEntry(run, list, texts, tail)) {
       if (!run.ReadUntil(list, '\n', texts[0])) break;
@@ -207,7 +166,6 @@ void CheckCatalogue(RunContext& run, const std::string& fileName) {
 
     // Only whether the file is there counts: it is looked for, not opened.
     const int failure = run.LocateFile(path);
-    lookahead.After(run, list, texts);
     if (failure == dos::kFileNotFound || failure == dos::kPathNotFound) {
       ConsoleText(kMissingLine);
       ConsoleText(kEmptyLine);

@@ -23,28 +23,25 @@ bool PlainBytes(const char* at) {
 
 }  // namespace
 
-int ParseDosPath(const std::string& text, DosPath& path) {
+int ParseDosPath(const Path& where, DosPath& path) {
+  const std::string& text = where.text;
   // The components' room is kept: a caller that parses many paths reuses
   // the texts of the last one.
-  path.inHostTemp = false;
+  path.inHostTemp = where.inHostTemp;
   path.drive = 0;
   path.fromRoot = false;
   std::vector<std::string>& parts = path.components;
+  if (where.inHostTemp && text.empty()) {
+    parts.clear();
+    return kOk;  // the folder itself
+  }
   if (text.empty() || text.find('\0') != std::string::npos) {
     parts.clear();
     return kBadName;
   }
   std::size_t i = 0;
-  if (text[0] == kHostMark) {
-    path.inHostTemp = true;
-    i = 1;
-    if (i == text.size()) {
-      parts.clear();
-      return kOk;  // the folder itself
-    }
-  }
-  unsigned char first = text[i];
-  if (i == 0 && text.size() >= 2 && text[1] == ':' &&
+  const unsigned char first = text[0];
+  if (!where.inHostTemp && text.size() >= 2 && text[1] == ':' &&
       ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'))) {
     path.drive = static_cast<char>(first & ~0x20);
     i = 2;
@@ -94,10 +91,10 @@ int ParseDosPath(const std::string& text, DosPath& path) {
   return kOk;
 }
 
-TemporaryName TemporaryNameNear(const std::string& near, bool nearIsFolder, const std::string& name) {
-  std::size_t cut = 0, from = 0;
-  if (!near.empty() && near[0] == kHostMark) cut = from = 1;
-  for (std::size_t i = from; i < near.size(); ++i) {
+TemporaryName TemporaryNameNear(const Path& nearPath, bool nearIsFolder, const std::string& name) {
+  const std::string& near = nearPath.text;
+  std::size_t cut = 0;
+  for (std::size_t i = 0; i < near.size(); ++i) {
     const unsigned char c = near[i];
     if (IsLeadByte(c) && i + 1 < near.size()) {
       ++i;
@@ -106,7 +103,8 @@ TemporaryName TemporaryNameNear(const std::string& near, bool nearIsFolder, cons
     }
   }
   TemporaryName t;
-  t.folder = nearIsFolder ? near + (near.empty() || near.back() == '\\' ? "" : "\\") : near.substr(0, cut);
+  t.folder = nearPath;
+  t.folder.text = nearIsFolder ? near + (near.empty() || near.back() == '\\' ? "" : "\\") : near.substr(0, cut);
   t.stem = nearIsFolder ? "devazu" : name;
   if (std::size_t dot = t.stem.rfind('.'); dot != std::string::npos && dot > 0) {
     t.ext = t.stem.substr(dot);

@@ -4,17 +4,37 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dos {
 
-// A path may also begin in the host's temporary folder, a folder outside
-// the drives: it then begins with kHostTempFolder, which names no host
-// folder (the platform knows which one it is) and stands for that folder's
-// root. No path read from a catalogue or a list can hold its mark: their
-// texts end at LF.
-constexpr char kHostMark = '\n';
-inline const std::string kHostTempFolder(1, kHostMark);
+// A path the program names a file by: a DOS path text, or a path inside
+// the host's temporary folder (a folder outside the drives, which the host
+// knows), told apart by its kind and never by a byte of its text, so that
+// no name or argument can lead there.
+struct Path {
+  std::string text;
+  bool inHostTemp = false;
+
+  Path() = default;
+  Path(std::string dosText) : text(std::move(dosText)) {}  // NOLINT: a DOS text is a path
+  Path(const char* dosText) : text(dosText) {}             // NOLINT
+  // The host's temporary folder itself, or `text` inside it.
+  static Path InHostTemp(std::string text = std::string()) {
+    Path p(std::move(text));
+    p.inHostTemp = true;
+    return p;
+  }
+  // A DOS path that names nothing (an empty text).
+  bool empty() const { return text.empty() && !inHostTemp; }
+  bool operator==(const Path&) const = default;
+  // The same folder with more text after it.
+  friend Path operator+(Path p, std::string_view more) {
+    p.text += more;
+    return p;
+  }
+};
 
 struct DosPath {
   bool inHostTemp = false;  // begins in the host's temporary folder
@@ -23,16 +43,19 @@ struct DosPath {
   std::vector<std::string> components;  // may hold empty components
 };
 
-// Fails with 52 for an empty path or a component holding a NUL byte.
-int ParseDosPath(const std::string& text, DosPath& path);
+// Fails with 52 for an empty path or a component holding a NUL byte. A
+// path in the host's temporary folder names no drive; its empty text is
+// the folder itself.
+int ParseDosPath(const Path& text, DosPath& path);
 
 // What a temporary file made next to `near` is named from: the DOS path of
 // its folder as `near` spells it (ending in a separator, or empty), and the
 // stem and extension of `name`, the last component as the host holds it
 // ("devazu" when `near` is itself a folder).
 struct TemporaryName {
-  std::string folder, stem, ext;
+  Path folder;
+  std::string stem, ext;
 };
-TemporaryName TemporaryNameNear(const std::string& near, bool nearIsFolder, const std::string& name);
+TemporaryName TemporaryNameNear(const Path& near, bool nearIsFolder, const std::string& name);
 
 }  // namespace dos

@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -78,7 +79,6 @@ bool LocaleIsUtf8() {
 }
 
 void HostConsole::Reset() {
-  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   known_ = false;
   g_stopRequested = 0;
   failure_ = kOk;
@@ -126,11 +126,10 @@ void HostConsole::Know() {
 }
 
 void HostConsole::Write(const std::string& bytes) {
-  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   Know();
   if (failure_ != kOk) return;
-  // A line of ASCII bytes is the same in either charset. Standard output is
-  // written only here and under the same lock, so its own lock is not taken.
+  // A line of ASCII bytes is the same in either charset. The program has
+  // one thread, so standard output's own lock is not taken.
   if (!consoleUtf8_ || IsAscii(bytes)) {
     if (fwrite_unlocked(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) NoteFailure(errno);
   } else {
@@ -144,7 +143,6 @@ void HostConsole::Write(const std::string& bytes) {
 }
 
 void HostConsole::ErrorWrite(const std::string& bytes) {
-  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   Know();
   Flush();
   const std::string& out = errorUtf8_ ? Cp932ToUtf8Lossy(bytes) : bytes;
@@ -153,13 +151,11 @@ void HostConsole::ErrorWrite(const std::string& bytes) {
 }
 
 int HostConsole::Flush() {
-  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (failure_ == kOk && std::fflush(stdout) != 0) NoteFailure(errno);
   return failure_;
 }
 
 int HostConsole::OutputWrite(std::span<const std::string_view> pieces) {
-  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   Know();
   // Console lines written so far go first.
   Flush();
@@ -208,7 +204,6 @@ int HostConsole::OutputWrite(std::span<const std::string_view> pieces) {
 }
 
 Charset HostConsole::ReportCharset() {
-  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   Know();
   return reportCharset_;
 }
@@ -251,7 +246,7 @@ void EndByStopSignal() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, signal);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);  // well defined whatever threads a library starts
   std::raise(signal);
 }
 

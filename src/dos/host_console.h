@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <cstddef>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -17,8 +16,6 @@ namespace dos {
 // Whether the locale's charset is UTF-8.
 bool LocaleIsUtf8();
 
-// An export writes its data on a thread of its own, beside the messages of
-// the thread that runs the program: one at a time.
 class HostConsole {
  public:
   // Forgets the charsets chosen and a console failure; the STOP request too.
@@ -34,7 +31,6 @@ class HostConsole {
   void Know();
   void NoteFailure(int err);
 
-  std::recursive_mutex mutex_;  // Know() may write a warning
   bool known_ = false;
   bool consoleUtf8_ = false, errorUtf8_ = false;
   int failure_ = kOk;
@@ -46,8 +42,8 @@ std::optional<std::string> HostEnv(const std::string& name);
 
 // The STOP key and the signals that do as it does: the signal that asked the
 // run to stop (SIGINT is the STOP key), or 0.
-// Set from a signal handler, and from the thread that writes an export's
-// output: lock-free, so both may.
+// Set from a signal handler, and by a write that finds its reader gone:
+// lock-free, so a handler may.
 extern StopFlag g_stopRequested;
 // The first request to stop is the one kept.
 inline void NoteStop(int signal) {

@@ -110,14 +110,14 @@ void HostFiles::LetWritersGo() {
   }
 }
 
-int HostFiles::Open(const std::string& path, OpenMode mode, int& handle) {
+int HostFiles::Open(const Path& path, OpenMode mode, int& handle) {
   Target& t = opened_;
-  bool writing = mode == OpenMode::kWrite || mode == OpenMode::kCreateNew;
-  int rc = names_.ResolveTarget(path, writing, t);
+  const bool creating = mode == OpenMode::kCreateNew;
+  int rc = names_.ResolveTarget(path, creating, t);
   if (rc != kOk) return rc;
   if (t.isFolder) return kAccess;
   int fd = -1;
-  if (mode == OpenMode::kCreateNew) {
+  if (creating) {
     if (t.exists) return kFileExists;
     int err = CreateExclusive(t.folder, t.name, 0666, fd);
     names_.Forget(t.folder);
@@ -125,36 +125,30 @@ int HostFiles::Open(const std::string& path, OpenMode mode, int& handle) {
     handle = Keep(OpenHostFile{fd});
     return kOk;
   }
-  struct stat st {};
+  if (!t.exists) return kFileNotFound;
   // Only regular files are files: a folder, a pipe or a device named like
   // one cannot be used that way (and a pipe would never end). An entry the
   // listing already knows as a regular file is not asked again before it
   // is opened.
-  if (t.exists && (writing || !t.isRegular) && stat(t.HostPath().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    return kAccess;
+  struct stat st {};
+  if (!t.isRegular) {
+    if (::stat(t.HostPath().c_str(), &st) != 0) return ReadFailure(errno);
+    if (!S_ISREG(st.st_mode)) return kAccess;
+  }
+  // A name found in a folder still open is opened relative to it, the host
+  // not walking the whole path again.
+  const int at = names_.OpenFolderOf(t.folder);
+  fd = at >= 0 ? ::openat(at, t.name.c_str(), O_RDONLY | O_CLOEXEC) : ::open(t.HostPath().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ReadFailure(errno);
+  const int failure = ::fstat(fd, &st) != 0 ? ReadFailure(errno) : S_ISREG(st.st_mode) ? kOk : kAccess;
+  if (failure != kOk) {
+    ::close(fd);
+    return failure;
   }
   OpenHostFile file;
-  if (writing) {
-    if (t.exists && S_ISREG(st.st_mode) && !HasWriteBit(st)) return kWriteProtected;
-    fd = ::open(t.HostPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return WriteFailure(errno);
-    if (!t.exists) names_.Forget(t.folder);
-  } else {
-    if (!t.exists) return kFileNotFound;
-    // A name found in a folder still open is opened relative to it, the
-    // host not walking the whole path again.
-    const int at = t.isFolder ? -1 : names_.OpenFolderOf(t.folder);
-    fd = at >= 0 ? ::openat(at, t.name.c_str(), O_RDONLY | O_CLOEXEC)
-                 : ::open(t.HostPath().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ReadFailure(errno);
-    if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return kAccess;
-    }
-    // The size it has now: a read that reaches it has seen the end, and
-    // need not ask once more to be told so.
-    file.size = static_cast<std::uint64_t>(st.st_size);
-  }
+  // The size it has now: a read that reaches it has seen the end, and need
+  // not ask once more to be told so.
+  file.size = static_cast<std::uint64_t>(st.st_size);
   file.fd = fd;
   handle = Keep(file);
   return kOk;
@@ -163,7 +157,7 @@ int HostFiles::Open(const std::string& path, OpenMode mode, int& handle) {
 // A name found in its folder's listing is there; only a symbolic link (or
 // an entry of unknown kind) is asked of the host, since one that leads
 // nowhere is missing.
-int HostFiles::Locate(const std::string& path) {
+int HostFiles::Locate(const Path& path) {
   Target& t = opened_;
   const int rc = names_.ResolveTarget(path, false, t);
   if (rc != kOk) return rc;
@@ -240,7 +234,7 @@ void HostFiles::CloseAll() {
   files_.clear();
 }
 
-int HostFiles::Delete(const std::string& path) {
+int HostFiles::Delete(const Path& path) {
   Target t;
   int rc = names_.ResolveTarget(path, false, t);
   if (rc != kOk) return rc;
@@ -255,7 +249,7 @@ int HostFiles::Delete(const std::string& path) {
   return kOk;
 }
 
-int HostFiles::RemoveEntry(const std::string& path) {
+int HostFiles::RemoveEntry(const Path& path) {
   Target t;
   int rc = names_.ResolveTarget(path, false, t);
   if (rc != kOk) return rc;
@@ -271,24 +265,14 @@ int HostFiles::RemoveEntry(const std::string& path) {
 
 // The two ends of a move: `from` an existing file, `to` a place a file may
 // be made (which may already hold one).
-int HostFiles::ResolveMove(const std::string& from, const std::string& to, Target& a, Target& b) {
+int HostFiles::ResolveMove(const Path& from, const Path& to, Target& a, Target& b) {
   int rc = names_.ResolveTarget(from, false, a);
   if (rc != kOk) return rc;
   if (a.isFolder || !a.exists) return a.isFolder ? kAccess : kFileNotFound;
   return names_.ResolveTarget(to, true, b);
 }
 
-int HostFiles::Rename(const std::string& from, const std::string& to) {
-  Target a, b;
-  if (int rc = ResolveMove(from, to, a, b); rc != kOk) return rc;
-  if (b.exists || b.isFolder) return kFileExists;
-  names_.Forget(a.folder);
-  names_.Forget(b.folder);
-  if (::rename(a.HostPath().c_str(), b.HostPath().c_str()) != 0) return WriteFailure(errno);
-  return kOk;
-}
-
-int HostFiles::Replace(const std::string& from, const std::string& to, const ReplaceOptions& options) {
+int HostFiles::Replace(const Path& from, const Path& to, const ReplaceOptions& options) {
   Target a, b;
   if (int rc = ResolveMove(from, to, a, b); rc != kOk) return rc;
   if (b.isFolder) return kAccess;
@@ -329,8 +313,9 @@ int HostFiles::Replace(const std::string& from, const std::string& to, const Rep
     if (toDir >= 0) ::close(toDir);
   };
   if (fromDir < 0 || toDir < 0) {
+    const int err = errno;  // before the closes, which may set it anew
     closeDirs();
-    return fail(ReadFailure(errno));
+    return fail(ReadFailure(err));
   }
   if (options.expected) {
     // As late as it can be looked at: the file is still the one the run read.
@@ -400,7 +385,7 @@ int HostFiles::ReplaceWatched(int fromDir, const std::string& fromName, int toDi
   return putBack && newUntouched ? kChangedMeanwhile : kWrittenAside;
 }
 
-int HostFiles::CreateTemporary(const std::string& near, TempKind kind, std::string& path, int& handle) {
+int HostFiles::CreateTemporary(const Path& near, TempKind kind, Path& path, int& handle) {
   Target t;
   int rc = names_.ResolveTarget(near, true, t);
   if (rc != kOk) return rc;
@@ -421,7 +406,7 @@ int HostFiles::CreateTemporary(const std::string& near, TempKind kind, std::stri
   return kFileExists;
 }
 
-int HostFiles::Identify(const std::string& path, FileIdentity& identity) {
+int HostFiles::Identify(const Path& path, FileIdentity& identity) {
   Target t;
   int rc = names_.ResolveTarget(path, false, t);
   if (rc != kOk) return rc;
@@ -441,7 +426,7 @@ int HostFiles::IdentifyOpen(int handle, FileIdentity& identity) {
   return kOk;
 }
 
-int HostFiles::LockFolder(const std::string& path) {
+int HostFiles::LockFolder(const Path& path) {
   Target t;
   int rc = names_.ResolveTarget(path, false, t);
   if (rc != kOk) return rc;

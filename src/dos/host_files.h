@@ -24,22 +24,21 @@ class HostFiles {
   // Closes every file and lets go of the folder locks.
   void Reset();
 
-  int Open(const std::string& path, OpenMode mode, int& handle);
-  int Locate(const std::string& path);
+  int Open(const Path& path, OpenMode mode, int& handle);
+  int Locate(const Path& path);
   int Read(int handle, char* buffer, std::size_t n, std::size_t& got);
   int Write(int handle, const char* data, std::size_t n);
   int Seek(int handle, std::uint64_t offset);
   int Sync(int handle);
   int Close(int handle);
   void CloseAll();
-  int Delete(const std::string& path);
-  int RemoveEntry(const std::string& path);
-  int Rename(const std::string& from, const std::string& to);
-  int Replace(const std::string& from, const std::string& to, const ReplaceOptions& options);
-  int CreateTemporary(const std::string& near, TempKind kind, std::string& path, int& handle);
-  int Identify(const std::string& path, FileIdentity& identity);
+  int Delete(const Path& path);
+  int RemoveEntry(const Path& path);
+  int Replace(const Path& from, const Path& to, const ReplaceOptions& options);
+  int CreateTemporary(const Path& near, TempKind kind, Path& path, int& handle);
+  int Identify(const Path& path, FileIdentity& identity);
   int IdentifyOpen(int handle, FileIdentity& identity);
-  int LockFolder(const std::string& path);
+  int LockFolder(const Path& path);
   int WatchWriters(int handle);
 
  private:
@@ -54,7 +53,7 @@ class HostFiles {
   void LetWritersGo();
   int Keep(OpenHostFile file);
   OpenHostFile* Find(int handle);
-  int ResolveMove(const std::string& from, const std::string& to, Target& a, Target& b);
+  int ResolveMove(const Path& from, const Path& to, Target& a, Target& b);
   int ReplaceWatched(int fromDir, const std::string& fromName, int toDir, const std::string& toName, int oldFd,
                      int newFd);
 

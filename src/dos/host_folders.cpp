@@ -115,30 +115,9 @@ ListedEntry* HostFolders::FindEntry(Listing& l, const std::string& component) {
   return hit(kUtf8Folded, FoldAscii(utf8), utf8Hash);
 }
 
-bool HostFolders::Expect(std::string_view name) {
-  const Listing* l = newest_;
-  if (!l || l->tags.size() < kExpectedSlots) return false;
-  const std::size_t mask = l->tags.size() - 1;
-  if (expectedIn_ == l) {
-    // The slots of the hint before are in cache by now: the names of those
-    // whose byte matches are fetched (a cluster is short).
-    const std::uint8_t tag = TagOf(expected_);
-    std::size_t s = expected_ & mask;
-    for (int passed = 0; passed < 8 && l->tags[s] != 0; ++passed, s = (s + 1) & mask) {
-      if (l->tags[s] == tag) __builtin_prefetch(l->names.data() + l->entries[s].at);
-    }
-  }
-  expected_ = FoldedHash(name);
-  expectedIn_ = l;
-  __builtin_prefetch(&l->tags[expected_ & mask]);
-  __builtin_prefetch(&l->entries[expected_ & mask]);
-  return true;
-}
-
 HostFolders::~HostFolders() { CloseFolders(); }
 
 void HostFolders::Reset() {
-  expectedIn_ = nullptr;
   spare_.reset();
   for (auto& [folder, l] : listings_) l->newer = l->older = nullptr;
   listings_.clear();
@@ -263,21 +242,8 @@ void HostFolders::Read(Listing& l) {
     l.tags.assign(table.size(), 0);
     l.order.resize(count);
     const std::size_t mask = table.size() - 1;
-    // The slots a few entries on are fetched while this one goes in: a big
-    // table is far out of the processor's cache, and its slots are reached
-    // at random.
-    constexpr std::size_t kAhead = 8;
-    std::uint64_t ahead[kAhead];
-    auto fetch = [&](std::size_t i) {
-      const std::uint64_t hash = FoldedHash(l.Host(l.entries[i]));
-      __builtin_prefetch(&l.tags[hash & mask], 1);
-      __builtin_prefetch(&table[hash & mask], 1);
-      ahead[i % kAhead] = hash;
-    };
-    for (std::size_t i = 0; i < kAhead && i < count; ++i) fetch(i);
     for (std::size_t i = 0; i < count; ++i) {
-      const std::uint64_t hash = ahead[i % kAhead];
-      if (i + kAhead < count) fetch(i + kAhead);
+      const std::uint64_t hash = FoldedHash(l.Host(l.entries[i]));
       std::size_t s = hash & mask;
       while (l.tags[s] != 0) s = (s + 1) & mask;
       table[s] = l.entries[i];

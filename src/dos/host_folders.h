@@ -72,17 +72,8 @@ class HostFolders {
   // The entry a component names in a listed folder, by the four rules in
   // turn, or nullptr.
   static ListedEntry* FindEntry(Listing& l, const std::string& component);
-  // A hint: a component `name` is looked for soon in the listing used last.
-  // The slots it leads to are fetched into the processor's cache now, and
-  // the names of the entries the hint before led to, so that a hint given
-  // two look-ups ahead finds all of them there. Changes nothing. False when
-  // the listing is too small for its look-ups to miss the cache.
-  bool Expect(std::string_view name);
-
  private:
   static constexpr std::size_t kIndexedListing = 4;
-  // The slots of a table from which on hints are of use.
-  static constexpr std::size_t kExpectedSlots = 1 << 15;
   // At most this room is taken ahead of a big folder's listing; a bigger
   // one grows as it is read.
   static constexpr std::size_t kMostReserved = 1 << 20;         // entries
@@ -129,10 +120,6 @@ class HostFolders {
   Listing* newest_ = nullptr;  // the order of use, the one used last first
   Listing* oldest_ = nullptr;
   std::size_t listingBytes_ = 0;
-  // The hash the last hint looked at, in `expectedIn_` (compared, never
-  // followed: the listing may be gone since).
-  std::uint64_t expected_ = 0;
-  const Listing* expectedIn_ = nullptr;
   OpenFolder openFolders_[kOpenFolders];  // a ring: nextOpen_ is the one kept open longest
   std::size_t nextOpen_ = 0;
 };

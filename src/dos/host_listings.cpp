@@ -4,16 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 #include "dos/dos_names.h"
 #include "dos/dos_path.h"
 #include "dos/posix_failures.h"
-#include "dos/quiet_threads.h"
 
 namespace dos {
 
@@ -50,42 +46,9 @@ Described Ask(int at, const std::string& folder, std::string_view host) {
   return d;
 }
 
-// Asks for the entries at `at` of the listing together: this thread and up
-// to three more take 64 at a time. The file system answers them side by
-// side, which in a big folder takes about half the time of one by one.
-void AskTogether(int folderAt, const Listing& listed, const std::vector<std::uint32_t>& at,
-                 std::vector<Described>& found) {
-  found.assign(at.size(), Described{});
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    constexpr std::size_t kPiece = 64;
-    for (;;) {
-      const std::size_t from = next.fetch_add(kPiece, std::memory_order_relaxed);
-      if (from >= at.size()) return;
-      const std::size_t to = std::min(from + kPiece, at.size());
-      for (std::size_t i = from; i < to; ++i) found[i] = Ask(folderAt, listed.folder, listed.Host(listed.At(at[i])));
-    }
-  };
-  const unsigned cores = std::thread::hardware_concurrency();
-  const unsigned helpers = cores > 1 ? std::min(cores - 1, 3u) : 0u;
-  std::vector<std::thread> threads;
-  {
-    QuietThreadStart quiet;
-    for (unsigned t = 0; t < helpers; ++t) {
-      try {
-        threads.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: those started and this one do it
-      }
-    }
-  }
-  work();
-  for (std::thread& t : threads) t.join();
-}
-
 }  // namespace
 
-int HostListings::Open(const std::string& path, int& listing) {
+int HostListings::Open(const Path& path, int& listing) {
   DosPath p;
   if (int rc = ParseDosPath(path, p); rc != kOk) return rc;
   if (p.components.empty()) return kBadName;
@@ -125,55 +88,10 @@ int HostListings::Describe(int listing, FolderEntry& entry, EntryDetail what) {
     entry.isFolder = l.currentEntry.isFolder == 1;
     return kOk;
   }
-  int failure = kOk;
-  if (what == EntryDetail::kWhole && l.wanted && DescribeAhead(it->second, l.next - 1, entry, failure)) return failure;
   // Asked relative to the folder while it is still open.
   const Described d = Ask(names_.OpenFolderOf(l.listing->folder), l.listing->folder, l.current);
   if (d.failure == kOk) entry = d.entry;
   return d.failure;
-}
-
-void HostListings::ExpectDescribed(int listing, std::function<bool(std::string_view)> wanted) {
-  auto it = open_.find(listing);
-  if (it == open_.end()) return;
-  OpenListing& l = it->second;
-  l.wanted = std::move(wanted);
-  l.aheadAt.clear();
-  l.ahead.clear();
-  l.taken = 0;
-  l.scanned = l.next;
-}
-
-bool HostListings::DescribeAhead(OpenListing& l, std::size_t position, FolderEntry& entry, int& failure) {
-  while (l.taken < l.aheadAt.size() && l.aheadAt[l.taken] < position) ++l.taken;
-  if (l.taken == l.aheadAt.size() && position >= l.scanned) {
-    // The next stretch: the wanted entries from this one on.
-    const Listing& listed = *l.listing;
-    l.aheadAt.clear();
-    l.taken = 0;
-    std::string name;
-    std::size_t i = position;
-    for (; i < listed.Count() && l.aheadAt.size() < kTogetherAtMost; ++i) {
-      const std::string_view host = listed.Host(listed.At(i));
-      if (Hidden(host)) continue;
-      FoundNameInto(host, name);
-      if (l.wanted(name)) l.aheadAt.push_back(static_cast<std::uint32_t>(i));
-    }
-    l.scanned = i;
-    if (l.aheadAt.size() < kTogetherAtLeast) {
-      // Too few to gain by: these and the rest one by one.
-      l.wanted = nullptr;
-      l.aheadAt.clear();
-      l.ahead.clear();
-      return false;
-    }
-    AskTogether(names_.OpenFolderOf(listed.folder), listed, l.aheadAt, l.ahead);
-  }
-  if (l.taken == l.aheadAt.size() || l.aheadAt[l.taken] != position) return false;
-  const Described& d = l.ahead[l.taken++];
-  failure = d.failure;
-  if (failure == kOk) entry = d.entry;
-  return true;
 }
 
 }  // namespace dos

@@ -147,7 +147,7 @@ int HostNames::ResolveFolder(const DosPath& p, std::size_t count, std::string& f
   return kOk;
 }
 
-int HostNames::ResolveTarget(const std::string& path, bool creating, Target& t) {
+int HostNames::ResolveTarget(const Path& path, bool creating, Target& t) {
   // A target used before keeps the room of its texts.
   t.exists = t.isFolder = t.isRegular = false;
   t.name.clear();
@@ -219,9 +219,9 @@ int HostNames::DriveState(char letter) {
   return IsHostFolder(roots_[letter - 'A']) ? kOk : kPathNotFound;
 }
 
-std::string HostNames::FullPath(const std::string& path) {
+std::string HostNames::FullPath(const Path& path) {
   DosPath p;
-  if (ParseDosPath(path, p) != kOk) return path;
+  if (ParseDosPath(path, p) != kOk) return path.text;
   Know();
   if (p.inHostTemp) {
     // The host's temporary folder is shown as the host names it.

@@ -43,7 +43,7 @@ class HostNames {
 
   // The host folder reached by the first `count` components of `p`.
   int ResolveFolder(const DosPath& p, std::size_t count, std::string& folder);
-  int ResolveTarget(const std::string& path, bool creating, Target& t);
+  int ResolveTarget(const Path& path, bool creating, Target& t);
   // A folder whose entries changed: its listing goes, and the paths
   // resolved through it may now lead elsewhere.
   void Forget(const std::string& folder);
@@ -54,11 +54,8 @@ class HostNames {
   // The folder's descriptor while it is one of those kept open, else -1.
   int OpenFolderOf(const std::string& folder) const { return folders_.OpenFolderOf(folder); }
 
-  // The file `name` is soon looked for in the folder listed or searched last.
-  bool Expect(std::string_view name) { return folders_.Expect(name); }
-
   int DriveState(char letter);
-  std::string FullPath(const std::string& path);
+  std::string FullPath(const Path& path);
 
  private:
   bool FindFolder(const std::string& folder, const std::string& component, std::string& host);

@@ -1,7 +1,7 @@
 // The platform operations: everything the program asks of the machine it
 // runs on. Paths are DOS paths (Shift-JIS byte texts with an optional drive
 // letter and "\" separators), or paths in the host's temporary folder
-// (kHostTempFolder in dos_path.h); every operation reports a DOS failure
+// (dos::Path in dos_path.h); every operation reports a DOS failure
 // number, 0 for success. The rest of the program never sees the host behind
 // this: the DOS services built on it (the directory search and its transfer
 // area) live above it, in search.cpp.
@@ -11,11 +11,12 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "dos/dos_path.h"
 
 namespace dos {
 
@@ -42,10 +43,11 @@ enum Failure : int {
   kWrittenAside = 1002,
 };
 
-// kWrite creates or empties the file; kCreateNew creates a new file
-// exclusively: an entry of that name already there (a symbolic link
-// included, which is never followed) is failure 58 and stays untouched.
-enum class OpenMode { kRead, kReadBinary, kWrite, kCreateNew };
+// kCreateNew creates a new file exclusively: an entry of that name already
+// there (a symbolic link included, which is never followed) is failure 58
+// and stays untouched. No mode empties an existing file: a file is
+// rewritten by making a new one and putting it in the old one's place.
+enum class OpenMode { kRead, kReadBinary, kCreateNew };
 
 // What a temporary file is for.
 enum class TempKind {
@@ -111,7 +113,7 @@ class Platform {
   const std::uint64_t serial;
 
   // Files. A handle is positive; Open sets it only on success.
-  virtual int Open(const std::string& path, OpenMode mode, int& handle) = 0;
+  virtual int Open(const Path& path, OpenMode mode, int& handle) = 0;
   // Reads up to n bytes; fewer (or none) only at the end of the file.
   virtual int Read(int handle, char* buffer, std::size_t n, std::size_t& got) = 0;
   virtual int Write(int handle, const char* data, std::size_t n) = 0;
@@ -125,39 +127,29 @@ class Platform {
   // it: failures 52, 53, 71 and 76 as Open reports them, else kOk (or 75 for
   // a folder) for a name that is there, which Open may still refuse. This
   // one asks Open; a host that knows its folders answers from them.
-  virtual int Locate(const std::string& path) {
+  virtual int Locate(const Path& path) {
     int handle = 0;
     const int rc = Open(path, OpenMode::kRead, handle);
     if (rc == kOk) Close(handle);
     return rc;
   }
-  // A hint that the file `name`, in the folder of the path located last,
-  // is soon located too: a host may bring what it will look at into the
-  // processor's cache. It changes no answer. False when such hints are of no
-  // use in that folder (this one has no use for any).
-  virtual bool Expect(std::string_view name) {
-    (void)name;
-    return false;
-  }
-  virtual int Delete(const std::string& path) = 0;
+  virtual int Delete(const Path& path) = 0;
   // Removes the entry of a file the program made (a temporary), whatever
   // its permission bits; a symbolic link there is removed, never followed.
   // A folder is 75. This one deletes as Delete does.
-  virtual int RemoveEntry(const std::string& path) { return Delete(path); }
-  // Renames; an existing `to` is failure 58.
-  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual int RemoveEntry(const Path& path) { return Delete(path); }
   // Puts the file `from` in the place of `to` in one step. An existing `to`
   // keeps its host name and permission bits; a `to` that is a symbolic link
   // is replaced by the file (the link's target is never written); a missing
   // one is made. A read-only `to` (no write permission bit) is failure 58, a
   // folder 75, and nothing moves.
-  virtual int Replace(const std::string& from, const std::string& to, const ReplaceOptions& options) = 0;
+  virtual int Replace(const Path& from, const Path& to, const ReplaceOptions& options) = 0;
   // Creates a new file of a name of its own, exclusively and never through a
   // link, in the folder of the path `near` (whose last component is only a
   // model), and opens it for writing. `path` gets its DOS path.
-  virtual int CreateTemporary(const std::string& near, TempKind kind, std::string& path, int& handle) = 0;
+  virtual int CreateTemporary(const Path& near, TempKind kind, Path& path, int& handle) = 0;
   // The entry at `path` itself (a link is not followed), or an open file.
-  virtual int Identify(const std::string& path, FileIdentity& identity) = 0;
+  virtual int Identify(const Path& path, FileIdentity& identity) = 0;
   virtual int IdentifyOpen(int handle, FileIdentity& identity) = 0;
   // Asks to be told when another process opens the file `handle` (open to
   // read) for writing, so that a Replace given it sees every write up to
@@ -170,7 +162,7 @@ class Platform {
   }
   // Takes the lock of a folder, waiting while another run holds it (or until
   // the STOP key is pressed). It is held until the run ends.
-  virtual int LockFolder(const std::string& folder) = 0;
+  virtual int LockFolder(const Path& folder) = 0;
 
   // Folder listings: the entries of one folder one after another, in the
   // order the host keeps them, names beginning with "." left out. The
@@ -178,7 +170,7 @@ class Platform {
   // component, a name or a pattern, is not read): failures 52, 71 and 76 as
   // Open reports them, 75 for a folder that may not be listed. The entries
   // are those the folder held when it was opened.
-  virtual int OpenListing(const std::string& path, int& listing) = 0;
+  virtual int OpenListing(const Path& path, int& listing) = 0;
   // The next entry's name as a directory search shows it; kNoMoreEntries
   // after the last one, 52 for a listing that is not open.
   virtual int NextEntry(int listing, std::string& name) = 0;
@@ -187,16 +179,6 @@ class Platform {
   // Asked for its kind only, an entry the listing saw as a regular file or
   // a folder is taken as the listing saw it.
   virtual int DescribeEntry(int listing, FolderEntry& entry, EntryDetail what) = 0;
-  // A hint for a listing that is searched: of the entries still to come,
-  // just those whose name (as NextEntry gives it) `wanted` keeps will be
-  // described, each whole, right after NextEntry names it. A host may then
-  // ask the file system for them ahead of time, several at once, and answer
-  // from that: an entry is then as it was a moment before it is named. No
-  // answer changes otherwise. This one takes no notice.
-  virtual void ExpectDescribed(int listing, std::function<bool(std::string_view name)> wanted) {
-    (void)listing;
-    (void)wanted;
-  }
   virtual void CloseListing(int listing) = 0;
 
   // Console: Shift-JIS bytes, shown in the console's charset.
@@ -225,7 +207,7 @@ class Platform {
   virtual int DriveState(char letter) = 0;
   // The path whole, as the user is shown it: from its drive's root, names
   // in capitals ("D:\PHOTOS\KORU.DIF" for "koru.dif").
-  virtual std::string FullPath(const std::string& path) = 0;
+  virtual std::string FullPath(const Path& path) = 0;
   // Forgets what earlier operations learnt of the host (drive map, working
   // folder, folder listings), as at the start of a new run.
   virtual void Reset() = 0;

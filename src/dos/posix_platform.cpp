@@ -32,11 +32,10 @@ class PosixPlatform final : public Platform {
     tzset();
   }
 
-  int Open(const std::string& path, OpenMode mode, int& handle) override { return files_.Open(path, mode, handle); }
+  int Open(const Path& path, OpenMode mode, int& handle) override { return files_.Open(path, mode, handle); }
   // A name found in its folder's listing is there; only a symbolic link (or
   // an entry of unknown kind) is asked of the host.
-  int Locate(const std::string& path) override { return files_.Locate(path); }
-  bool Expect(std::string_view name) override { return names_.Expect(name); }
+  int Locate(const Path& path) override { return files_.Locate(path); }
   int Read(int handle, char* buffer, std::size_t n, std::size_t& got) override {
     return files_.Read(handle, buffer, n, got);
   }
@@ -45,27 +44,23 @@ class PosixPlatform final : public Platform {
   int Sync(int handle) override { return files_.Sync(handle); }
   int Close(int handle) override { return files_.Close(handle); }
   void CloseAll() override { files_.CloseAll(); }
-  int Delete(const std::string& path) override { return files_.Delete(path); }
-  int RemoveEntry(const std::string& path) override { return files_.RemoveEntry(path); }
-  int Rename(const std::string& from, const std::string& to) override { return files_.Rename(from, to); }
-  int Replace(const std::string& from, const std::string& to, const ReplaceOptions& options) override {
+  int Delete(const Path& path) override { return files_.Delete(path); }
+  int RemoveEntry(const Path& path) override { return files_.RemoveEntry(path); }
+  int Replace(const Path& from, const Path& to, const ReplaceOptions& options) override {
     return files_.Replace(from, to, options);
   }
-  int CreateTemporary(const std::string& near, TempKind kind, std::string& path, int& handle) override {
+  int CreateTemporary(const Path& near, TempKind kind, Path& path, int& handle) override {
     return files_.CreateTemporary(near, kind, path, handle);
   }
-  int Identify(const std::string& path, FileIdentity& identity) override { return files_.Identify(path, identity); }
+  int Identify(const Path& path, FileIdentity& identity) override { return files_.Identify(path, identity); }
   int IdentifyOpen(int handle, FileIdentity& identity) override { return files_.IdentifyOpen(handle, identity); }
-  int LockFolder(const std::string& folder) override { return files_.LockFolder(folder); }
+  int LockFolder(const Path& folder) override { return files_.LockFolder(folder); }
   int WatchWriters(int handle) override { return files_.WatchWriters(handle); }
 
-  int OpenListing(const std::string& path, int& listing) override { return listings_.Open(path, listing); }
+  int OpenListing(const Path& path, int& listing) override { return listings_.Open(path, listing); }
   int NextEntry(int listing, std::string& name) override { return listings_.Next(listing, name); }
   int DescribeEntry(int listing, FolderEntry& entry, EntryDetail what) override {
     return listings_.Describe(listing, entry, what);
-  }
-  void ExpectDescribed(int listing, std::function<bool(std::string_view)> wanted) override {
-    listings_.ExpectDescribed(listing, std::move(wanted));
   }
   void CloseListing(int listing) override { listings_.Close(listing); }
 
@@ -77,7 +72,7 @@ class PosixPlatform final : public Platform {
   std::optional<std::string> GetEnv(const std::string& name) override { return HostEnv(name); }
 
   int DriveState(char letter) override { return names_.DriveState(letter); }
-  std::string FullPath(const std::string& path) override { return names_.FullPath(path); }
+  std::string FullPath(const Path& path) override { return names_.FullPath(path); }
 
   void ArmStopKey() override { ArmStopSignals(); }
   void EndAsStopped() override { EndByStopSignal(); }

@@ -195,13 +195,6 @@ bool FindFirst(const std::string& pattern, std::uint16_t attributes, dos::EntryD
   s.wildcards = last.find_first_of("*?") != std::string::npos;
   s.attributes = attributes;
   s.detail = detail;
-  // A search through many entries describes each one it finds whole, and
-  // says which those are, so that the host may ask for them together.
-  if (s.wildcards && detail == dos::EntryDetail::kWhole) {
-    host.ExpectDescribed(s.listing, [name = s.patName, ext = s.patExt](std::string_view found) {
-      return MatchName(name, ext, found);
-    });
-  }
   const std::uint32_t id = ++LastSearchId;
   Searches[id] = std::move(s);
   if (Searches.size() > kKeptSearches) EndSearch(Searches.begin());

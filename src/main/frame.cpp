@@ -180,8 +180,8 @@ ModeChoice ChooseMode(const std::string& line) {
   return c;
 }
 
-std::string ChooseTempFolder(const std::optional<std::string>& tmp,
-                             const std::optional<std::string>& temp, const std::string& hostFolder) {
+dos::Path ChooseTempFolder(const std::optional<std::string>& tmp,
+                           const std::optional<std::string>& temp, const dos::Path& hostFolder) {
   std::string folder = tmp.value_or("");
   if (folder.empty()) folder = temp.value_or("");
   if (folder.empty()) return hostFolder;
@@ -215,7 +215,7 @@ int RunProgram(RunContext& run, int argc, char** argv) {
   try {
     // The text colour stays as the terminal has it: no escape sequence.
     host.ArmStopKey();
-    run.TempFolder = ChooseTempFolder(host.GetEnv("TMP"), host.GetEnv("TEMP"), dos::kHostTempFolder);
+    run.TempFolder = ChooseTempFolder(host.GetEnv("TMP"), host.GetEnv("TEMP"), dos::Path::InHostTemp());
     const ParsedCommand parsed = ParseHostCommand(argc, argv);
     if (!parsed.refusal.empty()) {
       // Refused before anything runs: nothing is written.
@@ -233,7 +233,7 @@ int RunProgram(RunContext& run, int argc, char** argv) {
   } catch (const StopKeyPressed&) {
     StopKeyCleanup(run);
   } catch (const FatalFailure& f) {
-    status = Troubled(verifying, EndFatally(run, FatalDiagnostic(f.number, f.path.empty() ? f.path : ShownPath(f.path))));
+    status = Troubled(verifying, EndFatally(run, FatalDiagnostic(f.number, f.path.empty() ? std::string() : ShownPath(f.path))));
   } catch (const ProgramFailure& f) {
     status = Troubled(verifying, EndFatally(run, f.message));
   } catch (const std::bad_alloc&) {

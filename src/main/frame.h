@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "dos/dos_path.h"
+
 enum class Mode { kListFolder, kReportDrive, kMergeDescriptions, kCheckCatalogue, kShowUsage };
 
 struct ModeChoice {
@@ -24,8 +26,8 @@ ModeChoice ChooseMode(const std::string& commandLine);
 
 // TMP, else TEMP, normalised as a folder name (one that ends in "/" is only
 // upper-cased); else `hostFolder`, the host's own temporary folder, as it is.
-std::string ChooseTempFolder(const std::optional<std::string>& tmp,
-                             const std::optional<std::string>& temp, const std::string& hostFolder);
+dos::Path ChooseTempFolder(const std::optional<std::string>& tmp,
+                           const std::optional<std::string>& temp, const dos::Path& hostFolder);
 
 // The diagnostic line of a fatal failure (Shift-JIS), and the same naming
 // the file it concerns.

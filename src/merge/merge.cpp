@@ -123,9 +123,6 @@ void MergeDescriptions(RunContext& run, bool newerOnly) {
   // KORU.DIF stays as it is until koru.tmp holds the whole new catalogue.
   FileNumber in = run.OpenFile("koru.dif", dos::OpenMode::kReadBinary).file;
   if (in == 0) KeepCatalogue("KORU.DIF を開けません。");
-  // Read beside the name index and the descriptions: a modest read-ahead
-  // keeps the merge's memory small whatever the number of description files.
-  run.KeepReadAheadModest(in);
   // The catalogue as it is read: replaced only if it is still so at the end.
   dos::FileIdentity read;
   if (!run.IdentifyOpenFile(in, read) || read.device != entry.device || read.inode != entry.inode) {

@@ -21,7 +21,7 @@ constexpr std::size_t kLargeBuffer = 1024 * 1024;
 
 struct RunContext::File {
   int handle = 0;
-  std::string path;  // as it was opened, for diagnostics
+  dos::Path path;  // as it was opened, for diagnostics
   bool writing = false;
   // Read-ahead, or bytes waiting to be written: taken at the first read or
   // write, so that a file opened only to see that it exists costs none.
@@ -35,11 +35,10 @@ struct RunContext::File {
   // A report: its place, the temporary file it is written to, and the first
   // failure met on the way (from then on nothing more is written).
   bool report = false;
-  std::string target, temporary;
+  dos::Path target, temporary;
   int failure = dos::kOk;
 
   std::size_t size = kBufferSize;  // of the buffer
-  std::size_t large = kLargeBuffer;  // what it grows to
 
   char* Data() {
     if (!buffer) buffer.reset(new char[size]);
@@ -47,10 +46,10 @@ struct RunContext::File {
   }
   // Makes the buffer large, keeping its first `keep` bytes.
   void Grow(std::size_t keep) {
-    std::unique_ptr<char[]> grown(new char[large]);
+    std::unique_ptr<char[]> grown(new char[kLargeBuffer]);
     if (buffer && keep > 0) std::memcpy(grown.get(), buffer.get(), keep);
     buffer = std::move(grown);
-    size = large;
+    size = kLargeBuffer;
   }
 };
 
@@ -112,7 +111,7 @@ bool RunContext::Fill(File& f) {
   std::size_t got = 0;
   f.pos = f.len = 0;
   // Not ended after a first read: the buffer was filled whole.
-  if (f.filled > 0 && f.size < f.large) f.Grow(0);
+  if (f.filled > 0 && f.size < kLargeBuffer) f.Grow(0);
   if (!Trap(dos::Host().Read(f.handle, f.Data(), f.size, got), f.path)) {
     f.ended = true;
     return false;
@@ -135,10 +134,10 @@ bool IsAbsorbed(int failure) {
 
 bool RunContext::Trap(int failure) {
   if (failure == dos::kOk) return true;
-  return Trap(failure, std::string());
+  return Trap(failure, dos::Path());
 }
 
-bool RunContext::Trap(int failure, const std::string& path) {
+bool RunContext::Trap(int failure, const dos::Path& path) {
   if (failure == dos::kOk) return true;
   LastError = failure;
   if (IsAbsorbed(failure)) return false;
@@ -147,22 +146,18 @@ bool RunContext::Trap(int failure, const std::string& path) {
 
 bool RunContext::TrapOnFile(FileNumber number, int failure) { return Trap(failure, PathOfFile(number)); }
 
-std::string RunContext::PathOfFile(FileNumber number) {
+dos::Path RunContext::PathOfFile(FileNumber number) {
   const File* f = Lookup(number);
-  return f ? f->path : std::string();
+  return f ? f->path : dos::Path();
 }
 
-std::string ShownPath(const std::string& path) { return dos::Host().FullPath(path); }
+std::string ShownPath(const dos::Path& path) { return dos::Host().FullPath(path); }
 
 void CheckStopKey() {
   if (dos::Host().StopPressed()) throw StopKeyPressed{};
 }
 
-void RunContext::KeepReadAheadModest(FileNumber number) {
-  if (File* f = Lookup(number)) f->large = kBufferSize;
-}
-
-Opened RunContext::OpenFile(const std::string& path, dos::OpenMode mode) {
+Opened RunContext::OpenFile(const dos::Path& path, dos::OpenMode mode) {
   int handle = 0;
   const int failure = dos::Host().Open(path, mode, handle);
   const bool ok = Trap(failure, path);
@@ -171,18 +166,16 @@ Opened RunContext::OpenFile(const std::string& path, dos::OpenMode mode) {
   std::unique_ptr<File> f = NewFile();
   f->handle = handle;
   f->path = path;
-  f->writing = mode == dos::OpenMode::kWrite || mode == dos::OpenMode::kCreateNew;
+  f->writing = mode == dos::OpenMode::kCreateNew;
   return Opened{Enter(std::move(f)), dos::kOk};
 }
 
-int RunContext::LocateFile(const std::string& path) {
+int RunContext::LocateFile(const dos::Path& path) {
   const int failure = dos::Host().Locate(path);
   Trap(failure);
   CheckStopKey();
   return failure;
 }
-
-bool RunContext::ExpectFile(std::string_view name) { return dos::Host().Expect(name); }
 
 void RunContext::CloseFile(FileNumber& number) {
   FileNumber n = number;
@@ -210,7 +203,6 @@ std::unique_ptr<RunContext::File> RunContext::NewFile() {
   f->pos = f->len = 0;
   f->ended = false;
   f->filled = 0;
-  f->large = kLargeBuffer;
   f->reportCharset.reset();
   f->failure = dos::kOk;
   return f;
@@ -223,7 +215,7 @@ void RunContext::Recycle(std::unique_ptr<File> f) {
   spare_ = std::move(f);
 }
 
-int RunContext::ProbeFile(const std::string& path) {
+int RunContext::ProbeFile(const dos::Path& path) {
   LastError = 0;
   Opened probe = OpenFile(path, dos::OpenMode::kRead);
   CloseFile(probe.file);
@@ -273,12 +265,6 @@ std::string_view RunContext::BufferedBytes(FileNumber number) {
   File* f = Usable(number);
   if (!f || !Fill(*f)) return {};
   return std::string_view(f->Data() + f->pos, f->len - f->pos);
-}
-
-std::string_view RunContext::UnreadBytes(FileNumber number) {
-  File* f = Usable(number);
-  if (!f || !f->buffer || f->writing) return {};
-  return std::string_view(f->buffer.get() + f->pos, f->len - f->pos);
 }
 
 void RunContext::SkipBytes(FileNumber number, std::size_t n) {
@@ -349,7 +335,7 @@ void RunContext::Put(File& f, const char* data, std::size_t n) {
     return;
   }
   if (f.failure != dos::kOk) return;
-  if (f.report && f.len + n > f.size && f.size < f.large) f.Grow(f.len);
+  if (f.report && f.len + n > f.size && f.size < kLargeBuffer) f.Grow(f.len);
   if (f.len + n > f.size) Flush(f);  // empties the buffer
   if (n > f.size) {
     if (f.failure == dos::kOk) Failed(f, dos::Host().Write(f.handle, data, n));
@@ -403,7 +389,7 @@ char* RunContext::ReportLineRoom(FileNumber number, std::size_t n) {
   if (!f || !f->writing || f->failure != dos::kOk || n > kBufferSize) return nullptr;
   if (!f->reportCharset) f->reportCharset = dos::Host().ReportCharset();
   if (*f->reportCharset != dos::Charset::kCp932) return nullptr;
-  if (f->report && f->len + n > f->size && f->size < f->large) f->Grow(f->len);
+  if (f->report && f->len + n > f->size && f->size < kLargeBuffer) f->Grow(f->len);
   if (f->len + n > f->size && (!Flush(*f) || f->failure != dos::kOk)) return nullptr;
   return f->Data() + f->len;
 }
@@ -418,21 +404,21 @@ void RunContext::SyncFile(FileNumber number) {
   CheckStopKey();
 }
 
-int RunContext::DeleteFile(const std::string& path) {
+int RunContext::DeleteFile(const dos::Path& path) {
   const int failure = dos::Host().Delete(path);
   Trap(failure, path);
   CheckStopKey();
   return failure;
 }
 
-int RunContext::RemoveTemporary(const std::string& path) {
+int RunContext::RemoveTemporary(const dos::Path& path) {
   const int failure = dos::Host().RemoveEntry(path);
   Trap(failure, path);
   CheckStopKey();
   return failure;
 }
 
-int RunContext::ReplaceFile(const std::string& from, const std::string& to, dos::ReplaceOptions options,
+int RunContext::ReplaceFile(const dos::Path& from, const dos::Path& to, dos::ReplaceOptions options,
                             FileNumber watched) {
   if (const File* f = watched != 0 ? Lookup(watched) : nullptr) options.watched = f->handle;
   return dos::Host().Replace(from, to, options);
@@ -443,7 +429,7 @@ bool RunContext::WatchWriters(FileNumber number) {
   return f && f->handle != 0 && dos::Host().WatchWriters(f->handle) == dos::kOk;
 }
 
-bool RunContext::IdentifyFile(const std::string& path, dos::FileIdentity& identity) {
+bool RunContext::IdentifyFile(const dos::Path& path, dos::FileIdentity& identity) {
   return Trap(dos::Host().Identify(path, identity));
 }
 
@@ -452,15 +438,15 @@ bool RunContext::IdentifyOpenFile(FileNumber number, dos::FileIdentity& identity
   return f && Trap(dos::Host().IdentifyOpen(f->handle, identity));
 }
 
-int RunContext::LockFolder(const std::string& folder) {
+int RunContext::LockFolder(const dos::Path& folder) {
   const int failure = dos::Host().LockFolder(folder);
   CheckStopKey();
   return failure;
 }
 
-Opened RunContext::OpenTemporary(const std::string& near, dos::TempKind kind, std::string& path) {
+Opened RunContext::OpenTemporary(const dos::Path& near, dos::TempKind kind, dos::Path& path) {
   int handle = 0;
-  std::string made;
+  dos::Path made;
   const int failure = dos::Host().CreateTemporary(near, kind, made, handle);
   const bool ok = Trap(failure);
   FileNumber number = 0;
@@ -477,7 +463,7 @@ Opened RunContext::OpenTemporary(const std::string& near, dos::TempKind kind, st
   return Opened{number, failure};
 }
 
-Opened RunContext::OpenReport(const std::string& path) {
+Opened RunContext::OpenReport(const dos::Path& path) {
   auto f = std::make_unique<File>();
   f->writing = true;
   f->report = true;
@@ -537,7 +523,7 @@ void RunContext::DiscardReport(FileNumber& number) {
   if (f) Throwaway(*f);
 }
 
-void RunContext::RemoveOldReport(const std::string& path) {
+void RunContext::RemoveOldReport(const dos::Path& path) {
   const int failure = dos::Host().Delete(path);
   if (failure == dos::kOk || failure == dos::kFileNotFound) return;
   TellFailure("DEVAZU: " + ShownPath(path) + dos::Sjis(" を削除できません: ") + FailureText(failure) +
@@ -593,7 +579,7 @@ std::string DriveProblemLine(char letter) {
          dos::Sjis(" が指すフォルダがありません。");
 }
 
-std::string UnreadableLine(const std::string& path) {
+std::string UnreadableLine(const dos::Path& path) {
   return dos::Sjis("DEVAZU: ") + ShownPath(path) + dos::Sjis(" はありますが、読むことができません。");
 }
 
@@ -602,14 +588,14 @@ void RunContext::TellFailure(const std::string& text) {
   failed_ = true;
 }
 
-void RunContext::NotePendingTemporary(const std::string& path) { pendingTemporaries_.push_back(path); }
+void RunContext::NotePendingTemporary(const dos::Path& path) { pendingTemporaries_.push_back(path); }
 
-void RunContext::ForgetPendingTemporary(const std::string& path) { std::erase(pendingTemporaries_, path); }
+void RunContext::ForgetPendingTemporary(const dos::Path& path) { std::erase(pendingTemporaries_, path); }
 
 void RunContext::RemovePendingTemporaries() {
   // Files are closed first; a temporary file already gone is no failure.
   // A file made under a umask without write bits is still removed.
-  for (const std::string& path : pendingTemporaries_) dos::Host().RemoveEntry(path);
+  for (const dos::Path& path : pendingTemporaries_) dos::Host().RemoveEntry(path);
   pendingTemporaries_.clear();
 }
 

@@ -19,7 +19,7 @@
 // `path` is the file it concerns as the program named it, empty when none.
 struct FatalFailure {
   int number;
-  std::string path;
+  dos::Path path;
 };
 // Thrown to end the program on a failure of its own, told in one line on
 // standard error (Shift-JIS), status 1.
@@ -66,11 +66,11 @@ class RunContext {
   // as the dispatch read them; the folder title last read from a KORU.DIF
   // header; the name the tree list was made under.
   int LastError = 0;
-  std::string TempFolder;
+  dos::Path TempFolder;
   std::string TargetDrive;
   std::string CheckFileName;
   std::string WorkTitle;
-  std::string TreeListPath;
+  dos::Path TreeListPath;
   // The merge's candidate table (NameList(1) to NameList(count); index 0 is
   // never used) and the reference time stamp of /IFF2: the catalogue's own,
   // a DateToDayNumber day and a TimeToSeconds value.
@@ -82,31 +82,22 @@ class RunContext {
   // Returns true when the step succeeded.
   bool Trap(int failure);
   // The same for a failure on the file at `path`, which the diagnostic names.
-  bool Trap(int failure, const std::string& path);
+  bool Trap(int failure, const dos::Path& path);
   // A failure met on an open file: noted, or the end of the run with a
   // diagnostic naming the file.
   bool TrapOnFile(FileNumber file, int failure);
 
-  Opened OpenFile(const std::string& path, dos::OpenMode mode);
+  Opened OpenFile(const dos::Path& path, dos::OpenMode mode);
   // What opening `path` to read would fail with when the file is missing or
   // its drive not ready, without opening it (0 when it is there); noted in
   // LastError as well.
-  int LocateFile(const std::string& path);
-  // A hint: a file `name` beside the one located last is located soon
-  // (the platform may fetch what it will look at). Changes no answer; false
-  // when the platform has no use for such hints there.
-  bool ExpectFile(std::string_view name);
+  int LocateFile(const dos::Path& path);
   void CloseFile(FileNumber& file);
   // Whether the file at `path` is there to be read: opened to read and
   // closed again, LastError cleared first. Gives the failure of the open (or
   // else of the close), 0 when the file opened.
-  int ProbeFile(const std::string& path);
+  int ProbeFile(const dos::Path& path);
   void CloseAllFiles();
-
-  // A file read beside a large working set (a folder listing it is checked
-  // against): its read-ahead never grows past the first buffer, so that
-  // what it brings in stays in the processor's cache beside that set.
-  void KeepReadAheadModest(FileNumber file);
 
   // Reads up to n bytes into `out` (fewer at the end); false when none came.
   bool ReadBytes(FileNumber file, std::size_t n, std::string& out);
@@ -120,9 +111,6 @@ class RunContext {
   // none); empty at the end. For readers that take a whole record at once
   // and fall back on the operations above when it runs past these bytes.
   std::string_view BufferedBytes(FileNumber file);
-  // The bytes read ahead and not yet consumed, never reading more: what a
-  // reader may look at ahead of what it reads.
-  std::string_view UnreadBytes(FileNumber file);
   // Consumes the first n of the bytes BufferedBytes gave.
   void SkipBytes(FileNumber file, std::size_t n);
   // Where the next byte read from a file lies in it, and a move there:
@@ -134,7 +122,7 @@ class RunContext {
   // True when no byte is left to read.
   bool AtEnd(FileNumber file);
   // The path a file was opened by, empty for a file that is not open.
-  std::string PathOfFile(FileNumber file);
+  dos::Path PathOfFile(FileNumber file);
 
   void WriteText(FileNumber file, std::string_view bytes);
   // The text and CR LF.
@@ -153,31 +141,31 @@ class RunContext {
 
   // Deletes a file (one without write permission bits is read-only: 75);
   // returns the failure, absorbed ones noted.
-  int DeleteFile(const std::string& path);
+  int DeleteFile(const dos::Path& path);
   // Removes a temporary file's entry whatever its permission bits (a link
   // there is removed, not followed); returns the failure, absorbed ones noted.
-  int RemoveTemporary(const std::string& path);
+  int RemoveTemporary(const dos::Path& path);
   // Puts the file `from` in the place of `to` (see dos::Platform::Replace)
   // and returns the failure, which is not trapped: the caller tells it.
   // `watched`, when given, is the open file at `to` that WatchWriters watches.
-  int ReplaceFile(const std::string& from, const std::string& to, dos::ReplaceOptions options,
+  int ReplaceFile(const dos::Path& from, const dos::Path& to, dos::ReplaceOptions options,
                   FileNumber watched = 0);
   // Asks the host to tell of another program opening the file for writing
   // (see dos::Platform::WatchWriters); false when it cannot.
   bool WatchWriters(FileNumber file);
   // What the host can tell of a file; false (a noted failure) when it cannot.
-  bool IdentifyFile(const std::string& path, dos::FileIdentity& identity);
+  bool IdentifyFile(const dos::Path& path, dos::FileIdentity& identity);
   bool IdentifyOpenFile(FileNumber file, dos::FileIdentity& identity);
   // Takes the folder's lock for the rest of the run, waiting for a run that
   // holds it. Returns the failure, not trapped: a lock not taken is never
   // held, and the caller tells it.
-  int LockFolder(const std::string& folder);
+  int LockFolder(const dos::Path& folder);
 
   // A temporary file: made under a name of its own next to `near`, open for
   // writing, and pending (removed at whatever end of the run unless
   // forgotten first). `path` gets its name; the file is 0 when it could not
   // be made.
-  Opened OpenTemporary(const std::string& near, dos::TempKind kind, std::string& path);
+  Opened OpenTemporary(const dos::Path& near, dos::TempKind kind, dos::Path& path);
 
   // A report: written to a temporary file in the report's own folder, which
   // CommitReport puts in the report's place. Until then the previous report
@@ -185,7 +173,7 @@ class RunContext {
   // (not created, a write failing, not put in place) fails no other step:
   // it always gets a number, and the failure it met being made is kept with
   // it (and given in the result).
-  Opened OpenReport(const std::string& path);
+  Opened OpenReport(const dos::Path& path);
   // Puts the report in place. When it could not be written, one line on
   // standard error names it and why (TellFailure: the run ends with status 1).
   void CommitReport(FileNumber& report);
@@ -194,7 +182,7 @@ class RunContext {
   // Removes the report an earlier run left at `path`, if there is one. One
   // that stays (read-only, a folder of that name, a folder that may not be
   // written) is told as CommitReport tells a report not written.
-  void RemoveOldReport(const std::string& path);
+  void RemoveOldReport(const dos::Path& path);
 
   // A line on standard error telling what went wrong while the run goes on
   // to its end; the run then ends with status 1.
@@ -203,8 +191,8 @@ class RunContext {
 
   // Temporary files not yet complete: removed at every end of the run but a
   // normal one. A temporary file kept on purpose is forgotten first.
-  void NotePendingTemporary(const std::string& path);
-  void ForgetPendingTemporary(const std::string& path);
+  void NotePendingTemporary(const dos::Path& path);
+  void ForgetPendingTemporary(const dos::Path& path);
   void RemovePendingTemporaries();
 
   // Data bytes to standard output exactly as given (the exports; the caller
@@ -229,12 +217,12 @@ class RunContext {
 
   std::vector<std::unique_ptr<File>> files_;  // index = file number - 1
   std::unique_ptr<File> spare_;               // a closed file's record, kept for its room
-  std::vector<std::string> pendingTemporaries_;
+  std::vector<dos::Path> pendingTemporaries_;
   bool failed_ = false;
 };
 
 // A DOS path as the user is shown it: whole, from its drive's root.
-std::string ShownPath(const std::string& path);
+std::string ShownPath(const dos::Path& path);
 
 // The text of a failure number (Shift-JIS), as the diagnostics say it.
 std::string FailureText(int number);
@@ -247,4 +235,4 @@ void ErrorLine(const std::string& text);
 // to no folder), naming its variable; empty when it can be used.
 std::string DriveProblemLine(char letter);
 // The line telling that the file at `path` is there but may not be read.
-std::string UnreadableLine(const std::string& path);
+std::string UnreadableLine(const dos::Path& path);

@@ -120,14 +120,14 @@ bool TakeBufferedField(RunContext& run, FileNumber list, std::string& value) {
 
 }  // namespace
 
-std::string TreeListFailureMessage(const std::string& path) {
+std::string TreeListFailureMessage(const dos::Path& path) {
   return dos::Sjis("DEVAZU: 作業ファイル ") + ShownPath(path) +
          dos::Sjis(" を作成できません。環境変数 TMP に書き込めるフォルダを設定してください。");
 }
 
 std::string DriveRoot(char drive) { return (drive != 0 ? std::string(1, drive) : std::string()) + ":\\"; }
 
-TreeList BuildTreeList(RunContext& run, char drive, const std::string& near) {
+TreeList BuildTreeList(RunContext& run, char drive, const dos::Path& near) {
   // The tree list is made anew under a name of its own: an old one, another
   // run's, or anything planted at its name is never touched.
   TreeList made;

@@ -16,7 +16,7 @@ std::string DriveRoot(char drive);
 struct TreeList {
   bool built = false;
   std::string root;
-  std::string path;
+  dos::Path path;
 };
 
 // Writes the tree list from the KORUTREE.DAT at the root of drive `drive`
@@ -25,7 +25,7 @@ struct TreeList {
 // when the tree file is missing: the bell and the not-found line have been
 // shown and the run is to end. A tree list that cannot be created is a
 // ProgramFailure.
-TreeList BuildTreeList(RunContext& run, char drive, const std::string& near);
+TreeList BuildTreeList(RunContext& run, char drive, const dos::Path& near);
 
 // The next folder text of an open tree list, read as one comma-delimited
 // field: leading spaces skipped; a value in double quotes runs to the closing
@@ -52,4 +52,4 @@ void WalkTreeFolders(RunContext& run, FileNumber list, const std::string& root,
 
 // The one line telling that the tree list at `path` cannot be created or
 // opened (Shift-JIS).
-std::string TreeListFailureMessage(const std::string& path);
+std::string TreeListFailureMessage(const dos::Path& path);

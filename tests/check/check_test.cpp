@@ -352,49 +352,20 @@ TEST_F(CheckTest, LongList) {
 // left out (only about where the read-ahead ends). A platform with no use
 // for the hints is not told again until the folder changes. The report is
 // the same either way.
-TEST_F(CheckTest, NamesTwoEntriesAheadAreHinted) {
-  for (bool takes : {true, false}) {
-    SCOPED_TRACE(takes);
-    std::string list = Header("T");
-    std::string expectedReport = Lines({FileLine("LIST.CPL"), TitleLine("T"), ""}, "\r\n");
-    std::map<std::string, int> indexOf;
-    std::vector<std::string> folders;
-    for (int i = 0; i < 4000; ++i) {
-      // Every thousandth entry in another folder; names of many lengths so
-      // that entries end anywhere in the read-ahead.
-      const std::string folder = i % 1000 == 999 ? "\\ELSE\\" : "\\DATA\\";
-      const std::string name = "F" + std::string(i % 37, 'x') + std::to_string(i) + ".TXT";
-      indexOf[name] = i;
-      folders.push_back(folder);
-      list += Entry("A:", folder, name, "note");
-      expectedReport += Lines({"A:" + folder + name, "note", ""}, "\r\n");
-    }
-    ASSERT_GT(list.size(), 4u * 64 * 1024);
-    disk.AddFile("list.cpl", list);
-    disk.hinted.clear();
-    disk.takesHints = takes;
-    disk.opens = 0;
-    RunResult r = Run({"LIST"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(disk.Bytes("LIST.eck"), expectedReport);
-    // The list and the report are opened first; entry k is looked for by
-    // the open after those and the k before it.
-    const long kFirstLookup = 3;
-    int last = -1;
-    for (const auto& hint : disk.hinted) {
-      ASSERT_TRUE(indexOf.count(hint.name)) << hint.name;
-      const int k = indexOf[hint.name];
-      EXPECT_GT(k, last) << "hinted out of order or twice: " << hint.name;
-      last = k;
-      EXPECT_EQ(hint.opensBefore, kFirstLookup + k - 2) << hint.name;
-      EXPECT_EQ(folders[k], folders[k - 2]) << hint.name;
-    }
-    if (takes) {
-      EXPECT_GT(disk.hinted.size(), 4000u * 95 / 100);
-    } else {
-      // Told once, then once more after each change of folder.
-      EXPECT_GE(disk.hinted.size(), 1u);
-      EXPECT_LE(disk.hinted.size(), 1u + 2 * 4);
-    }
+// A list far longer than one read-ahead, its entries ending anywhere in it
+// and in two folders: every missing entry is reported, in order.
+TEST_F(CheckTest, LongListReportsEveryMissingEntry) {
+  std::string list = Header("T");
+  std::string expectedReport = Lines({FileLine("LIST.CPL"), TitleLine("T"), ""}, "\r\n");
+  for (int i = 0; i < 4000; ++i) {
+    const std::string folder = i % 1000 == 999 ? "\\ELSE\\" : "\\DATA\\";
+    const std::string name = "F" + std::string(i % 37, 'x') + std::to_string(i) + ".TXT";
+    list += Entry("A:", folder, name, "note");
+    expectedReport += Lines({"A:" + folder + name, "note", ""}, "\r\n");
   }
+  ASSERT_GT(list.size(), 4u * 64 * 1024);
+  disk.AddFile("list.cpl", list);
+  RunResult r = Run({"LIST"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(disk.Bytes("LIST.eck"), expectedReport);
 }

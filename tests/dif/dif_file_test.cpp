@@ -61,7 +61,8 @@ class DifFileTest : public ::testing::Test {
   // and writes each to a copy, which comes out the same bytes.
   void ExpectReadAndCopied(const std::string& bytes, const std::vector<std::string>& expected) {
     FileNumber f = Open(bytes);
-    FileNumber out = run.OpenFile("copy.dif", dos::OpenMode::kWrite).file;
+    run.DeleteFile("copy.dif");
+    FileNumber out = run.OpenFile("copy.dif", dos::OpenMode::kCreateNew).file;
     WriteDifHeader(run, out, ReadDifHeader(run, f));
     DifReader reader(run, f);
     DifRecord r;
@@ -219,7 +220,8 @@ TEST_F(DifFileTest, WrittenBackByteForByte) {
   };
   for (const std::string& bytes : files) {
     FileNumber in = Open(bytes);
-    FileNumber out = run.OpenFile("copy.dif", dos::OpenMode::kWrite).file;
+    run.DeleteFile("copy.dif");
+    FileNumber out = run.OpenFile("copy.dif", dos::OpenMode::kCreateNew).file;
     WriteDifHeader(run, out, ReadDifHeader(run, in));
     DifReader reader(run, in);
     DifRecord r;
@@ -263,7 +265,8 @@ TEST_F(DifFileTest, RecordWrittenAsChanged) {
     const std::string record = DifRecordBytes("ABC", "XY", title, 0x01, 3, 0x11, 0x22);
     FileNumber in = Open(DifHeaderBytes("T") + record + record);
     ReadDifHeader(run, in);
-    FileNumber out = run.OpenFile("copy.dif", dos::OpenMode::kWrite).file;
+    run.DeleteFile("copy.dif");
+    FileNumber out = run.OpenFile("copy.dif", dos::OpenMode::kCreateNew).file;
     DifReader reader(run, in);
     DifRecord v;
     ASSERT_EQ(reader.Next(v), DifRead::kRecord);

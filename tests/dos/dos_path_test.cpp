@@ -27,6 +27,9 @@ TEST(DosPath, TakesDriveRootAndComponentsApart) {
       {"\x95\x5C\\A", 0, false, {"\x95\x5C", "A"}},
       {"D\x95\x5C", 0, false, {"D\x95\x5C"}},
       {"1:X", 0, false, {"1:X"}},
+      // An LF is a byte of a name like any other.
+      {"\nA.IFF", 0, false, {"\nA.IFF"}},
+      {"\n:\\KORUTREE.DAT", 0, false, {"\n:", "KORUTREE.DAT"}},
   };
   for (const auto& c : cases) {
     dos::DosPath p;
@@ -34,7 +37,23 @@ TEST(DosPath, TakesDriveRootAndComponentsApart) {
     EXPECT_EQ(p.drive, c.drive) << c.text;
     EXPECT_EQ(p.fromRoot, c.fromRoot) << c.text;
     EXPECT_EQ(p.components, c.components) << c.text;
+    EXPECT_FALSE(p.inHostTemp) << c.text;
   }
+}
+
+// Only a path made as one lies in the host's temporary folder; its text
+// names no drive there, and its empty text is the folder itself.
+TEST(DosPath, TheHostTemporaryFolderIsAKindOfPath) {
+  dos::DosPath p;
+  ASSERT_EQ(dos::ParseDosPath(dos::Path::InHostTemp() + "treedata.kvd", p), 0);
+  EXPECT_TRUE(p.inHostTemp);
+  EXPECT_EQ(p.components, Parts{"treedata.kvd"});
+  ASSERT_EQ(dos::ParseDosPath(dos::Path::InHostTemp("C:X"), p), 0);
+  EXPECT_EQ(p.drive, 0);
+  EXPECT_EQ(p.components, Parts{"C:X"});
+  ASSERT_EQ(dos::ParseDosPath(dos::Path::InHostTemp(), p), 0);
+  EXPECT_TRUE(p.components.empty());
+  EXPECT_NE(dos::Path::InHostTemp("A"), dos::Path("A"));
 }
 
 // One DosPath parsed again and again, as the host does, holds each path's

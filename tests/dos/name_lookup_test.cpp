@@ -81,7 +81,7 @@ TEST_P(NameLookupTest, AListingLetGoHoldsNothingOfItsFolder) {
   dos::Host().Reset();
   EXPECT_EQ(Open("X:\\doc.txt"), "doc.txt");
   int handle = 0;
-  ASSERT_EQ(dos::Host().Open("X:\\NEW.TXT", dos::OpenMode::kWrite, handle), dos::kOk);
+  ASSERT_EQ(dos::Host().Open("X:\\NEW.TXT", dos::OpenMode::kCreateNew, handle), dos::kOk);
   ASSERT_EQ(dos::Host().Write(handle, "new", 3), dos::kOk);
   dos::Host().Close(handle);
   const std::vector<std::pair<std::string, std::string>> cases = {

@@ -28,13 +28,13 @@ class HostTest : public ::testing::Test {
     unsetenv("DEVAZU_DRIVE_X");
     host.Reset();
   }
-  int Open(const std::string& path, dos::OpenMode mode = dos::OpenMode::kRead) {
+  int Open(const dos::Path& path, dos::OpenMode mode = dos::OpenMode::kRead) {
     int handle = 0;
     int rc = host.Open(path, mode, handle);
     if (rc == 0) host.Close(handle);
     return rc;
   }
-  std::string ReadAll(const std::string& path) {
+  std::string ReadAll(const dos::Path& path) {
     int handle = 0;
     if (host.Open(path, dos::OpenMode::kReadBinary, handle) != 0) return "<failed>";
     char buf[256];
@@ -43,9 +43,9 @@ class HostTest : public ::testing::Test {
     host.Close(handle);
     return std::string(buf, got);
   }
-  int Create(const std::string& path, const std::string& bytes) {
+  int Create(const dos::Path& path, const std::string& bytes) {
     int handle = 0;
-    int rc = host.Open(path, dos::OpenMode::kWrite, handle);
+    int rc = host.Open(path, dos::OpenMode::kCreateNew, handle);
     if (rc != 0) return rc;
     host.Write(handle, bytes.data(), bytes.size());
     return host.Close(handle);
@@ -124,7 +124,7 @@ TEST_F(HostTest, TheHostsTemporaryFolder) {
   setenv("TMPDIR", (dir / "tmp/").c_str(), 1);
   setenv("DEVAZU_DRIVE_R", "/", 1);
   host.Reset();
-  const std::string folder = dos::kHostTempFolder;
+  const dos::Path folder = dos::Path::InHostTemp();
   ASSERT_EQ(Create(folder + "treedata.kvd", "list"), 0);
   EXPECT_EQ(ReadBytesOf(dir / "tmp/treedata.kvd"), "list");
   EXPECT_EQ(ReadAll(folder + "TREEDATA.KVD"), "list");
@@ -181,11 +181,9 @@ TEST_F(HostTest, NamesMatchTheSameWayInABigFolder) {
   }
 }
 
-// Hints of names soon located are taken in a folder too big for the
-// processor's cache, none elsewhere, and change no answer: whatever was
-// hinted before (names there, missing, of other case or of another folder,
-// a listing let go since), every look-up answers as without hints.
-TEST_F(HostTest, HintsChangeNoAnswer) {
+// A folder big enough to be held as a hash table answers as a small one:
+// names there, missing, of other case; a file made in it is found at once.
+TEST_F(HostTest, BigFolderLooksUpEveryName) {
   const ScratchDir big;
   constexpr int kFiles = 24000;  // 12,000 files, every other name
   for (int i = 0; i < kFiles; i += 2) {
@@ -195,28 +193,19 @@ TEST_F(HostTest, HintsChangeNoAnswer) {
   }
   setenv("DEVAZU_DRIVE_Y", big.path().c_str(), 1);
   host.Reset();
-  EXPECT_EQ(host.Locate("X:\\SUB"), dos::kAccess);
-  EXPECT_FALSE(host.Expect("N00000.TXT"));  // a small folder
-  const std::string longName(300, 'N');
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < kFiles; i += 7) {
       char name[16];
-      std::snprintf(name, sizeof name, "N%05d.TXT", i);
+      std::snprintf(name, sizeof name, round == 0 ? "N%05d.TXT" : "n%05d.Txt", i);
       SCOPED_TRACE(name);
       ASSERT_EQ(host.Locate(std::string("Y:\\") + name), i % 2 == 0 ? dos::kOk : dos::kFileNotFound);
-      char ahead[16];
-      std::snprintf(ahead, sizeof ahead, "n%05d.TXT", i + 14);
-      EXPECT_TRUE(host.Expect(ahead));
-      host.Expect(i % 3 == 0 ? longName : i % 3 == 1 ? std::string() : std::string("SUB"));
     }
-    // A file made in the folder lets its listing go: hints given before
-    // lead nowhere, and the new file is found.
-    ASSERT_EQ(Create("Y:\\NEW.TXT", "new"), 0);
-    EXPECT_EQ(host.Locate("Y:\\NEW.TXT"), dos::kOk);
+    EXPECT_EQ(host.Locate("Y:\\" + std::string(300, 'N')), dos::kFileNotFound);
+    ASSERT_EQ(Create(round == 0 ? "Y:\\NEW.TXT" : "Y:\\NEW2.TXT", "new"), 0);
+    EXPECT_EQ(host.Locate(round == 0 ? "Y:\\NEW.TXT" : "Y:\\NEW2.TXT"), dos::kOk);
   }
   unsetenv("DEVAZU_DRIVE_Y");
   host.Reset();
-  EXPECT_FALSE(host.Expect("N00000.TXT"));  // nothing listed
 }
 
 TEST_F(HostTest, SecondBytesAreNeverFolded) {
@@ -233,7 +222,8 @@ TEST_F(HostTest, AFolderNameWithA5CSecondByteIsOneComponent) {
 
 TEST_F(HostTest, NewFilesReuseAnEntryOfOtherCase) {
   WriteBytes(dir / "devazu.txt", "old");
-  ASSERT_EQ(Create("DEVAZU.txt", "new"), 0);
+  WriteBytes(dir / "new.tmp", "new");
+  ASSERT_EQ(host.Replace("NEW.TMP", "DEVAZU.txt", {}), 0);
   EXPECT_EQ(ListNames(dir.path()), (std::vector<std::string>{"devazu.txt", "x"}));
   EXPECT_EQ(ReadBytesOf(dir / "devazu.txt"), "new");
   ASSERT_EQ(Create(SJ("表") + ".TXT", "k"), 0);  // a new name is stored in UTF-8
@@ -249,18 +239,18 @@ TEST_F(HostTest, FailureNumbersOfPaths) {
   EXPECT_EQ(Open("X:\\FILE.TXT\\Y"), dos::kPathNotFound);   // a file as a folder
   EXPECT_EQ(Open("X:\\\\SUB\\FILE.TXT"), dos::kPathNotFound);  // empty component
   EXPECT_EQ(Open("X:\\SUB\\"), dos::kFileNotFound);
-  EXPECT_EQ(Open("X:\\SUB\\", dos::OpenMode::kWrite), dos::kBadName);
+  EXPECT_EQ(Open("X:\\SUB\\", dos::OpenMode::kCreateNew), dos::kBadName);
   EXPECT_EQ(Open("X:\\SUB"), dos::kAccess);                // a folder opened as a file
-  EXPECT_EQ(Open("X:\\SUB", dos::OpenMode::kWrite), dos::kAccess);
+  EXPECT_EQ(Open("X:\\SUB", dos::OpenMode::kCreateNew), dos::kFileExists);
   EXPECT_EQ(Open("X:"), dos::kAccess);
   EXPECT_EQ(Open("X:\\PIPE.DIF"), dos::kAccess);  // never waits on a pipe
-  EXPECT_EQ(Open("X:\\PIPE.DIF", dos::OpenMode::kWrite), dos::kAccess);
+  EXPECT_EQ(Open("X:\\PIPE.DIF", dos::OpenMode::kCreateNew), dos::kFileExists);
 }
 
 TEST_F(HostTest, ReadOnlyFilesAndPermissions) {
   WriteBytes(dir / "x/ro.txt", "ro");
   chmod((dir / "x/ro.txt").c_str(), 0444);
-  EXPECT_EQ(Open("X:\\RO.TXT", dos::OpenMode::kWrite), dos::kWriteProtected);
+  EXPECT_EQ(Open("X:\\RO.TXT", dos::OpenMode::kCreateNew), dos::kFileExists);
   EXPECT_EQ(host.Delete("X:\\RO.TXT"), dos::kAccess);  // read-only in the DOS sense
   EXPECT_TRUE(Exists(dir / "x/ro.txt"));
   if (geteuid() != 0) {
@@ -269,17 +259,14 @@ TEST_F(HostTest, ReadOnlyFilesAndPermissions) {
   }
 }
 
-TEST_F(HostTest, DeleteRenameReplace) {
+TEST_F(HostTest, DeleteReplace) {
   WriteBytes(dir / "x/a.txt", "a");
   WriteBytes(dir / "x/KORU.DIF", "old");
   WriteBytes(dir / "x/koru.tmp", "new");
   chmod((dir / "x/KORU.DIF").c_str(), 0640);
   EXPECT_EQ(host.Delete("X:\\NONE"), dos::kFileNotFound);
-  EXPECT_EQ(host.Rename("X:\\A.TXT", "X:\\KORU.DIF"), dos::kFileExists);
-  EXPECT_EQ(host.Rename("X:\\A.TXT", "X:\\B.TXT"), 0);
-  EXPECT_EQ(ReadAll("X:\\B.TXT"), "a");
-  EXPECT_EQ(host.Delete("X:\\b.txt"), 0);
-  EXPECT_FALSE(Exists(dir / "x/b.txt"));
+  EXPECT_EQ(host.Delete("X:\\a.txt"), 0);
+  EXPECT_FALSE(Exists(dir / "x/a.txt"));
 
   ASSERT_EQ(host.Replace("X:\\KORU.TMP", "X:\\koru.dif", {}), 0);
   EXPECT_EQ(ReadBytesOf(dir / "x/KORU.DIF"), "new");  // the old name stays
@@ -309,19 +296,22 @@ TEST_F(HostTest, CreateAndReplaceNeverWriteThroughLinks) {
   EXPECT_TRUE(Exists(dir / "x/NEW"));
 
   // Temporary files: a name of their own each time, private or as the umask says.
-  std::string a, b;
+  dos::Path pa, pb;
   int ha = 0, hb = 0;
-  ASSERT_EQ(host.CreateTemporary("X:\\SUB\\treedata.kvd", dos::TempKind::kPrivate, a, ha), 0);
-  ASSERT_EQ(host.CreateTemporary("X:\\SUB\\treedata.kvd", dos::TempKind::kPrivate, b, hb), 0);
+  ASSERT_EQ(host.CreateTemporary("X:\\SUB\\treedata.kvd", dos::TempKind::kPrivate, pa, ha), 0);
+  ASSERT_EQ(host.CreateTemporary("X:\\SUB\\treedata.kvd", dos::TempKind::kPrivate, pb, hb), 0);
+  const std::string a = pa.text, b = pb.text;
+  EXPECT_FALSE(pa.inHostTemp);
   EXPECT_NE(a, b);
   EXPECT_EQ(a.rfind("X:\\SUB\\treedata-", 0), 0u) << a;
   struct stat st {};
   ASSERT_EQ(stat((dir / "x/sub/" + a.substr(7)).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  std::string report;
+  dos::Path made;
   int hr = 0;
   const mode_t mask = umask(022);
-  ASSERT_EQ(host.CreateTemporary("X:\\LINK", dos::TempKind::kReport, report, hr), 0);
+  ASSERT_EQ(host.CreateTemporary("X:\\LINK", dos::TempKind::kReport, made, hr), 0);
+  const std::string report = made.text;
   umask(mask);
   EXPECT_EQ(report.substr(0, 4), "X:\\.") << report;  // hidden from the directory search
   ASSERT_EQ(host.Write(hr, "report", 6), 0);

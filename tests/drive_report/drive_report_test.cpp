@@ -230,7 +230,7 @@ TEST_F(DriveReportTest, EmptyTreeListIsPastTheEnd) {
   EXPECT_EQ(r.status, 1);
   // The diagnostic names the tree list by the name it was made under.
   EXPECT_EQ(r.err, FatalDiagnostic(62, ShownPath(r.treeListPath)) + "\n");
-  EXPECT_EQ(r.treeListPath.rfind("T:\\treedata-", 0), 0u) << r.treeListPath;
+  EXPECT_EQ(r.treeListPath.text.rfind("T:\\treedata-", 0), 0u) << r.treeListPath.text;
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(disk.Exists(drive + "/DEVAZU_T.txt"));
   EXPECT_EQ(disk.Names(drive), std::vector<std::string>{"KORUTREE.DAT"});

@@ -87,9 +87,9 @@ TEST_F(TreeListTest, WritesOnePathPerFolderRecord) {
     ASSERT_TRUE(made.built);
     EXPECT_EQ(made.root, "C:\\");
     // Made under a name of its own; what had the plain name is not touched.
-    ASSERT_EQ(made.path.rfind("T:\\treedata-", 0), 0u) << made.path;
+    ASSERT_EQ(made.path.text.rfind("T:\\treedata-", 0), 0u) << made.path.text;
     run.CloseAllFiles();
-    EXPECT_EQ(disk.Bytes(temp + "/" + made.path.substr(3)), c.list);
+    EXPECT_EQ(disk.Bytes(temp + "/" + made.path.text.substr(3)), c.list);
     EXPECT_EQ(disk.Bytes(temp + "/treedata.kvd"), "AN OLDER TREE LIST, LONGER THAN ANY NEW ONE\r\n");
     EXPECT_EQ(platform.console, "");
     run.RemovePendingTemporaries();
@@ -111,7 +111,7 @@ TEST_F(TreeListTest, TreeFileFoundInAnyLetterCase) {
   const TreeList made = BuildTreeList(run, 'C', "T:\\treedata.kvd");
   ASSERT_TRUE(made.built);
   run.CloseAllFiles();
-  EXPECT_EQ(disk.Bytes(temp + "/" + made.path.substr(3)), "C:\\DOC\\\r\n");
+  EXPECT_EQ(disk.Bytes(temp + "/" + made.path.text.substr(3)), "C:\\DOC\\\r\n");
 }
 
 TEST_F(TreeListTest, TreeListThatCannotBeCreatedStopsTheRun) {
