@@ -2,9 +2,11 @@
 
 #include <cassert>
 #include <new>
+#include <optional>
 #include <vector>
 #include <stdexcept>
 
+#include "archive/archive.h"
 #include "check/check.h"
 #include "listing/listing.h"
 #include "dos/cp932.h"
@@ -103,6 +105,35 @@ bool Verifying(int argc, char** argv) {
 
 // A command line with host options, checked whole by the parser: the
 // option that leads (the others qualify it) chooses the run.
+// A value of a host option as the DOS side takes an argument: UTF-8 turned
+// into Shift-JIS where the locale is UTF-8 and it converts.
+std::string OptionText(const std::string& value) {
+  std::string copy = value;
+  char* args[] = {nullptr, copy.data()};
+  return dos::CommandTail(2, args);
+}
+
+// --archive-add=FOLDER [--label=TEXT], --archive-list, --archive-remove=LABEL,
+// --find=TEXT [--export=jsonl]. Labels and the text looked for are taken as
+// DOS arguments are (Shift-JIS where they convert); the folder is the
+// host's, its bytes as typed.
+int RunArchive(RunContext& run, const HostCommand& command) {
+  if (command.Has(HostOption::kFind)) {
+    if (command.Has(HostOption::kExport) && command.Value(HostOption::kExport) != "jsonl") {
+      ErrorLine(dos::Sjis("DEVAZU: --find= に続けられるのは --export=jsonl だけです。詳しくは devazu --help を見てください。"));
+      return 2;
+    }
+    return FindInArchive(run, OptionText(command.Value(HostOption::kFind)), command.Has(HostOption::kExport));
+  }
+  if (command.Has(HostOption::kArchiveAdd)) {
+    std::optional<std::string> label;
+    if (command.Has(HostOption::kLabel)) label = OptionText(command.Value(HostOption::kLabel));
+    return AddDisk(run, command.Value(HostOption::kArchiveAdd), label);
+  }
+  if (command.Has(HostOption::kArchiveRemove)) return RemoveDisk(run, OptionText(command.Value(HostOption::kArchiveRemove)));
+  return ListDisks(run);
+}
+
 int RunHostCommand(RunContext& run, const HostCommand& command) {
   if (command.Has(HostOption::kHelp)) {
     ShowHelp();
@@ -111,6 +142,10 @@ int RunHostCommand(RunContext& run, const HostCommand& command) {
   if (command.Has(HostOption::kVersion)) {
     ConsoleLine(kVersionLine);
     return 0;
+  }
+  if (command.Has(HostOption::kArchiveAdd) || command.Has(HostOption::kArchiveList) ||
+      command.Has(HostOption::kArchiveRemove) || command.Has(HostOption::kFind)) {
+    return RunArchive(run, command);
   }
   if (command.Has(HostOption::kVerify)) return RunVerify(run, command);
   if (command.Has(HostOption::kExport)) return RunExport(run, command);

@@ -12,6 +12,11 @@ const std::vector<HostOptionRow>& HostOptionTable() {
       {HostOption::kVersion, "--version", OptionValue::kNone, {}, kNoDosArgument, {}},
       {HostOption::kExport, "--export", OptionValue::kWord, {"jsonl", "csv", "html"},
        kNoDosArgument | kDriveArgument, {}},
+      {HostOption::kArchiveAdd, "--archive-add", OptionValue::kText, {}, kNoDosArgument, {HostOption::kLabel}},
+      {HostOption::kArchiveList, "--archive-list", OptionValue::kNone, {}, kNoDosArgument, {}},
+      {HostOption::kArchiveRemove, "--archive-remove", OptionValue::kText, {}, kNoDosArgument, {}},
+      {HostOption::kFind, "--find", OptionValue::kText, {}, kNoDosArgument, {HostOption::kExport}},
+      {HostOption::kLabel, "--label", OptionValue::kText, {}, kNoDosArgument, {HostOption::kArchiveAdd}, true},
       // The differences as JSON Lines with --export=jsonl.
       {HostOption::kVerify, "--verify", OptionValue::kNone, {}, kNoDosArgument | kDriveArgument, {HostOption::kExport}},
   };

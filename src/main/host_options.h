@@ -16,6 +16,11 @@ enum class HostOption {
   kHelp,
   kVersion,
   kExport,
+  kArchiveAdd,
+  kArchiveList,
+  kArchiveRemove,
+  kFind,
+  kLabel,
   kVerify,
   kCount  // the number of options, not one of them
 };

@@ -42,11 +42,15 @@ const std::vector<std::string>& HostHelpLines() {
       "                               Shift-JIS bytes (as through a pipe)",
       "  DEVAZU_REPORT_CHARSET        cp932 (default) or utf-8 for DEVAZU.txt,",
       "                               DEVAZU_T.txt and .eck reports",
+      "  DEVAZU_ARCHIVE               the archive's database; unset:",
+      "                               $XDG_DATA_HOME/devazu/archive.sqlite3",
+      "                               (~/.local/share when XDG_DATA_HOME is unset)",
       "Options beginning with -- count in any position, their word values in any",
       "case; beside them stands the one drive, merge or list they take.",
       "Exit status: 0 normal end, the not-found messages included; 1 failure, told",
       "in one line on standard error; 2 a command line refused; SIGINT, SIGTERM,",
-      "SIGHUP and SIGPIPE end the run by that signal.",
+      "SIGHUP and SIGPIPE end the run by that signal. --find: 0 found, 1 nothing",
+      "found, 2 trouble.",
       "Messages and modes: man devazu; the files, byte by byte: man 5 devazu",
   };
   return lines;
@@ -62,6 +66,10 @@ void ShowHelp() {
                            "   --export=html [/T=drive]   one HTML page: the folder tree and a search",
                            "   --verify [/T=drive]        KORU.DIF against the files and folders there, a line a difference",
                            "   --verify --export=jsonl    those differences as JSON Lines",
+                           "   --archive-add=folder [--label=name]  a disk's copied folder into the archive",
+                           "   --archive-list             the disks of the archive, one a line",
+                           "   --archive-remove=name      a disk out of the archive",
+                           "   --find=text [--export=jsonl]  names and titles on every disk of the archive",
                            ""}) {
     ConsoleLine(line);
   }
