@@ -1,5 +1,6 @@
 #include "dos/host_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <signal.h>
@@ -385,24 +386,101 @@ int HostFiles::ReplaceWatched(int fromDir, const std::string& fromName, int toDi
   return putBack && newUntouched ? kChangedMeanwhile : kWrittenAside;
 }
 
+// Temporaries are locked (flock) from the moment they are made until the
+// run ends, whatever becomes of their handle: a temporary of this program's
+// name pattern that a later run can lock was left by a run that died
+// (SIGKILL, a crash), and that run removes it. One it cannot lock belongs to
+// a run still alive and stays.
+namespace {
+
+bool IsTemporaryName(const std::string& name, const std::string& prefix, const std::string& ext) {
+  constexpr std::size_t kUnique = 6;
+  if (name.size() != prefix.size() + kUnique + ext.size()) return false;
+  if (name.compare(0, prefix.size(), prefix) != 0 || name.compare(name.size() - ext.size(), ext.size(), ext) != 0) {
+    return false;
+  }
+  for (std::size_t i = prefix.size(); i < prefix.size() + kUnique; ++i) {
+    const unsigned char c = name[i];
+    if (!(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z')) return false;
+  }
+  return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes from the folder `dir` the temporaries of the pattern prefix +
+// six letters or digits + ext that are this user's and that no live run
+// holds locked. Only ever the entry locked, never a link's target.
+void RemoveDeadTemporaries(int dir, const std::string& prefix, const std::string& ext) {
+  const int listed = ::dup(dir);
+  if (listed < 0) return;
+  DIR* d = ::fdopendir(listed);
+  if (!d) {
+    ::close(listed);
+    return;
+  }
+  std::vector<std::string> found;
+  while (const struct dirent* e = ::readdir(d)) {
+    if (IsTemporaryName(e->d_name, prefix, ext)) found.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  for (const std::string& name : found) {
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat locked {}, there {};
+    if (::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && locked.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(locked, there)) {
+      (void)::unlinkat(dir, name.c_str(), 0);
+    }
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
 int HostFiles::CreateTemporary(const Path& near, TempKind kind, Path& path, int& handle) {
   Target t;
   int rc = names_.ResolveTarget(near, true, t);
   if (rc != kOk) return rc;
   const auto [folder, stem, ext] = TemporaryNameNear(near, t.isFolder, t.name);
+  // A report's is hidden from the directory search: ".DEVAZU-3kX9aQ.txt".
+  const std::string prefix = (kind == TempKind::kReport ? "." : "") + stem + "-";
+  const int dir = ::open(t.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return WriteFailure(errno);
+  RemoveDeadTemporaries(dir, prefix, ext);
+  names_.Forget(t.folder);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    // A report's is hidden from the directory search: ".DEVAZU-3kX9aQ.txt".
-    const std::string name =
-        (kind == TempKind::kReport ? "." : "") + stem + "-" + UniquePart() + ext;
-    int fd = -1;
-    int err = CreateExclusive(t.folder, name, kind == TempKind::kPrivate ? 0600 : 0666, fd);
-    if (err == EEXIST) continue;
-    names_.Forget(t.folder);
-    if (err != 0) return WriteFailure(err);
+    const std::string name = prefix + UniquePart() + ext;
+    int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      kind == TempKind::kPrivate ? 0600 : 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) {
+      const int err = errno;
+      ::close(dir);
+      return WriteFailure(err);
+    }
+    // Locked before it is used. Another run may have found it in the moment
+    // between its making and its lock, not locked yet: then that run holds
+    // the lock, or has removed it already, and another is made. A file
+    // system without locks leaves it unlocked: no run can lock it there
+    // either, so none removes it.
+    struct stat mine {}, there {};
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if ((!locked && errno == EWOULDBLOCK) ||
+        (locked && (::fstat(fd, &mine) != 0 || mine.st_nlink == 0 ||
+                    ::fstatat(dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(mine, there)))) {
+      ::close(fd);
+      continue;
+    }
+    // The lock lasts as long as one descriptor of the file stays open.
+    if (const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0); lock >= 0) temporaryLocks_.push_back(lock);
+    ::close(dir);
     handle = Keep(OpenHostFile{fd});
     path = folder + name;
     return kOk;
   }
+  ::close(dir);
   return kFileExists;
 }
 
@@ -458,6 +536,8 @@ void HostFiles::Reset() {
   CloseAll();
   for (int fd : locks_) ::close(fd);
   locks_.clear();
+  for (int fd : temporaryLocks_) ::close(fd);
+  temporaryLocks_.clear();
 }
 
 int HostFiles::Keep(OpenHostFile file) {

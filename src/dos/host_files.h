@@ -62,6 +62,7 @@ class HostFiles {
   // The files open, a few at a time: looked through, in no order.
   std::vector<OpenHostFile> files_;
   std::vector<int> locks_;  // folder locks held for the run
+  std::vector<int> temporaryLocks_;  // the locks of the run's temporaries
   int nextHandle_ = 1;
 };
 

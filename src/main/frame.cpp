@@ -149,6 +149,10 @@ int RunHostCommand(RunContext& run, const HostCommand& command) {
   }
   if (command.Has(HostOption::kVerify)) return RunVerify(run, command);
   if (command.Has(HostOption::kExport)) return RunExport(run, command);
+  if (command.Has(HostOption::kDryRun)) {
+    MergeDescriptions(run, command.dos.variant, true);
+    return 0;
+  }
   assert(false && "every option is dispatched");
   return 2;
 }

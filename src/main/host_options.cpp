@@ -19,6 +19,7 @@ const std::vector<HostOptionRow>& HostOptionTable() {
       {HostOption::kLabel, "--label", OptionValue::kText, {}, kNoDosArgument, {HostOption::kArchiveAdd}, true},
       // The differences as JSON Lines with --export=jsonl.
       {HostOption::kVerify, "--verify", OptionValue::kNone, {}, kNoDosArgument | kDriveArgument, {HostOption::kExport}},
+      {HostOption::kDryRun, "--dry-run", OptionValue::kNone, {}, kMergeArgument, {}},
   };
   return rows;
 }

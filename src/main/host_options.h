@@ -22,6 +22,7 @@ enum class HostOption {
   kFind,
   kLabel,
   kVerify,
+  kDryRun,
   kCount  // the number of options, not one of them
 };
 constexpr std::size_t kHostOptionCount = static_cast<std::size_t>(HostOption::kCount);

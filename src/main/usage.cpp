@@ -66,6 +66,7 @@ void ShowHelp() {
                            "   --export=html [/T=drive]   one HTML page: the folder tree and a search",
                            "   --verify [/T=drive]        KORU.DIF against the files and folders there, a line a difference",
                            "   --verify --export=jsonl    those differences as JSON Lines",
+                           "   --dry-run /IFF (/IFF2)     what the merge would change, record by record; writes nothing",
                            "   --archive-add=folder [--label=name]  a disk's copied folder into the archive",
                            "   --archive-list             the disks of the archive, one a line",
                            "   --archive-remove=name      a disk out of the archive",

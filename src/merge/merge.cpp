@@ -24,18 +24,18 @@ namespace {
   throw ProgramFailure{dos::Sjis(text.c_str())};
 }
 
-// The second line of a description file, with any LF taken out (it would end
-// the title early in the catalogue); nullopt when the file cannot be read.
+// The second line of a description file, in Shift-JIS (it holds no LF, which
+// would end the title early in the catalogue); nullopt when the file cannot
+// be read or its UTF-8 does not convert.
 std::optional<std::string> ReadDescription(RunContext& run, const std::string& name) {
   const int noted = run.LastError;
   run.LastError = 0;
   std::optional<std::string> description;
   FileNumber file = run.OpenFile(name, dos::OpenMode::kRead).file;
   if (file != 0) {
-    std::string line;
-    if (ReadDescriptionLine(run, file, line) && ReadDescriptionLine(run, file, line) && run.LastError == 0) {
-      std::erase(line, '\n');  // every LF byte, whatever comes before it
-      description = std::move(line);
+    std::string first, line;
+    if (ReadDescriptionLine(run, file, first) && ReadDescriptionLine(run, file, line) && run.LastError == 0) {
+      description = DescriptionInShiftJis(run, name, first, std::move(line));
     }
     run.CloseFile(file);
   }
@@ -73,14 +73,70 @@ class Descriptions {
   std::string text_;
 };
 
+// The dry run: every record the merge would change, told on the console
+// (the catalogue, the record, its old title and its new one), nothing
+// written. The records and descriptions are found as the merge finds them.
+void PreviewMerge(RunContext& run, FileNumber in, std::int16_t count) {
+  run.LastError = 0;
+  run.WorkTitle = ReadDifHeader(run, in).FolderTitle;
+  if (run.LastError != 0) KeepCatalogue("KORU.DIF を読めません。");
+  ConsoleLine("");
+  NameIndex index;
+  BuildNameIndex(run.NameList, count, index);
+  Descriptions descriptions(static_cast<std::size_t>(count));
+  const std::string catalogue = ShownPath("koru.dif");
+  DifReader reader(run, in);
+  DifRecord record;
+  std::string name, candidate;
+  int changed = 0;
+  for (;;) {
+    const DifRead read = reader.NextKept(record, false);
+    if (run.LastError != 0) KeepCatalogue("KORU.DIF を読めません。");
+    if (read == DifRead::kEnd) break;
+    if (read == DifRead::kCutShort) KeepCatalogue("KORU.DIF がレコードの途中で終わっています。");
+    if (read == DifRead::kTrailingBytes) {
+      throw ProgramFailure{dos::Sjis("DEVAZU: ") + ShownPath("koru.dif") +
+                           dos::Sjis(" の最後のレコードの後に LF のないバイトがあります。"
+                                     "KORU.DIF は変更していません。")};
+    }
+    const bool described = IsListed(record.KindByte) && !(record.Cut && record.NameLength > record.EntryName.size());
+    if (!described) continue;
+    name.assign(record.EntryName);
+    const int i = FindCandidate(index, name);
+    if (i < 0) continue;
+    candidate.assign(run.NameList[i]);
+    if (!descriptions.Read(i)) descriptions.Keep(i, ReadDescription(run, candidate));
+    std::string_view description;
+    if (!descriptions.Get(i, description)) {
+      ErrorLine("DEVAZU: " + candidate + dos::Sjis(" を読めません。説明を入れずにそのまま残します: ") + name);
+      continue;
+    }
+    std::string shown = name;
+    if (!record.EntryExtension.empty()) shown += "." + std::string(record.EntryExtension);
+    ConsoleLine(catalogue + " " + shown + dos::Sjis(" ← ") + candidate);
+    // An empty title leaves no space at the end of its line.
+    const auto labelled = [](const char* label, std::string_view title) {
+      return title.empty() ? dos::Sjis(label) : dos::Sjis(label) + " " + std::string(title);
+    };
+    ConsoleLine(labelled("  旧:", record.EntryTitle));
+    ConsoleLine(labelled("  新:", description));
+    ConsoleLine("");
+    ++changed;
+  }
+  run.CloseFile(in);
+  ConsoleLine(dos::Sjis("試しに実行しました（--dry-run）: ") + std::to_string(changed) +
+              dos::Sjis(" 件のレコードが変わります。何も書き込んでいません。"));
+}
+
 }  // namespace
 
-void MergeDescriptions(RunContext& run, bool newerOnly) {
+void MergeDescriptions(RunContext& run, bool newerOnly, bool dryRun) {
   // One merge at a time in a folder: a second waits here, then merges into
   // the catalogue the first left (its time stamp included).
   // A lock the file system cannot give leaves the merge undone: run unlocked,
   // two merges would remove each other's koru.tmp.
-  if (const int locked = run.LockFolder("."); locked != dos::kOk) {
+  // A dry run only reads: it takes no lock.
+  if (const int locked = dryRun ? dos::kOk : run.LockFolder("."); locked != dos::kOk) {
     throw ProgramFailure{dos::Sjis("DEVAZU: このフォルダをロックできないので統合しません: ") + FailureText(locked) +
                          dos::Sjis("（エラー ") + std::to_string(locked) +
                          dos::Sjis("）。KORU.DIF は変更していません。")};
@@ -127,6 +183,10 @@ void MergeDescriptions(RunContext& run, bool newerOnly) {
   dos::FileIdentity read;
   if (!run.IdentifyOpenFile(in, read) || read.device != entry.device || read.inode != entry.inode) {
     KeepCatalogue("KORU.DIF を開けません。");
+  }
+  if (dryRun) {
+    PreviewMerge(run, in, count);
+    return;
   }
   // And told of another program that opens it for writing from now up to
   // the replacement, so that not even a write in its last instant is lost

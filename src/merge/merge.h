@@ -4,5 +4,6 @@
 #include "runtime/runtime.h"
 
 // All descriptions (/IFF), or (`newerOnly`, /IFF2) those of description
-// files stamped later than the catalogue.
-void MergeDescriptions(RunContext& run, bool newerOnly);
+// files stamped later than the catalogue. A `dryRun` tells on the console
+// what the merge would change, record by record, and writes nothing.
+void MergeDescriptions(RunContext& run, bool newerOnly, bool dryRun = false);

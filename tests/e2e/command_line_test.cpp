@@ -70,6 +70,9 @@ TEST_F(CommandLineE2E, RefusedWithOneLineStatusTwoAndNothingWritten) {
       {{"/IFF", "--export=csv"}, SJ("DEVAZU: --export に続けられるのは /T=ドライブ か /NT=ドライブ だけです。") + help},
       {{"--help", "/NF"}, SJ("DEVAZU: --help の他に /NF はつけられません。") + help},
       {{"--version", "--help"}, SJ("DEVAZU: --help と --version は一緒に指定できません。") + help},
+      {{"--dry-run"}, SJ("DEVAZU: --dry-run には /IFF か /IFF2 が要ります。") + help},
+      {{"--dry-run", "/NF"}, SJ("DEVAZU: --dry-run に続けられるのは /IFF か /IFF2 だけです。") + help},
+      {{"--dry-run", "/IFF", "--export=csv"}, SJ("DEVAZU: --export と --dry-run は一緒に指定できません。") + help},
   };
   const std::vector<std::string> before = Everything();
   for (const Case& c : cases) {

@@ -11,7 +11,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -496,6 +498,124 @@ TEST_F(PlantedLinks, StaleCheckReportThatStaysIsTold) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_FALSE(Exists(eck));
+}
+
+// --- Temporaries of runs killed on the way, and of runs still alive.
+
+// A drive C whose root catalogue is large enough that a listing or a drive
+// report writes its report for a while, and a temporary folder of its own.
+class Temporaries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeDirs(disk);
+    MakeDirs(temp);
+    std::string dif = fixture::DifHeaderBytes("Root");
+    for (int i = 0; i < 60000; ++i) dif += fixture::DifRecordBytes("F" + std::to_string(i), "TXT", "title", 0, 3);
+    WriteBytes(disk + "/KORU.DIF", dif);
+    WriteBytes(disk + "/KORUTREE.DAT", fixture::TreeFile({{"ROOT", 0}}));
+  }
+  Env Environment() const {
+    return {{"DEVAZU_DRIVE_C", disk}, {"DEVAZU_DRIVE_T", temp}, {"TMP", "T:\\"}, {"TEMP", std::nullopt},
+            {"DEVAZU_CONSOLE_CHARSET", "cp932"}};
+  }
+  // The names in the drive's root and the temporary folder beyond `kept`.
+  std::vector<std::string> Leftovers(const std::vector<std::string>& kept) const {
+    std::vector<std::string> left;
+    for (const std::string& folder : {disk, temp}) {
+      for (const std::string& name : ListNames(folder)) {
+        if (std::find(kept.begin(), kept.end(), name) == kept.end()) left.push_back(name);
+      }
+    }
+    return left;
+  }
+  ScratchDir scratch{false}, logs{false};
+  std::string disk = scratch / "disk";
+  std::string temp = scratch / "temp";
+};
+
+// A run killed (SIGKILL) at any moment leaves its temporaries; the next run
+// of the program removes them, and leaves nothing of its own.
+TEST_F(Temporaries, KilledRunsLeaveNothingAfterTheNextRun) {
+  // What completed runs leave.
+  const std::vector<std::string> kept = {"KORU.DIF", "KORUTREE.DAT", "DEVAZU.txt", "DEVAZU_T.txt"};
+  std::mt19937 random(2027);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"/T=C"}}) {
+    const std::string what = args.empty() ? "listing" : args[0];
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunBinary(args, disk, Environment()).status, 0);
+    const long wholeUs = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+    int killedWithTemporaries = 0;
+    for (int round = 0; round < 40; ++round) {
+      SCOPED_TRACE(what + ", round " + std::to_string(round));
+      StartedChild run = Start(args, disk, Environment(), logs.path(), "killed");
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<unsigned long>(wholeUs + 1)));
+      SignalChild(run, SIGKILL);
+      Finish(run);
+      if (!Leftovers(kept).empty()) ++killedWithTemporaries;
+      RunResult next = RunBinary(args, disk, Environment());
+      EXPECT_EQ(next.status, 0);
+      EXPECT_EQ(Leftovers(kept), std::vector<std::string>{});
+    }
+    // The kills came while temporaries were there.
+    std::printf("%s: %d of 40 kills left temporaries\n", what.c_str(), killedWithTemporaries);
+    EXPECT_GT(killedWithTemporaries, 0) << what;
+  }
+}
+
+// A run that finds the temporary of a run still alive (stopped here, with
+// SIGSTOP, while it writes) leaves it; that run then completes as ever.
+TEST_F(Temporaries, ALiveRunsTemporariesSurviveAnotherRun) {
+  struct Mode {
+    std::vector<std::string> args;
+    std::string report;
+  };
+  for (const Mode& mode : {Mode{{}, "DEVAZU.txt"}, Mode{{"/T=C"}, "DEVAZU_T.txt"}}) {
+    SCOPED_TRACE(mode.report);
+    ASSERT_EQ(RunBinary(mode.args, disk, Environment()).status, 0);
+    const std::string expected = ReadBytesOf(disk + "/" + mode.report);
+    std::remove((disk + "/" + mode.report).c_str());
+    const std::vector<std::string> kept = {"KORU.DIF", "KORUTREE.DAT", "DEVAZU.txt", "DEVAZU_T.txt"};
+    // Stopped as soon as its report's temporary holds bytes (it is locked
+    // before the first is written; a temporary found in the moment between
+    // its making and its lock is another run's to remove, and its own run
+    // then makes another). A run through before the stop came is tried anew.
+    StartedChild alive;
+    std::vector<std::string> temporaries;
+    for (int attempt = 0; attempt < 20 && temporaries.empty(); ++attempt) {
+      std::remove((disk + "/" + mode.report).c_str());
+      alive = Start(mode.args, disk, Environment(), logs.path(), "alive");
+      bool writing = false;
+      for (int wait = 0; wait < 20000 && !writing; ++wait) {
+        for (const std::string& name : Leftovers(kept)) {
+          struct stat st {};
+          writing = writing || (name[0] == '.' && stat((disk + "/" + name).c_str(), &st) == 0 && st.st_size > 0);
+        }
+        if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+      SignalChild(alive, SIGSTOP);
+      int stopped = 0;
+      ASSERT_EQ(waitpid(alive.pid, &stopped, WUNTRACED), alive.pid);
+      if (!WIFSTOPPED(stopped)) continue;
+      temporaries = Leftovers(kept);
+      if (temporaries.empty()) {
+        SignalChild(alive, SIGCONT);
+        Finish(alive);
+      }
+    }
+    ASSERT_FALSE(temporaries.empty()) << "the run was always through before it could be stopped";
+    RunResult other = RunBinary(mode.args, disk, Environment());
+    EXPECT_EQ(other.status, 0);
+    for (const std::string& name : temporaries) {
+      EXPECT_TRUE(Exists(disk + "/" + name) || Exists(temp + "/" + name)) << name << " was removed";
+    }
+    SignalChild(alive, SIGCONT);
+    RunResult r = Finish(alive);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(ReadBytesOf(disk + "/" + mode.report) == expected);
+    EXPECT_EQ(Leftovers(kept), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(MergeTest, DescriptionsGoIntoMatchingFileRecords) {
   const std::string abc = SJ("一行目") + "\r\n" + description + "\r\n" + SJ("三行目") + "\r\n";
   disk.AddFile("ABC.IFF", abc);
   disk.AddFile("EMPTY.IFF", "first\r\n\r\nthird\r\n");
-  disk.AddFile("LF.IFF", "first\r\nA\nB\n\rC\r\n");
+  disk.AddFile("LF.IFF", "first\nA\nB\n");  // written on Linux: LF ends each line
 
   const Rec ab{"AB", "TXT", "old title", 0x01, 3};
   const Rec lower{"ab", "", "lower", 0x9F, 4, 0x11, 0x22};
@@ -57,10 +57,10 @@ TEST(MergeTest, DescriptionsGoIntoMatchingFileRecords) {
   EXPECT_EQ(r.err, "");
   const std::string after =
       Catalogue({Merged(ab, description), Merged(lower, description), Merged(setAlready, description), kind5,
-                 emptyName, other, Merged(empty, ""), Merged(lf, "AB\rC")});
+                 emptyName, other, Merged(empty, ""), Merged(lf, "A")});
   EXPECT_EQ(disk.Bytes("koru.dif"), after);
   EXPECT_EQ(r.out, kSearching + kCorrecting + Shown("ABC.IFF", description) + Shown("ABC.IFF", description) +
-                       Shown("ABC.IFF", description) + Shown("EMPTY.IFF", "") + Shown("LF.IFF", "AB\rC"));
+                       Shown("ABC.IFF", description) + Shown("EMPTY.IFF", "") + Shown("LF.IFF", "A"));
   EXPECT_EQ(disk.Bytes("ABC.IFF"), abc);
   EXPECT_FALSE(disk.Exists("koru.tmp"));
 }
