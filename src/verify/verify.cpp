@@ -1,7 +1,9 @@
 #include "verify/verify.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -31,8 +33,7 @@ Wants WantsOf(std::uint8_t kind) {
 // A folder's entries with their names as the directory search shows them
 // (dos::FoundName), sorted by those names; entries of one name stand in the
 // host's order. Only what a comparison needs is held: the names one after
-// another in one text, and eight bytes an entry (with the size and time of
-// each after its name when they are to be shown).
+// another in one text, and eight bytes an entry.
 class FolderEntries {
  public:
   struct Entry {
@@ -45,55 +46,73 @@ class FolderEntries {
 
   // Lists the folder that `pattern`'s last component is in: the listing's
   // failure (75 for a folder that may not be listed, 76 for none there).
-  int List(const std::string& pattern, bool withDetail) {
-    entries_.clear();
-    names_.clear();
-    withDetail_ = withDetail;
-    dos::Platform& host = dos::Host();
-    int listing = 0;
-    if (const int failure = host.OpenListing(pattern, listing); failure != dos::kOk) return failure;
-    struct Closer {
-      dos::Platform& host;
-      int listing;
-      ~Closer() { host.CloseListing(listing); }
-    } closer{host, listing};
-    const dos::EntryDetail detail = withDetail ? dos::EntryDetail::kWhole : dos::EntryDetail::kKindOnly;
-    dos::FolderEntry entry;
-    for (std::size_t n = 1; host.NextEntry(listing, name_) == dos::kOk; ++n) {
-      if (n % 4096 == 0) CheckStopKey();
-      // An entry gone meanwhile, or one that is neither a file nor a folder
-      // (a pipe, a device), is no entry to DOS: the directory search passes
-      // it by as well.
-      if (host.DescribeEntry(listing, entry, detail) != dos::kOk) continue;
-      entries_.push_back(
-          Entry{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint16_t>(name_.size()), entry.isFolder});
-      names_ += name_;
-      if (withDetail) {
-        char bytes[16];
-        std::memcpy(bytes, &entry.size, 8);
-        std::memcpy(bytes + 8, &entry.modified, 8);
-        names_.append(bytes, sizeof bytes);
+  int List(const std::string& pattern) {
+    int failure = Fill(pattern, kCountedFrom);
+    if (failure == kTooMany) {
+      // A big folder's entries are counted first, so that their room is
+      // taken once: grown by doubling, the room of a million names would
+      // for a moment be held twice over.
+      std::size_t count = 0, bytes = 0;
+      failure = Count(pattern, count, bytes);
+      if (failure == dos::kOk) {
+        entries_.reserve(count);
+        names_.reserve(bytes);
+        failure = Fill(pattern, std::numeric_limits<std::size_t>::max());
       }
     }
+    if (failure != dos::kOk) return failure;
     std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
-      const std::string_view x = Name(a), y = Name(b);
-      return x < y || (x == y && a.at < b.at);
+      const int c = Name(a).compare(Name(b));
+      return c < 0 || (c == 0 && a.at < b.at);
     });
     return dos::kOk;
   }
 
   std::string_view Name(const Entry& e) const { return std::string_view(names_).substr(e.at, e.length); }
-  std::uint64_t Size(const Entry& e) const { return Detail<std::uint64_t>(e, 0); }
-  std::int64_t Modified(const Entry& e) const { return Detail<std::int64_t>(e, 8); }
+  // An entry to be shown whole: its size and time, once described.
+  struct Described {
+    const Entry* entry;
+    const char* word;  // the difference it is
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+  };
+  // Describes the entries of `shown` (those of this listing, listed again
+  // from `pattern`): only these are asked of the host for their size and
+  // time. One that has changed meanwhile keeps 0 for both.
+  void Describe(const std::string& pattern, std::vector<Described>& shown) {
+    std::vector<Described*> byPlace;
+    for (Described& d : shown) byPlace.push_back(&d);
+    std::sort(byPlace.begin(), byPlace.end(), [](const Described* a, const Described* b) { return a->entry->at < b->entry->at; });
+    OpenedListing l(pattern);
+    if (l.failure != dos::kOk) return;
+    // The entries come again in the order they were held in: each one's
+    // place in names_ follows from the names before it.
+    std::uint32_t at = 0;
+    std::size_t next = 0;
+    dos::FolderEntry entry;
+    while (next < byPlace.size() && l.host.NextEntry(l.listing, name_) == dos::kOk) {
+      if (l.host.DescribeEntry(l.listing, entry, dos::EntryDetail::kKindOnly) != dos::kOk) continue;
+      const std::uint32_t here = at;
+      at += static_cast<std::uint32_t>(name_.size());
+      while (next < byPlace.size() && byPlace[next]->entry->at < here) ++next;
+      if (next == byPlace.size() || byPlace[next]->entry->at != here) continue;
+      Described& d = *byPlace[next++];
+      if (Name(*d.entry) != name_) continue;
+      if (l.host.DescribeEntry(l.listing, entry, dos::EntryDetail::kWhole) == dos::kOk) {
+        d.size = entry.size;
+        d.modified = entry.modified;
+      }
+    }
+  }
 
   // Notes that a record of kind `wants` names the entry `key` (a name as the
   // directory search shows it); false when no entry of that name and kind
   // is there. Of several entries of the name (host names that differ in
   // case alone) a record takes one not yet named.
   bool Claim(std::string_view key, Wants wants) {
-    auto [first, last] = std::equal_range(entries_.begin(), entries_.end(), key, Less{this});
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), key, Less{this});
     Entry* fits = nullptr;
-    for (auto it = first; it != last; ++it) {
+    for (; it != entries_.end() && Name(*it) == key; ++it) {
       if (wants != Wants::kAny && it->isFolder != (wants == Wants::kFolder)) continue;
       if (!it->named) {
         it->named = true;
@@ -111,19 +130,58 @@ class FolderEntries {
   struct Less {
     const FolderEntries* of;
     bool operator()(const Entry& e, std::string_view key) const { return of->Name(e) < key; }
-    bool operator()(std::string_view key, const Entry& e) const { return key < of->Name(e); }
   };
-  template <typename T>
-  T Detail(const Entry& e, std::size_t offset) const {
-    T value{};
-    if (withDetail_) std::memcpy(&value, names_.data() + e.at + e.length + offset, sizeof value);
-    return value;
+  // Past this many entries a folder is counted before it is held.
+  static constexpr std::size_t kCountedFrom = 1 << 16;
+  static constexpr int kTooMany = -1;
+
+  // The listing opened on `pattern`, closed again at whatever end.
+  struct OpenedListing {
+    dos::Platform& host = dos::Host();
+    int listing = 0;
+    int failure;
+    explicit OpenedListing(const std::string& pattern) : failure(host.OpenListing(pattern, listing)) {}
+    ~OpenedListing() {
+      if (failure == dos::kOk) host.CloseListing(listing);
+    }
+  };
+
+  // The entries into entries_ and names_, at most `most` of them (else
+  // kTooMany).
+  int Fill(const std::string& pattern, std::size_t most) {
+    entries_.clear();
+    names_.clear();
+    OpenedListing l(pattern);
+    if (l.failure != dos::kOk) return l.failure;
+    dos::FolderEntry entry;
+    for (std::size_t n = 1; l.host.NextEntry(l.listing, name_) == dos::kOk; ++n) {
+      if (n % 4096 == 0) CheckStopKey();
+      // An entry gone meanwhile, or one that is neither a file nor a folder
+      // (a pipe, a device), is no entry to DOS: the directory search passes
+      // it by as well.
+      if (l.host.DescribeEntry(l.listing, entry, dos::EntryDetail::kKindOnly) != dos::kOk) continue;
+      if (entries_.size() == most) return kTooMany;
+      entries_.push_back(
+          Entry{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint16_t>(name_.size()), entry.isFolder});
+      names_ += name_;
+    }
+    return dos::kOk;
+  }
+
+  // How many entries the folder lists, and the bytes of their names.
+  int Count(const std::string& pattern, std::size_t& count, std::size_t& bytes) {
+    OpenedListing l(pattern);
+    if (l.failure != dos::kOk) return l.failure;
+    for (; l.host.NextEntry(l.listing, name_) == dos::kOk; ++count) {
+      bytes += name_.size();
+      if (count % 4096 == 0) CheckStopKey();
+    }
+    return dos::kOk;
   }
 
   std::vector<Entry> entries_;
   std::string names_;
   std::string name_;
-  bool withDetail_ = false;
 };
 
 // The name and extension parts of a found name, split at its last ".".
@@ -172,21 +230,20 @@ class Differences {
   // "extra-folder" for a folder beyond the tree.
   void Extra(const char* word, const std::string& folder, const FolderEntries& entries,
              const FolderEntries::Entry& e) {
-    const std::string_view name = entries.Name(e);
-    if (output_ == VerifyOutput::kLines) {
-      path_.assign(folder).append(name);
-      if (e.isFolder) path_ += '\\';
-      Line(word, path_);
-      return;
-    }
-    Begin(word, folder);
-    NameMembers(name);
-    JsonString(json_, "type", e.isFolder ? "folder" : "file");
-    if (!e.isFolder) {
+    path_.assign(folder).append(entries.Name(e));
+    if (e.isFolder) path_ += '\\';
+    Line(word, path_);
+  }
+  // The same as JSON, with the entry's size and time.
+  void Extra(const std::string& folder, const FolderEntries& entries, const FolderEntries::Described& d) {
+    Begin(d.word, folder);
+    NameMembers(entries.Name(*d.entry));
+    JsonString(json_, "type", d.entry->isFolder ? "folder" : "file");
+    if (!d.entry->isFolder) {
       json_.Key("size");
-      json_.Uint64(entries.Size(e));
+      json_.Uint64(d.size);
     }
-    JsonString(json_, "time", TimeText(entries.Modified(e)));
+    JsonString(json_, "time", TimeText(d.modified));
     End();
   }
 
@@ -284,16 +341,19 @@ class Differences {
 // The run's state across folders: where the differences go, whether
 // something could not be compared, and for a drive the folders of its tree.
 struct Verification {
-  Verification(RunContext& r, VerifyOutput output) : run(r), differences(r, output), detail(output == VerifyOutput::kJsonLines) {}
+  Verification(RunContext& r, VerifyOutput output)
+      : run(r), differences(r, output), json(output == VerifyOutput::kJsonLines) {}
 
   RunContext& run;
   Differences differences;
-  bool detail;
+  bool json;
   bool trouble = false;
   // The tree's folders ("D:\PHOTOS\"), sorted; empty for the current folder.
   std::vector<std::string> tree;
   FolderEntries entries;
   std::string key;
+  // The entries no record names, as JSON shows them.
+  std::vector<FolderEntries::Described> extras;
 
   void Trouble(const std::string& line) {
     ErrorLine(line);
@@ -341,19 +401,26 @@ void CompareFolder(Verification& v, FileNumber dif, const std::string& at, const
     if (n % 4096 == 0) CheckStopKey();
   }
   run.CloseFile(dif);
+  v.extras.clear();
   for (const FolderEntries::Entry& e : v.entries.All()) {
     if (e.named) continue;
     const std::string_view name = v.entries.Name(e);
-    if (e.isFolder) {
-      if (v.tree.empty()) {
-        v.differences.Extra("extra", shown, v.entries, e);
-      } else if (!v.InTree(std::string(at).append(name).append("\\"))) {
-        v.differences.Extra("extra-folder", shown, v.entries, e);
-      }
-    } else if (!IsOwnFile(name)) {
-      v.differences.Extra("extra", shown, v.entries, e);
+    const char* word = "extra";
+    if (e.isFolder && !v.tree.empty()) {
+      if (v.InTree(std::string(at).append(name).append("\\"))) continue;
+      word = "extra-folder";
+    } else if (!e.isFolder && IsOwnFile(name)) {
+      continue;
+    }
+    if (v.json) {
+      v.extras.push_back({&e, word});
+    } else {
+      v.differences.Extra(word, shown, v.entries, e);
     }
   }
+  if (v.extras.empty()) return;
+  v.entries.Describe(at + "koru.dif", v.extras);
+  for (const FolderEntries::Described& d : v.extras) v.differences.Extra(shown, v.entries, d);
 }
 
 // The line telling that the folder `shown` cannot be listed.
@@ -374,7 +441,7 @@ int VerifyFolder(RunContext& run, VerifyOutput output) {
   // The folder as the user is shown it, from its drive's root.
   std::string shown = dos::Host().FullPath("koru.dif");
   shown.resize(shown.size() - std::string("KORU.DIF").size());
-  if (v.entries.List("koru.dif", v.detail) != dos::kOk) {
+  if (v.entries.List("koru.dif") != dos::kOk) {
     run.CloseFile(dif.file);
     v.Trouble(UnlistableLine(shown));
     return v.Status();
@@ -425,7 +492,7 @@ int VerifyDrive(RunContext& run, VerifyOutput output, char letter) {
   for (const std::string& folder : folders) {
     if (!unlistable.empty() && folder.starts_with(unlistable)) continue;
     difPath.assign(folder).append("koru.dif");
-    const int listed = v.entries.List(difPath, v.detail);
+    const int listed = v.entries.List(difPath);
     if (listed == dos::kAccess) {
       v.Trouble(UnlistableLine(folder));
       unlistable = folder;
