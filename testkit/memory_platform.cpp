@@ -172,7 +172,7 @@ int MemoryPlatform::ResolveFolder(const dos::DosPath& p, std::size_t count, std:
   int drive = p.drive ? p.drive - 'A' : current;
   std::string root;
   if (p.inHostTemp) {
-    root = hostTemp_;
+    root = p.hostFolder.empty() ? hostTemp_ : p.hostFolder;
     drive = -2;
   } else if (drive >= 0) {
     if (drives_[drive].empty()) return dos::kNotReady;
@@ -473,7 +473,7 @@ std::string MemoryPlatform::FullPath(const dos::Path& path) {
   dos::DosPath p;
   if (dos::ParseDosPath(path, p) != dos::kOk) return path.text;
   if (p.inHostTemp) {
-    std::string shown = hostTemp_;
+    std::string shown = p.hostFolder.empty() ? hostTemp_ : p.hostFolder;
     for (const std::string& c : p.components) shown = Join(shown, c);
     return shown;
   }

@@ -28,6 +28,7 @@ int ParseDosPath(const Path& where, DosPath& path) {
   // The components' room is kept: a caller that parses many paths reuses
   // the texts of the last one.
   path.inHostTemp = where.inHostTemp;
+  path.hostFolder = where.hostFolder;
   path.drive = 0;
   path.fromRoot = false;
   std::vector<std::string>& parts = path.components;
@@ -111,6 +112,18 @@ TemporaryName TemporaryNameNear(const Path& nearPath, bool nearIsFolder, const s
     t.stem.resize(dot);
   }
   return t;
+}
+
+std::string HostFileName(const std::string& hostPath) {
+  const std::size_t slash = hostPath.rfind('/');
+  return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+Path HostFilePath(const std::string& hostPath, const std::string& name) {
+  const std::size_t slash = hostPath.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : hostPath.substr(0, slash);
+  if (folder.empty()) folder = "/";
+  return Path::InHostFolder(std::move(folder), name);
 }
 
 }  // namespace dos

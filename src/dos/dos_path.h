@@ -16,6 +16,10 @@ namespace dos {
 struct Path {
   std::string text;
   bool inHostTemp = false;
+  // With inHostTemp: the host folder it is in when that is not the host's
+  // temporary folder (a TMP, or a report, the user named as a host path),
+  // as the host names it; empty for the host's temporary folder.
+  std::string hostFolder;
 
   Path() = default;
   Path(std::string dosText) : text(std::move(dosText)) {}  // NOLINT: a DOS text is a path
@@ -24,6 +28,12 @@ struct Path {
   static Path InHostTemp(std::string text = std::string()) {
     Path p(std::move(text));
     p.inHostTemp = true;
+    return p;
+  }
+  // The host folder `folder` itself, or `text` inside it.
+  static Path InHostFolder(std::string folder, std::string text = std::string()) {
+    Path p = InHostTemp(std::move(text));
+    p.hostFolder = std::move(folder);
     return p;
   }
   // A DOS path that names nothing (an empty text).
@@ -38,6 +48,7 @@ struct Path {
 
 struct DosPath {
   bool inHostTemp = false;  // begins in the host's temporary folder
+  std::string hostFolder;   // or in this host folder (see Path)
   char drive = 0;          // 'A'..'Z', or 0 when the path names none
   bool fromRoot = false;   // a leading separator
   std::vector<std::string> components;  // may hold empty components
@@ -57,5 +68,16 @@ struct TemporaryName {
   std::string stem, ext;
 };
 TemporaryName TemporaryNameNear(const Path& near, bool nearIsFolder, const std::string& name);
+
+// Whether an environment value or an argument is a host path: it begins
+// with "/" (no DOS path does on a host where DOS paths are the default).
+inline bool IsHostPath(std::string_view text) { return !text.empty() && text[0] == '/'; }
+// A file named by a host path (absolute, or relative to the working
+// folder): the folder part as the host names it, and the last component
+// as a name inside it. `name` is that component as a DOS name (Shift-JIS
+// where it converts), so that it is created under the same host name.
+Path HostFilePath(const std::string& hostPath, const std::string& name);
+// The last component of a host path ("" when it ends in "/").
+std::string HostFileName(const std::string& hostPath);
 
 }  // namespace dos

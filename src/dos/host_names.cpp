@@ -87,7 +87,7 @@ int HostNames::ResolveFolder(const DosPath& p, std::size_t count, std::string& f
   const std::string* root = &kHostRoot;
   int drive = p.drive ? p.drive - 'A' : currentDrive_;
   if (p.inHostTemp) {
-    root = &hostTemp_;
+    root = p.hostFolder.empty() ? &hostTemp_ : &p.hostFolder;
     drive = -2;
   } else if (drive >= 0) {
     if (roots_[drive].empty()) return kNotReady;
@@ -225,7 +225,7 @@ std::string HostNames::FullPath(const Path& path) {
   Know();
   if (p.inHostTemp) {
     // The host's temporary folder is shown as the host names it.
-    std::string shown = hostTemp_;
+    std::string shown = p.hostFolder.empty() ? hostTemp_ : p.hostFolder;
     for (const std::string& c : p.components) shown = JoinHost(shown, c);
     return shown;
   }

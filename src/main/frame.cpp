@@ -224,6 +224,11 @@ dos::Path ChooseTempFolder(const std::optional<std::string>& tmp,
   std::string folder = tmp.value_or("");
   if (folder.empty()) folder = temp.value_or("");
   if (folder.empty()) return hostFolder;
+  // A Linux user's TMP=/tmp is that host folder, whatever drive the run is on.
+  if (dos::IsHostPath(folder)) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return dos::Path::InHostFolder(folder);
+  }
   // A folder written the host's way already ends in a separator.
   if (folder.back() == '/') return NormalizeFolderName(folder, 0);
   return NormalizeFolderName(folder, 2);

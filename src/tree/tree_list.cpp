@@ -121,8 +121,12 @@ bool TakeBufferedField(RunContext& run, FileNumber list, std::string& value) {
 }  // namespace
 
 std::string TreeListFailureMessage(const dos::Path& path) {
-  return dos::Sjis("DEVAZU: 作業ファイル ") + ShownPath(path) +
-         dos::Sjis(" を作成できません。環境変数 TMP に書き込めるフォルダを設定してください。");
+  // The list is made under a name of its own beside `path`: the message
+  // names the folder, never a file that was not the one tried.
+  dos::Path folder = dos::TemporaryNameNear(path, false, "treedata.kvd").folder;
+  if (folder.empty()) folder = ".";
+  return dos::Sjis("DEVAZU: 作業ファイルをフォルダ ") + ShownPath(folder) +
+         dos::Sjis(" に作成できません。環境変数 TMP に書き込めるフォルダを設定してください。");
 }
 
 std::string DriveRoot(char drive) { return (drive != 0 ? std::string(1, drive) : std::string()) + ":\\"; }

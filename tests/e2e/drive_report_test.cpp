@@ -104,7 +104,7 @@ TEST_F(DriveReportE2E, NoTemporaryFolderStopsWithOneLine) {
   RunResult r = RunBinary({"/T=C"}, scratch.path(), env);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, SJ("DEVAZU: 作業ファイル A:\\TREEDATA.KVD を作成できません。"
+  EXPECT_EQ(r.err, SJ("DEVAZU: 作業ファイルをフォルダ A:\\ に作成できません。"
                       "環境変数 TMP に書き込めるフォルダを設定してください。\n"));
   EXPECT_FALSE(Exists(drive + "/DEVAZU_T.txt"));
 }

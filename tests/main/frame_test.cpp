@@ -79,20 +79,24 @@ TEST(TempFolder, FromTmpThenTempThenTheHostsOwn) {
   using O = std::optional<std::string>;
   struct Case {
     O tmp, temp;
-    std::string folder;
+    dos::Path folder;
   } cases[] = {
       {std::nullopt, O("c:\\temp"), "C:\\TEMP\\"},
       {O(""), O("c:\\temp"), "C:\\TEMP\\"},
       {O("C:"), std::nullopt, "C:"},
       {O("D:\\"), O("E:\\X"), "D:\\"},
       {O("TMP"), std::nullopt, "TMP"},
-      {O("/tmp/work"), std::nullopt, "/TMP/WORK\\"},
-      {O("/tmp/work/"), std::nullopt, "/TMP/WORK/"},  // no second separator
+      {O("T:/work/"), std::nullopt, "T:/WORK/"},  // no second separator
       {O("C:/"), std::nullopt, "C:/"},
+      // A host path is that host folder, as the host names it.
+      {O("/tmp/Work"), std::nullopt, dos::Path::InHostFolder("/tmp/Work")},
+      {O("/tmp/work//"), std::nullopt, dos::Path::InHostFolder("/tmp/work")},
+      {O("/"), std::nullopt, dos::Path::InHostFolder("/")},
+      {std::nullopt, O("/var/tmp"), dos::Path::InHostFolder("/var/tmp")},
       {std::nullopt, std::nullopt, "HOST"},
       {O(""), O(""), "HOST"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ChooseTempFolder(c.tmp, c.temp, "HOST"), c.folder);
+  for (const auto& c : cases) EXPECT_EQ(ChooseTempFolder(c.tmp, c.temp, "HOST"), c.folder) << c.folder.text;
 }
 
 // The run records what the command line named, and no mode changes it: the

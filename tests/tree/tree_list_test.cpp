@@ -116,7 +116,10 @@ TEST_F(TreeListTest, TreeFileFoundInAnyLetterCase) {
 
 TEST_F(TreeListTest, TreeListThatCannotBeCreatedStopsTheRun) {
   disk.AddFile(drive + "/KORUTREE.DAT", TreeFile({{"DOC", 1}}));
-  for (const char* path : {"A:\\treedata.kvd", "T:\\NO\\SUCH\\treedata.kvd"}) {
+  // The message names the folder tried: the list is made there under a
+  // name of its own, never as treedata.kvd.
+  for (const auto& [path, folder] : std::vector<std::pair<std::string, std::string>>{
+           {"A:\\treedata.kvd", "A:\\"}, {"T:\\NO\\SUCH\\treedata.kvd", "T:\\NO\\SUCH\\"}}) {
     SCOPED_TRACE(path);
     dos::Host().Reset();
     RunContext run;
@@ -125,7 +128,8 @@ TEST_F(TreeListTest, TreeListThatCannotBeCreatedStopsTheRun) {
       ADD_FAILURE() << "no failure";
     } catch (const ProgramFailure& f) {
       EXPECT_EQ(f.message, TreeListFailureMessage(path));
-      EXPECT_NE(f.message.find(ShownPath(path)), std::string::npos);
+      EXPECT_NE(f.message.find(" " + folder + " "), std::string::npos) << f.message;
+      EXPECT_EQ(f.message.find("treedata"), std::string::npos);
       EXPECT_NE(f.message.find("TMP"), std::string::npos);
     }
   }
