@@ -1,5 +1,5 @@
-#include "runtime/runtime.h"
-
+// The run's file table: files by number, their read-ahead and write
+// buffers, and the file operations through the error trap.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -7,51 +7,11 @@
 #include <vector>
 
 #include "dos/cp932.h"
-#include "dos/drive_map.h"
+#include "runtime/run_file.h"
+#include "runtime/runtime.h"
 
-namespace {
-
-// A file's buffer: small at first; the read-ahead of a file, and a report's
-// write buffer, large once the file proves larger, so that a large file costs
-// few system calls and a small one little memory.
-constexpr std::size_t kBufferSize = 64 * 1024;
-constexpr std::size_t kLargeBuffer = 1024 * 1024;
-
-}  // namespace
-
-struct RunContext::File {
-  int handle = 0;
-  dos::Path path;  // as it was opened, for diagnostics
-  bool writing = false;
-  // Read-ahead, or bytes waiting to be written: taken at the first read or
-  // write, so that a file opened only to see that it exists costs none.
-  std::unique_ptr<char[]> buffer;
-  std::size_t pos = 0;       // reading: next byte in buffer
-  std::size_t len = 0;       // reading: bytes in buffer
-  bool ended = false;        // reading: the platform came back short
-  std::uint64_t filled = 0;  // reading: where the byte after the buffer lies in the file
-  // Writing reports: the charset, asked of the platform at the first line.
-  std::optional<dos::Charset> reportCharset;
-  // A report: its place, the temporary file it is written to, and the first
-  // failure met on the way (from then on nothing more is written).
-  bool report = false;
-  dos::Path target, temporary;
-  int failure = dos::kOk;
-
-  std::size_t size = kBufferSize;  // of the buffer
-
-  char* Data() {
-    if (!buffer) buffer.reset(new char[size]);
-    return buffer.get();
-  }
-  // Makes the buffer large, keeping its first `keep` bytes.
-  void Grow(std::size_t keep) {
-    std::unique_ptr<char[]> grown(new char[kLargeBuffer]);
-    if (buffer && keep > 0) std::memcpy(grown.get(), buffer.get(), keep);
-    buffer = std::move(grown);
-    size = kLargeBuffer;
-  }
-};
+using run_buffers::kBufferSize;
+using run_buffers::kLargeBuffer;
 
 RunContext::RunContext() = default;
 
@@ -122,39 +82,9 @@ bool RunContext::Fill(File& f) {
   return got > 0;
 }
 
-bool IsAbsorbed(int failure) {
-  switch (failure) {
-    case dos::kBadName: case dos::kFileNotFound: case dos::kNotReady:
-    case dos::kAccess: case dos::kPathNotFound:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool RunContext::Trap(int failure) {
-  if (failure == dos::kOk) return true;
-  return Trap(failure, dos::Path());
-}
-
-bool RunContext::Trap(int failure, const dos::Path& path) {
-  if (failure == dos::kOk) return true;
-  LastError = failure;
-  if (IsAbsorbed(failure)) return false;
-  throw FatalFailure{failure, path};
-}
-
-bool RunContext::TrapOnFile(FileNumber number, int failure) { return Trap(failure, PathOfFile(number)); }
-
 dos::Path RunContext::PathOfFile(FileNumber number) {
   const File* f = Lookup(number);
   return f ? f->path : dos::Path();
-}
-
-std::string ShownPath(const dos::Path& path) { return dos::Host().FullPath(path); }
-
-void CheckStopKey() {
-  if (dos::Host().StopPressed()) throw StopKeyPressed{};
 }
 
 Opened RunContext::OpenFile(const dos::Path& path, dos::OpenMode mode) {
@@ -442,161 +372,6 @@ int RunContext::LockFolder(const dos::Path& folder) {
   const int failure = dos::Host().LockFolder(folder);
   CheckStopKey();
   return failure;
-}
-
-Opened RunContext::OpenTemporary(const dos::Path& near, dos::TempKind kind, dos::Path& path) {
-  int handle = 0;
-  dos::Path made;
-  const int failure = dos::Host().CreateTemporary(near, kind, made, handle);
-  const bool ok = Trap(failure);
-  FileNumber number = 0;
-  if (ok) {
-    path = made;
-    NotePendingTemporary(made);
-    auto f = std::make_unique<File>();
-    f->handle = handle;
-    f->path = made;
-    f->writing = true;
-    number = Enter(std::move(f));
-  }
-  CheckStopKey();
-  return Opened{number, failure};
-}
-
-Opened RunContext::OpenReport(const dos::Path& path) {
-  auto f = std::make_unique<File>();
-  f->writing = true;
-  f->report = true;
-  f->target = path;
-  f->path = path;
-  int handle = 0;
-  f->failure = dos::Host().CreateTemporary(path, dos::TempKind::kReport, f->temporary, handle);
-  if (f->failure == dos::kOk) {
-    f->handle = handle;
-    NotePendingTemporary(f->temporary);
-  }
-  const int failure = f->failure;
-  const FileNumber number = Enter(std::move(f));
-  CheckStopKey();
-  return Opened{number, failure};
-}
-
-// Closes a report; returns it with its first failure noted.
-std::unique_ptr<RunContext::File> RunContext::TakeReport(FileNumber& number) {
-  File* f = Lookup(number);
-  if (!f || !f->report) {
-    CloseFile(number);
-    return nullptr;
-  }
-  std::unique_ptr<File> file = std::move(files_[number - 1]);
-  number = 0;
-  Flush(*file);
-  if (file->handle != 0) Failed(*file, dos::Host().Close(file->handle));
-  return file;
-}
-
-void RunContext::Throwaway(const File& f) {
-  if (f.temporary.empty()) return;
-  dos::Host().RemoveEntry(f.temporary);
-  ForgetPendingTemporary(f.temporary);
-}
-
-void RunContext::CommitReport(FileNumber& number) {
-  std::unique_ptr<File> f = TakeReport(number);
-  if (!f) return;
-  if (f->failure == dos::kOk) {
-    f->failure = dos::Host().Replace(f->temporary, f->target, {});
-    if (f->failure == dos::kFileExists) f->failure = dos::kWriteProtected;  // a read-only report
-  }
-  if (f->failure == dos::kOk) {
-    ForgetPendingTemporary(f->temporary);
-  } else {
-    Throwaway(*f);
-    TellFailure("DEVAZU: " + ShownPath(f->target) + dos::Sjis(" を書き込めません: ") + FailureText(f->failure) +
-                dos::Sjis("（エラー ") + std::to_string(f->failure) + dos::Sjis("）。"));
-  }
-  CheckStopKey();
-}
-
-void RunContext::DiscardReport(FileNumber& number) {
-  std::unique_ptr<File> f = TakeReport(number);
-  if (f) Throwaway(*f);
-}
-
-void RunContext::RemoveOldReport(const dos::Path& path) {
-  const int failure = dos::Host().Delete(path);
-  if (failure == dos::kOk || failure == dos::kFileNotFound) return;
-  TellFailure("DEVAZU: " + ShownPath(path) + dos::Sjis(" を削除できません: ") + FailureText(failure) +
-              dos::Sjis("（エラー ") + std::to_string(failure) + dos::Sjis("）。"));
-  CheckStopKey();
-}
-
-std::string FailureText(int number) {
-  const char* what;
-  switch (number) {
-    case 5: what = "不正な関数呼び出しです"; break;
-    case 7: what = "メモリが足りません"; break;
-    case 52: what = "ファイル名またはファイル番号が不正です"; break;
-    case 53: what = "ファイルが見つかりません"; break;
-    case 57: what = "デバイス入出力エラーです"; break;
-    case 58: what = "同じ名前のファイルが既にあります"; break;
-    case 61: what = "ディスクがいっぱいです"; break;
-    case 62: what = "ファイルの終わりを越えて読もうとしました"; break;
-    case 70: what = "書き込みが禁止されています"; break;
-    case 71: what = "ディスクの準備ができていません"; break;
-    case 75: what = "パスまたはファイルにアクセスできません"; break;
-    case 76: what = "パスが見つかりません"; break;
-    default: what = "予期しないエラーです"; break;
-  }
-  return dos::Sjis(what);
-}
-
-void ConsoleLine(const std::string& text) {
-  // One line's room kept from line to line.
-  thread_local std::string line;
-  line.assign(text).push_back('\n');
-  dos::Host().ConsoleWrite(line);
-  CheckStopKey();
-}
-
-void ConsoleText(const std::string& bytes) {
-  dos::Host().ConsoleWrite(bytes);
-  CheckStopKey();
-}
-
-void ErrorLine(const std::string& text) { dos::Host().ErrorWrite(text + "\n"); }
-
-std::string DriveProblemLine(char letter) {
-  const int state = dos::Host().DriveState(letter);
-  if (state == dos::kOk) return std::string();
-  const std::string drive(1, letter);
-  const std::string variable = dos::DriveVariable(letter);
-  if (state == dos::kNotReady) {
-    return dos::Sjis("DEVAZU: ドライブ ") + drive + dos::Sjis(": は割り当てられていません（環境変数 ") + variable +
-           dos::Sjis(" で割り当てます）。");
-  }
-  return dos::Sjis("DEVAZU: ドライブ ") + drive + dos::Sjis(": の環境変数 ") + variable +
-         dos::Sjis(" が指すフォルダがありません。");
-}
-
-std::string UnreadableLine(const dos::Path& path) {
-  return dos::Sjis("DEVAZU: ") + ShownPath(path) + dos::Sjis(" はありますが、読むことができません。");
-}
-
-void RunContext::TellFailure(const std::string& text) {
-  ErrorLine(text);
-  failed_ = true;
-}
-
-void RunContext::NotePendingTemporary(const dos::Path& path) { pendingTemporaries_.push_back(path); }
-
-void RunContext::ForgetPendingTemporary(const dos::Path& path) { std::erase(pendingTemporaries_, path); }
-
-void RunContext::RemovePendingTemporaries() {
-  // Files are closed first; a temporary file already gone is no failure.
-  // A file made under a umask without write bits is still removed.
-  for (const dos::Path& path : pendingTemporaries_) dos::Host().RemoveEntry(path);
-  pendingTemporaries_.clear();
 }
 
 void RunContext::WriteOutput(const char* data, std::size_t n) {
