@@ -1,6 +1,8 @@
 #include "check/check.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -53,7 +55,117 @@ struct Unchecked {
   }
 };
 
+// Texts of an entry are held up to this length each. A path with a longer
+// text names no file any host has (a host path is a few KiB at most): it is
+// missing. A longer text is read again from the list, piece by piece, where
+// it is shown or written, so that memory stays bounded whatever its length.
+constexpr std::size_t kHeldText = 1 << 20;
+
+// Where a text lies in the list.
+struct Span {
+  std::uint64_t at = 0, length = 0;
+};
+
+// Reads a text up to its LF (which ends it and is not part of it), handing
+// its bytes to `take` piece by piece; false when the list ends first.
+template <typename Take>
+bool ReadText(RunContext& run, FileNumber list, Span& span, Take take) {
+  span.at = run.FilePosition(list);
+  span.length = 0;
+  for (;;) {
+    const std::string_view bytes = run.BufferedBytes(list);
+    if (bytes.empty()) return false;
+    const void* lf = std::memchr(bytes.data(), '\n', bytes.size());
+    const std::size_t n =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) : bytes.size();
+    take(bytes.substr(0, n));
+    span.length += n;
+    run.SkipBytes(list, n + (lf ? 1 : 0));
+    if (lf) return true;
+  }
+}
+
+// Keeps a text up to kHeldText bytes; `over` tells that it is longer.
+void Hold(std::string& text, std::string_view piece, bool& over) {
+  const std::size_t room = kHeldText - std::min(kHeldText, text.size());
+  text.append(piece.substr(0, room));
+  if (piece.size() > room) over = true;
+}
+
+// A text too long to hold, written out in pieces that each end on a whole
+// character (a lead byte at a piece's end waits for its second byte), its
+// leading blanks dropped where it is a path.
+template <typename Out>
+class Pieces {
+ public:
+  Pieces(Out out, bool dropBlanks) : out_(out), leading_(dropBlanks) {}
+  void Add(std::string_view piece) {
+    std::size_t i = 0;
+    while (leading_ && i < piece.size()) {
+      const unsigned char c = static_cast<unsigned char>(piece[i]);
+      if (held81_) {
+        held81_ = false;
+        if (c == 0x40) {
+          ++i;
+          continue;
+        }
+        leading_ = false;
+        Put("\x81");
+      } else if (c == ' ') {
+        ++i;
+      } else if (c == 0x81) {
+        held81_ = true;
+        ++i;
+      } else {
+        leading_ = false;
+      }
+    }
+    Put(piece.substr(i));
+  }
+  void End() {
+    if (held81_) Put("\x81");
+    held81_ = false;
+    out_(std::string_view(pending_));
+    pending_.clear();
+  }
+
+ private:
+  void Put(std::string_view bytes) {
+    for (const char c : bytes) afterLead_ = !afterLead_ && dos::IsLeadByte(static_cast<unsigned char>(c));
+    pending_.append(bytes);
+    if (pending_.size() < kPiece) return;
+    const std::size_t whole = pending_.size() - (afterLead_ ? 1 : 0);
+    out_(std::string_view(pending_).substr(0, whole));
+    pending_.erase(0, whole);
+  }
+  static constexpr std::size_t kPiece = 64 * 1024;
+  Out out_;
+  std::string pending_;
+  bool leading_, held81_ = false, afterLead_ = false;
+};
+
+// Hands the spans of the list, read again, to `pieces`; the list is read
+// on from where it was afterwards.
+template <typename P>
+void ReadAgain(RunContext& run, FileNumber list, std::initializer_list<Span> spans, P& pieces) {
+  const std::uint64_t back = run.FilePosition(list);
+  for (const Span& span : spans) {
+    run.SeekFile(list, span.at);
+    for (std::uint64_t left = span.length; left > 0;) {
+      const std::string_view bytes = run.BufferedBytes(list);
+      if (bytes.empty()) break;
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, bytes.size()));
+      pieces.Add(bytes.substr(0, n));
+      run.SkipBytes(list, n);
+      left -= n;
+    }
+  }
+  pieces.End();
+  run.SeekFile(list, back);
+}
+
 // An entry of the list: six texts ending in LF, then a 10-byte tail. Of one
+
 // that lies whole at the start of `bytes`: where each text's LF is, and the
 // entry's length; false when it runs past them.
 bool EntryIn(std::string_view bytes, std::size_t (&ends)[6], std::size_t& length) {
@@ -152,25 +264,57 @@ void CheckCatalogue(RunContext& run, const std::string& fileName) {
   // The path and the console line of an entry, their room kept from entry
   // to entry.
   std::string path, shown;
+  Span spans[6];
+  auto toConsole = [](std::string_view bytes) { ConsoleText(std::string(bytes)); };
+  auto toReport = [&run, &report](std::string_view bytes) { run.WriteReportText(report, bytes); };
   for (;;) {
+    bool over[6] = {};
     if (!TakeWholeEntry(run, list, texts, tail)) {
-      if (!run.ReadUntil(list, '\n', texts[0])) break;
-      for (int i = 1; i < 6; ++i) run.ReadUntil(list, '\n', texts[i]);
+      // Not all in the read-ahead (a long entry, or one cut short by the end
+      // of the list): text by text, each held only up to kHeldText bytes.
+      for (std::string& text : texts) text.clear();
+      auto holdText = [&](int i) { return [&, i](std::string_view piece) { Hold(texts[i], piece, over[i]); }; };
+      auto pass = [](std::string_view) {};
+      if (!ReadText(run, list, spans[0], holdText(0))) break;
+      ReadText(run, list, spans[1], pass);
+      ReadText(run, list, spans[2], holdText(2));
+      ReadText(run, list, spans[3], holdText(3));
+      ReadText(run, list, spans[4], pass);
+      ReadText(run, list, spans[5], holdText(5));
       run.ReadBytes(list, 10, tail);
     }
+    const bool longPath = over[0] || over[2] || over[3];
 
-    path.assign(texts[0]).append(texts[2]).append(texts[3]);
-    DropLeadingBlanks(path);
-    shown.assign(path).append(1, '\n');
-    ConsoleText(shown);
-
-    // Only whether the file is there counts: it is looked for, not opened.
-    const int failure = run.LocateFile(path);
+    int failure = dos::kFileNotFound;
+    if (longPath) {
+      Pieces shownPieces(toConsole, true);
+      ReadAgain(run, list, {spans[0], spans[2], spans[3]}, shownPieces);
+      ConsoleText(kEmptyLine);
+    } else {
+      path.assign(texts[0]).append(texts[2]).append(texts[3]);
+      DropLeadingBlanks(path);
+      shown.assign(path).append(1, '\n');
+      ConsoleText(shown);
+      // Only whether the file is there counts: it is looked for, not opened.
+      failure = run.LocateFile(path);
+    }
     if (failure == dos::kFileNotFound || failure == dos::kPathNotFound) {
       ConsoleText(kMissingLine);
       ConsoleText(kEmptyLine);
-      run.WriteReportLine(report, path);
-      run.WriteReportLine(report, texts[5]);
+      if (longPath) {
+        Pieces reported(toReport, true);
+        ReadAgain(run, list, {spans[0], spans[2], spans[3]}, reported);
+        run.WriteReportLine(report, std::string());
+      } else {
+        run.WriteReportLine(report, path);
+      }
+      if (over[5]) {
+        Pieces note(toReport, false);
+        ReadAgain(run, list, {spans[5]}, note);
+        run.WriteReportLine(report, std::string());
+      } else {
+        run.WriteReportLine(report, texts[5]);
+      }
       run.WriteReportLine(report, std::string());
       anyMissing = true;
     } else if (failure == dos::kNotReady) {

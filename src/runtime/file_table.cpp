@@ -314,6 +314,19 @@ void RunContext::WriteReportLine(FileNumber number, std::string_view text) {
   CheckStopKey();
 }
 
+void RunContext::WriteReportText(FileNumber number, std::string_view bytes) {
+  if (File* f = Usable(number)) {
+    if (!f->reportCharset) f->reportCharset = dos::Host().ReportCharset();
+    if (*f->reportCharset == dos::Charset::kUtf8) {
+      const std::string converted = dos::Cp932ToUtf8Lossy(std::string(bytes));
+      Put(*f, converted.data(), converted.size());
+    } else {
+      Put(*f, bytes.data(), bytes.size());
+    }
+  }
+  CheckStopKey();
+}
+
 char* RunContext::ReportLineRoom(FileNumber number, std::size_t n) {
   File* f = Lookup(number);
   if (!f || !f->writing || f->failure != dos::kOk || n > kBufferSize) return nullptr;

@@ -129,6 +129,9 @@ class RunContext {
   void WriteLine(FileNumber file, std::string_view text);
   // A report line: the text in the report charset, then CR LF.
   void WriteReportLine(FileNumber file, std::string_view text);
+  // A piece of a report line too long to hold whole, in the report charset
+  // (it must end on a whole character); WriteReportLine ends the line.
+  void WriteReportText(FileNumber file, std::string_view bytes);
   // Room for a report line of up to n bytes, CR LF included, straight in the
   // report's write buffer when its lines go out as given (Shift-JIS) and
   // nothing has failed; else null, and the line goes by WriteReportLine.

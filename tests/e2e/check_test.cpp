@@ -108,4 +108,53 @@ TEST_F(CheckE2e, RefusedOrNotFound) {
   }
 }
 
+// Texts longer than the check holds (a few MiB each): a path that long
+// names no file and is missing; it and a long text 6 are shown and written
+// whole, leading blanks dropped, double-byte characters never split, in
+// either charset.
+TEST_F(CheckE2e, LongTextsAreShownAndWrittenWhole) {
+  const std::string kLong(3 << 20, 'A');
+  std::string katakana;  // "ア" (0x83 0x41) over 3 MiB: pieces fall inside characters
+  for (int i = 0; i < (3 << 19) + 1; ++i) katakana += "\x83\x41";
+  std::string katakanaUtf8;
+  for (int i = 0; i < (3 << 19) + 1; ++i) katakanaUtf8 += "\xE3\x82\xA2";
+  std::string blanks;  // spaces and full-width spaces before the drive
+  for (int i = 0; i < (1 << 20); ++i) blanks += i % 3 == 0 ? "\x81\x40" : " ";
+  struct Case {
+    const char* what;
+    std::string entry;
+    const char* charset;
+    std::string shownPath, shownNote;  // as the console and the report carry them
+  };
+  const std::vector<Case> cases = {
+      {"long name", Entry("A:", "\\", kLong, "note"), "cp932", "A:\\" + kLong, "note"},
+      {"long name of double-byte characters", Entry("A:", "\\", katakana, "note"), "utf-8",
+       "A:\\" + katakanaUtf8, "note"},
+      {"long blanks before the drive", Entry(blanks + "A:", "\\NONE\\", "GONE.TXT", "note"), "cp932",
+       "A:\\NONE\\GONE.TXT", "note"},
+      {"long note", Entry("A:", "\\DATA\\", "GONE.TXT", katakana), "utf-8", "A:\\DATA\\GONE.TXT", katakanaUtf8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(dir / "long.cpl", Header("Long") + c.entry + Entry("A:", "\\DATA\\", "MEMO.TXT", "memo"));
+    RunResult r = Run({"/CHK=LONG"}, {{"DEVAZU_CONSOLE_CHARSET", c.charset}, {"DEVAZU_REPORT_CHARSET", c.charset}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string head = std::string(c.charset) == "cp932"
+                                 ? SJ("ＣＰＬファイルチェック中.....\nﾌｧｲﾙ名：LONG.CPL\nTitle ：Long\n\n")
+                                 : "ＣＰＬファイルチェック中.....\nﾌｧｲﾙ名：LONG.CPL\nTitle ：Long\n\n";
+    const std::string missing = std::string(c.charset) == "cp932"
+                                    ? SJ("見つかりません！！...........................................")
+                                    : "見つかりません！！...........................................";
+    // Compared as a truth, not shown: a failing comparison of texts this
+    // long would print them whole.
+    EXPECT_TRUE(r.out == head + c.shownPath + "\n" + missing + "\n\nA:\\DATA\\MEMO.TXT\n") << r.out.size();
+    const std::string reportHead = std::string(c.charset) == "cp932"
+                                       ? SJ("ﾌｧｲﾙ名：LONG.CPL\r\nTitle ：Long\r\n\r\n")
+                                       : "ﾌｧｲﾙ名：LONG.CPL\r\nTitle ：Long\r\n\r\n";
+    const std::string report = ReadBytesOf(dir / "LONG.eck");
+    EXPECT_TRUE(report == reportHead + c.shownPath + "\r\n" + c.shownNote + "\r\n\r\n") << report.size();
+  }
+}
+
 }  // namespace
