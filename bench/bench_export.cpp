@@ -101,19 +101,37 @@ void Compare(const std::string& scenario, const std::string& input, double bytes
   PrintRow(scenario, input, bytes, exported, reported, 0);
 }
 
+// The export against the reference export, taking turns, both writing to
+// a file; the two outputs compared.
+void CompareToReference(const std::string& scenario, const std::string& input, double bytes,
+                        const std::vector<std::string>& exportArgs, const std::string& reference,
+                        const std::string& dir, const std::map<std::string, std::string>& env) {
+  Measure exported, ref;
+  exported.seconds = ref.seconds = 1e30;
+  for (int round = 0; round < kRounds; ++round) {
+    std::remove((dir + "/ref.out").c_str());
+    std::remove((dir + "/export.out").c_str());
+    KeepBest(ref, RunMeasured({reference}, dir, {}, 1, dir + "/ref.out"));
+    KeepBest(exported, RunMeasured(exportArgs, dir, env, 1, dir + "/export.out"));
+  }
+  const bool same = SameBytes(dir + "/export.out", dir + "/ref.out");
+  PrintRow(scenario, input, bytes, exported, ref, 0, same ? "same bytes" : "OUTPUTS DIFFER");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string devazu = DevazuPath(argc, argv);
+  const std::string reference = SiblingProgram(argv[0], "ref_export");
   {
     const std::string dir = MakeScratch("export");
     const std::string dif = dir + "/KORU.DIF";
     WriteBytes(dif, BigDif(1000000));
     const std::map<std::string, std::string> env = {{"DEVAZU_CONSOLE_CHARSET", "cp932"}};
-    for (const char* format : {"jsonl", "csv"}) {
-      Compare(std::string("export ") + format + " (x listing)", "KORU.DIF, 1000k records", TotalBytes({dif}),
-              {devazu, std::string("--export=") + format}, {devazu}, dir, env, dir + "/DEVAZU.txt");
-    }
+    CompareToReference("export jsonl", "KORU.DIF, 1000k records", TotalBytes({dif}), {devazu, "--export=jsonl"},
+                       reference, dir, env);
+    Compare("export csv (x listing)", "KORU.DIF, 1000k records", TotalBytes({dif}), {devazu, "--export=csv"},
+            {devazu}, dir, env, dir + "/DEVAZU.txt");
     RemoveScratchFolder(dir);
   }
   {
@@ -132,11 +150,11 @@ int main(int argc, char** argv) {
       WriteBytes(dif, bytes);
     }
     const std::map<std::string, std::string> env = {{"DEVAZU_CONSOLE_CHARSET", "cp932"}};
+    CompareToReference("export jsonl, 200 MB title", "one title without an LF of its own", TotalBytes({dif}),
+                       {devazu, "--export=jsonl"}, reference, dir, env);
     // The page holds the title's start only.
-    for (const char* format : {"jsonl", "html"}) {
-      Compare(std::string("export ") + format + ", 200 MB title", "one title without an LF of its own",
-              TotalBytes({dif}), {devazu, std::string("--export=") + format}, {devazu}, dir, env, dir + "/DEVAZU.txt");
-    }
+    Compare("export html, 200 MB title", "one title without an LF of its own", TotalBytes({dif}),
+            {devazu, "--export=html"}, {devazu}, dir, env, dir + "/DEVAZU.txt");
     RemoveScratchFolder(dir);
   }
   {

@@ -103,6 +103,27 @@ bool Verifying(int argc, char** argv) {
   return false;
 }
 
+// --report=FILE beside the listing, the drive report or the check: the
+// report goes to the host file FILE (or to standard output for "-", the
+// console lines then to standard error), nothing to the drive.
+int RunWithReportTo(RunContext& run, const HostCommand& command) {
+  const std::string& file = command.Value(HostOption::kReport);
+  if (file == "-") {
+    run.ReportToOutput = true;
+    SendConsoleToStandardError(true);
+  } else {
+    const std::string name = dos::HostFileName(file);
+    if (name.empty() || name == "." || name == "..") {
+      ErrorLine(dos::Sjis("DEVAZU: --report=") + AsDosArgument(file) +
+                dos::Sjis(" はファイルの名前ではありません。詳しくは devazu --help を見てください。"));
+      return 2;
+    }
+    run.ReportTo = dos::HostFilePath(file, AsDosArgument(name));
+  }
+  RunMode(run, command.dos);
+  return 0;
+}
+
 // A command line with host options, checked whole by the parser: the
 // option that leads (the others qualify it) chooses the run.
 // A value of a host option as the DOS side takes an argument: UTF-8 turned
@@ -149,6 +170,7 @@ int RunHostCommand(RunContext& run, const HostCommand& command) {
   }
   if (command.Has(HostOption::kVerify)) return RunVerify(run, command);
   if (command.Has(HostOption::kExport)) return RunExport(run, command);
+  if (command.Has(HostOption::kReport)) return RunWithReportTo(run, command);
   if (command.Has(HostOption::kDryRun)) {
     MergeDescriptions(run, command.dos.variant, true);
     return 0;
@@ -259,6 +281,7 @@ int RunProgram(RunContext& run, int argc, char** argv) {
   try {
     // The text colour stays as the terminal has it: no escape sequence.
     host.ArmStopKey();
+    SendConsoleToStandardError(false);
     run.TempFolder = ChooseTempFolder(host.GetEnv("TMP"), host.GetEnv("TEMP"), dos::Path::InHostTemp());
     const ParsedCommand parsed = ParseHostCommand(argc, argv);
     if (!parsed.refusal.empty()) {

@@ -20,6 +20,8 @@ const std::vector<HostOptionRow>& HostOptionTable() {
       // The differences as JSON Lines with --export=jsonl.
       {HostOption::kVerify, "--verify", OptionValue::kNone, {}, kNoDosArgument | kDriveArgument, {HostOption::kExport}},
       {HostOption::kDryRun, "--dry-run", OptionValue::kNone, {}, kMergeArgument, {}},
+      {HostOption::kReport, "--report", OptionValue::kText, {},
+       kNoDosArgument | kListingFlag | kDriveArgument | kListArgument, {}},
   };
   return rows;
 }
@@ -62,6 +64,12 @@ std::string TailOf(const char* arg) {
   std::vector<char*> one = {program, const_cast<char*>(arg), nullptr};
   return dos::CommandTail(2, one.data());
 }
+
+}  // namespace
+
+std::string AsDosArgument(const std::string& arg) { return TailOf(arg.c_str()); }
+
+namespace {
 
 std::string Refusal(const std::string& what) {
   return dos::Sjis("DEVAZU: ") + what + dos::Sjis("詳しくは devazu --help を見てください。");

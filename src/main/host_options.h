@@ -23,6 +23,7 @@ enum class HostOption {
   kLabel,
   kVerify,
   kDryRun,
+  kReport,
   kCount  // the number of options, not one of them
 };
 constexpr std::size_t kHostOptionCount = static_cast<std::size_t>(HostOption::kCount);
@@ -79,6 +80,10 @@ struct ParsedCommand {
   // (Shift-JIS) that names what is wrong and points to --help.
   std::string refusal;
 };
+
+// An argument as the command tail carries it: Shift-JIS where the locale is
+// UTF-8 and it converts.
+std::string AsDosArgument(const std::string& arg);
 
 // Parses argv[1..] by the table `rows`. Nothing is opened or written.
 ParsedCommand ParseHostCommand(int argc, char** argv,

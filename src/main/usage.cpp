@@ -67,6 +67,8 @@ void ShowHelp() {
                            "   --verify [/T=drive]        KORU.DIF against the files and folders there, a line a difference",
                            "   --verify --export=jsonl    those differences as JSON Lines",
                            "   --dry-run /IFF (/IFF2)     what the merge would change, record by record; writes nothing",
+                           "   --report=file [/NF|/T=drive|list]  the report to that host file (- standard",
+                           "                              output, the messages then to standard error), not the drive",
                            "   --archive-add=folder [--label=name]  a disk's copied folder into the archive",
                            "   --archive-list             the disks of the archive, one a line",
                            "   --archive-remove=name      a disk out of the archive",

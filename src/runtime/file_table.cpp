@@ -49,6 +49,10 @@ bool RunContext::Flush(File& f) {
   std::size_t n = f.len;
   f.len = 0;
   if (f.failure != dos::kOk) return false;
+  if (f.toOutput) {
+    WriteOutput(f.Data(), n);  // fatal when it fails, as an export's output is
+    return true;
+  }
   return !Failed(f, dos::Host().Write(f.handle, f.Data(), n));
 }
 

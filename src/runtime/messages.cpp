@@ -28,17 +28,28 @@ std::string FailureText(int number) {
   return dos::Sjis(what);
 }
 
+namespace {
+// Whether console lines go to standard error: the console's own place, like
+// the platform's, is the process's.
+bool g_consoleToError = false;
+}  // namespace
+
+void SendConsoleToStandardError(bool toError) { g_consoleToError = toError; }
+
+void ConsoleText(const std::string& bytes) {
+  if (g_consoleToError) {
+    dos::Host().ErrorWrite(bytes);
+  } else {
+    dos::Host().ConsoleWrite(bytes);
+  }
+  CheckStopKey();
+}
+
 void ConsoleLine(const std::string& text) {
   // One line's room kept from line to line.
   thread_local std::string line;
   line.assign(text).push_back('\n');
-  dos::Host().ConsoleWrite(line);
-  CheckStopKey();
-}
-
-void ConsoleText(const std::string& bytes) {
-  dos::Host().ConsoleWrite(bytes);
-  CheckStopKey();
+  ConsoleText(line);
 }
 
 void ErrorLine(const std::string& text) { dos::Host().ErrorWrite(text + "\n"); }

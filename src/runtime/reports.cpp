@@ -28,15 +28,17 @@ Opened RunContext::OpenTemporary(const dos::Path& near, dos::TempKind kind, dos:
   return Opened{number, failure};
 }
 
-Opened RunContext::OpenReport(const dos::Path& path) {
+Opened RunContext::OpenReport(const dos::Path& modePath) {
+  const dos::Path& path = ReportTo.empty() ? modePath : ReportTo;
   auto f = std::make_unique<File>();
   f->writing = true;
   f->report = true;
   f->target = path;
   f->path = path;
+  f->toOutput = ReportToOutput;
   int handle = 0;
-  f->failure = dos::Host().CreateTemporary(path, dos::TempKind::kReport, f->temporary, handle);
-  if (f->failure == dos::kOk) {
+  if (!f->toOutput) f->failure = dos::Host().CreateTemporary(path, dos::TempKind::kReport, f->temporary, handle);
+  if (f->failure == dos::kOk && !f->toOutput) {
     f->handle = handle;
     NotePendingTemporary(f->temporary);
   }
@@ -68,7 +70,7 @@ void RunContext::Throwaway(const File& f) {
 
 void RunContext::CommitReport(FileNumber& number) {
   std::unique_ptr<File> f = TakeReport(number);
-  if (!f) return;
+  if (!f || f->toOutput) return;
   if (f->failure == dos::kOk) {
     f->failure = dos::Host().Replace(f->temporary, f->target, {});
     if (f->failure == dos::kFileExists) f->failure = dos::kWriteProtected;  // a read-only report
@@ -84,11 +86,16 @@ void RunContext::CommitReport(FileNumber& number) {
 }
 
 void RunContext::DiscardReport(FileNumber& number) {
+  // What a report on standard output holds is not written: its lines never
+  // reach the buffer's end before the report is known to be wanted.
+  if (File* out = Lookup(number); out && out->toOutput) out->len = 0;
   std::unique_ptr<File> f = TakeReport(number);
   if (f) Throwaway(*f);
 }
 
-void RunContext::RemoveOldReport(const dos::Path& path) {
+void RunContext::RemoveOldReport(const dos::Path& modePath) {
+  if (ReportToOutput) return;
+  const dos::Path& path = ReportTo.empty() ? modePath : ReportTo;
   const int failure = dos::Host().Delete(path);
   if (failure == dos::kOk || failure == dos::kFileNotFound) return;
   TellFailure("DEVAZU: " + ShownPath(path) + dos::Sjis(" を削除できません: ") + FailureText(failure) +

@@ -40,6 +40,7 @@ struct RunContext::File {
   bool report = false;
   dos::Path target, temporary;
   int failure = dos::kOk;
+  bool toOutput = false;  // a report written to standard output
 
   std::size_t size = run_buffers::kBufferSize;  // of the buffer
 

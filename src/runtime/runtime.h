@@ -75,6 +75,10 @@ class RunContext {
   // never used) and the reference time stamp of /IFF2: the catalogue's own,
   // a DateToDayNumber day and a TimeToSeconds value.
   NameTable NameList = NameTable(1);
+  // Where the command line sent the report instead of the mode's own place
+  // (--report=FILE): a file, or standard output; neither set: the mode's.
+  dos::Path ReportTo;
+  bool ReportToOutput = false;
   std::int32_t ReferenceDay = 0;
   double ReferenceSeconds = 0;
 
@@ -231,6 +235,9 @@ std::string ShownPath(const dos::Path& path);
 std::string FailureText(int number);
 
 // A console message line (Shift-JIS), and console bytes without a line end.
+// They go to standard error instead while standard output carries a report
+// (--report=-); the frame says so at the start of the run.
+void SendConsoleToStandardError(bool toError);
 void ConsoleLine(const std::string& text);
 void ConsoleText(const std::string& bytes);
 void ErrorLine(const std::string& text);

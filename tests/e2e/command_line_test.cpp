@@ -71,6 +71,9 @@ TEST_F(CommandLineE2E, RefusedWithOneLineStatusTwoAndNothingWritten) {
       {{"--help", "/NF"}, SJ("DEVAZU: --help の他に /NF はつけられません。") + help},
       {{"--version", "--help"}, SJ("DEVAZU: --help と --version は一緒に指定できません。") + help},
       {{"--dry-run"}, SJ("DEVAZU: --dry-run には /IFF か /IFF2 が要ります。") + help},
+      {{"--report=out.txt", "/IFF"},
+       SJ("DEVAZU: --report に続けられるのは /NF、/T=ドライブ か /NT=ドライブ、リストファイル名 だけです。") + help},
+      {{"--report=/tmp/"}, SJ("DEVAZU: --report=/tmp/ はファイルの名前ではありません。") + help},
       {{"--dry-run", "/NF"}, SJ("DEVAZU: --dry-run に続けられるのは /IFF か /IFF2 だけです。") + help},
       {{"--dry-run", "/IFF", "--export=csv"}, SJ("DEVAZU: --export と --dry-run は一緒に指定できません。") + help},
   };

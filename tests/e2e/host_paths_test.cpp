@@ -1,9 +1,12 @@
 // Host paths where a Linux user types them: a TMP such as /tmp names that
-// host folder, whatever drive the run is on.
+// host folder, whatever drive the run is on; --report=FILE writes a report
+// there (or to standard output) and nothing on the drive.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,79 @@ TEST_F(HostPathsE2E, TmpBeginningWithSlashIsThatHostFolder) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, SJ("DEVAZU: 作業ファイルをフォルダ ") + hostTemp +
                        SJ(" に作成できません。環境変数 TMP に書き込めるフォルダを設定してください。\n"));
+}
+
+// Every entry below `folder` with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> seen;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    seen[e.path().string()] = e.is_regular_file() ? ReadBytesOf(e.path().string()) : "<folder>";
+  }
+  return seen;
+}
+
+std::string CplEntry(const std::string& folder, const std::string& name, const std::string& title) {
+  return "C:\nunused\n" + folder + "\n" + name + "\nunused\n" + title + "\n0123456789";
+}
+
+TEST_F(HostPathsE2E, ReportToAHostFileOrStandardOutputNothingOnTheDrive) {
+  MakeDirs(drive + "/DATA");
+  WriteBytes(drive + "/DATA/MEMO.TXT", "memo");
+  std::string cpl = std::string(25, '\xFF') + std::string(2, '\0') + "Backup";
+  cpl.resize(87, '\0');
+  WriteBytes(drive + "/LIST.CPL", cpl + CplEntry("\\DATA\\", "MEMO.TXT", "memo") +
+                                      CplEntry("\\DATA\\", "PLAN.TXT", SJ("来年の計画")));
+  const std::string out = drives.scratch / "report.txt";
+  struct Case {
+    std::vector<std::string> dos;
+    std::string written;  // what the mode writes on the drive without --report
+  } cases[] = {
+      {{}, "DEVAZU.txt"},
+      {{"/nf"}, "DEVAZU.txt"},
+      {{"/T=C"}, "DEVAZU_T.txt"},
+      {{"/NT=C"}, "DEVAZU_T.txt"},
+      {{"/CHK=LIST.CPL"}, "LIST.eck"},
+      {{"list"}, "LIST.eck"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos.empty() ? "listing" : c.dos[0]);
+    const std::map<std::string, std::string> before = Snapshot(drive);
+    std::vector<std::string> args = c.dos;
+    args.insert(args.begin(), "--report=" + out);
+    const RunResult toFile = Run(args, {});
+    EXPECT_EQ(toFile.status, 0) << toFile.err;
+    EXPECT_EQ(toFile.err, "");
+    args = c.dos;
+    args.push_back("--report=-");
+    const RunResult toOutput = Run(args, {});
+    EXPECT_EQ(toOutput.status, 0);
+    EXPECT_EQ(Snapshot(drive), before);  // nothing written on the drive
+    EXPECT_EQ(toOutput.out, ReadBytesOf(out));  // the report on standard output
+    EXPECT_EQ(toOutput.err, toFile.out);        // and the console lines beside it
+
+    // The same bytes as the report the mode writes in its own place.
+    const RunResult own = Run(c.dos, {});
+    EXPECT_EQ(own.out, toFile.out);
+    ASSERT_TRUE(Exists(drive + "/" + c.written));
+    EXPECT_EQ(ReadBytesOf(drive + "/" + c.written), ReadBytesOf(out));
+    std::filesystem::remove(drive + "/" + c.written);
+  }
+
+  // The check's rules hold for the file named: nothing missing, no report.
+  WriteBytes(drive + "/DATA/PLAN.TXT", "plan");
+  const RunResult none = Run({"--report=" + out, "/CHK=LIST.CPL"}, {});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_FALSE(Exists(out));
+  EXPECT_EQ(Run({"--report=-", "/CHK=LIST.CPL"}, {}).out, "");
+
+  // A drive that may not be written (a read-only image) still gets its report.
+  std::filesystem::remove(drive + "/DATA/PLAN.TXT");
+  chmod(drive.c_str(), 0555);
+  const RunResult readOnly = RunBinary({"/T=C", "--report=-"}, drive, drives.ChildEnv(), -1, ChildLimits{-1, true});
+  chmod(drive.c_str(), 0755);
+  SKIP_UNLESS_RAN(readOnly);
+  EXPECT_EQ(readOnly.status, 0) << readOnly.err;
+  EXPECT_NE(readOnly.out.find("File number:"), std::string::npos);
 }
 
 }  // namespace
