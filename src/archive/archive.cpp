@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "archive_store/folded_scan.h"
 #include "archive_store/folding.h"
 #include "archive_store/store.h"
 #include "dif/dif_file.h"
@@ -255,6 +256,7 @@ int FindInArchive(RunContext& run, const std::string& text, bool jsonLines) {
   try {
     if (!dos::ArchiveExists(path)) return 1;
     ArchiveStore store(path, false);
+    store.BeginReading();
     std::vector<std::int64_t> ids;
     std::string out;  // JSON lines gathered into large writes
     auto drain = [&run, &out] {
@@ -264,14 +266,13 @@ int FindInArchive(RunContext& run, const std::string& text, bool jsonLines) {
     for (const ArchivedDisk& disk : store.Disks()) {
       ids.clear();
       const auto holds = [&needle](std::int64_t, std::string_view block) {
-        return memmem(block.data(), block.size(), needle.data(), needle.size()) != nullptr;
+        return FindFolded(block, 0, needle) < block.size();
       };
       store.ScanFolded(disk, holds, [&](std::int64_t first, std::string_view block, std::string_view starts) {
         const std::size_t count = starts.size() / 4;
         for (std::size_t from = 0; from < block.size();) {
-          const void* at = memmem(block.data() + from, block.size() - from, needle.data(), needle.size());
-          if (!at) break;
-          const std::size_t offset = static_cast<std::size_t>(static_cast<const char*>(at) - block.data());
+          const std::size_t offset = FindFolded(block, from, needle);
+          if (offset == block.size()) break;
           // The record whose part holds the hit: the last that starts at or before it.
           std::size_t lo = 0, hi = count;
           while (hi - lo > 1) {
@@ -300,9 +301,17 @@ int FindInArchive(RunContext& run, const std::string& text, bool jsonLines) {
           out += JsonLine(disk, f, r);
           if (out.size() >= 256 * 1024) drain();
         } else {
-          std::string shown = disk.label + ":" + StoredSjis(f.path, f.pathHex) + StoredSjis(r.name, r.nameHex);
-          if (!r.ext.empty() || !r.extHex.empty()) shown += "." + StoredSjis(r.ext, r.extHex);
-          ConsoleLine(shown + "\t" + StoredSjis(r.title, r.titleHex));
+          std::string shown = disk.label;
+          shown += ':';
+          shown += StoredSjis(f.path, f.pathHex);
+          shown += StoredSjis(r.name, r.nameHex);
+          if (!r.ext.empty() || !r.extHex.empty()) {
+            shown += '.';
+            shown += StoredSjis(r.ext, r.extHex);
+          }
+          shown += '\t';
+          shown += StoredSjis(r.title, r.titleHex);
+          ConsoleLine(shown);
         }
         ++hits;
       }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <map>
 #include <cassert>
 #include <chrono>
 #include <cstring>
@@ -72,7 +73,11 @@ class Statement {
   // One the store keeps: not finalized here.
   Statement(ArchiveStore& store, sqlite3_stmt* kept) : store_(store), s_(kept), kept_(true) {}
   ~Statement() {
-    if (!kept_) sqlite3_finalize(s_);
+    if (kept_) {
+      Reset();
+    } else {
+      sqlite3_finalize(s_);
+    }
   }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -306,8 +311,8 @@ void ArchiveStore::Open(bool forChanges) {
   if (sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr) != SQLITE_OK) Fail("open");
   sqlite3_busy_handler(db_, WaitForOthers, forChanges ? this : nullptr);
   sqlite3_extended_result_codes(db_, 1);
-  // The folded blocks are read straight from the file's pages.
-  Execute("PRAGMA mmap_size = 268435456");
+  // No memory map of the database: its pages would count in the run's
+  // memory as they are read, a find touching every folded block.
   // Both in one statement, so that both are read from one state of the
   // database while another run may be laying it out.
   Statement state(*this, "SELECT (SELECT user_version FROM pragma_user_version), (SELECT count(*) FROM sqlite_master)");
@@ -321,8 +326,8 @@ void ArchiveStore::Open(bool forChanges) {
                          dos::Sjis(" は devazu のアーカイブではありません。何も変えていません。")};
   }
   if (!forChanges) return;  // an archive not yet begun: no disk in it
-  // Large pages: a folded block lies on few of them.
-  Execute("PRAGMA page_size = 16384");
+  // Large pages: a folded block lies on few of them, read in few reads.
+  Execute("PRAGMA page_size = 65536");
   ExecuteWaiting("PRAGMA journal_mode = WAL");
   ExecuteWaiting("BEGIN IMMEDIATE");
   inTransaction_ = true;
@@ -340,7 +345,7 @@ void ArchiveStore::Open(bool forChanges) {
 }
 
 ArchiveStore::~ArchiveStore() {
-  sqlite3_finalize(byId_);
+  for (auto& [sql, kept] : kept_) sqlite3_finalize(kept);
   if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close_v2(db_);
 }
@@ -432,9 +437,8 @@ std::optional<ArchivedDisk> ArchiveStore::DiskLabelled(const std::string& label)
 
 std::vector<ArchivedFolder> ArchiveStore::Folders(const ArchivedDisk& disk) {
   std::vector<ArchivedFolder> folders;
-  Statement s(*this,
-              "SELECT id, path, path_hex, name, name_hex, level, catalogued, title, title_hex, cut_short, "
-              "first_record, records, rank FROM folder WHERE disk = ? ORDER BY id");
+  Statement s(*this, Kept("SELECT id, path, path_hex, name, name_hex, level, catalogued, title, title_hex, cut_short, "
+                          "first_record, records, rank FROM folder WHERE disk = ? ORDER BY id"));
   s.Bind(1, disk.id);
   while (s.Step()) {
     ArchivedFolder f;
@@ -494,9 +498,14 @@ void ArchiveStore::ReadDisk(const ArchivedDisk& disk, const std::function<void(c
   }
 }
 
+sqlite3_stmt* ArchiveStore::Kept(const std::string& sql) {
+  sqlite3_stmt*& kept = kept_[sql];
+  if (!kept) kept = Prepare(sql.c_str());
+  return kept;
+}
+
 ArchivedRecord ArchiveStore::RecordById(std::int64_t id) {
-  if (!byId_) byId_ = Prepare((std::string(kRecordColumns) + " WHERE id = ?").c_str());
-  Statement s(*this, byId_);
+  Statement s(*this, Kept(std::string(kRecordColumns) + " WHERE id = ?"));
   s.Bind(1, id);
   ArchivedRecord r;
   if (s.Step()) RecordOfRow(s, r);
@@ -507,8 +516,8 @@ ArchivedRecord ArchiveStore::RecordById(std::int64_t id) {
 void ArchiveStore::ScanFolded(const ArchivedDisk& disk,
                               const std::function<bool(std::int64_t, std::string_view)>& wanted,
                               const std::function<void(std::int64_t, std::string_view, std::string_view)>& take) {
-  Statement s(*this, "SELECT first_record, text, rowid FROM folded WHERE disk = ? ORDER BY rowid");
-  Statement starts(*this, "SELECT starts FROM folded WHERE rowid = ?");
+  Statement s(*this, Kept("SELECT first_record, text, rowid FROM folded WHERE disk = ? ORDER BY rowid"));
+  Statement starts(*this, Kept("SELECT starts FROM folded WHERE rowid = ?"));
   s.Bind(1, disk.id);
   while (s.Step()) {
     const std::int64_t first = s.Int(0);
@@ -584,4 +593,9 @@ bool ArchiveStore::Remove(const std::string& label) {
   Execute("COMMIT");
   inTransaction_ = false;
   return disk.has_value();
+}
+
+void ArchiveStore::BeginReading() {
+  Execute("BEGIN");
+  inTransaction_ = true;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +80,10 @@ class ArchiveStore {
   void ReadDisk(const ArchivedDisk& disk, const std::function<void(const ArchivedFolder&)>& folder,
                 const std::function<void(const ArchivedFolder&, const ArchivedRecord&)>& record);
   std::vector<ArchivedFolder> Folders(const ArchivedDisk& disk);
+  // What is read from here on is read from one state of the database, as
+  // it was at the first read: a change another run makes meanwhile is not
+  // seen (and does not wait for this one).
+  void BeginReading();
   // One record by its id.
   ArchivedRecord RecordById(std::int64_t id);
 
@@ -108,6 +113,8 @@ class ArchiveStore {
   sqlite3* db() { return db_; }
   sqlite3_stmt* Prepare(const char* sql);
   [[noreturn]] void Fail(const char* what);
+  // A statement prepared once and kept while the store lives.
+  sqlite3_stmt* Kept(const std::string& sql);
 
  private:
   void Open(bool forChanges);
@@ -119,5 +126,6 @@ class ArchiveStore {
   std::string path_;
   sqlite3* db_ = nullptr;
   bool inTransaction_ = false;
-  sqlite3_stmt* byId_ = nullptr;  // RecordById's, prepared at its first call
+  // Statements prepared at their first use and kept, by their SQL.
+  std::map<std::string, sqlite3_stmt*> kept_;
 };
