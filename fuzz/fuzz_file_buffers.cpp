@@ -41,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzWrite("in.bin", content);
   RunContext run;
   FileNumber in = FuzzOpen(run, "in.bin");
+  run.DeleteFile("out.bin");  // made anew each time: files are only ever created new
+  run.LastError = 0;
   FileNumber out = run.OpenFile("out.bin", dos::OpenMode::kCreateNew).file;
   Require(out != 0);
 

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 #include "dos/cp932.h"
 #include "dos/dos_names.h"
+#include "dos/platform.h"
+#include "dos/posix_failures.h"
 
 namespace dos {
 
@@ -153,6 +156,7 @@ Listing& HostFolders::ListingOf(const std::string& folder) {
   std::shared_ptr<Listing> made = std::move(spare_);
   if (made) {
     made->listable = false;
+    made->failure = 0;
     made->names.clear();
     made->entries.clear();
     made->tags.clear();
@@ -183,12 +187,21 @@ void HostFolders::Read(Listing& l) {
   // The folder is read with getdents64 straight into a buffer on the
   // stack: opendir would ask for the folder's status first.
   const int dir = OpenHostFolder(l.folder);
+  // A folder that may not be listed (no read permission) can still be
+  // passed through by name; one the disk fails to open cannot.
+  if (dir < 0 && ReadFailure(errno) == kDeviceIo) l.failure = kDeviceIo;
   if (dir >= 0) {
     l.listable = true;
     alignas(8) char buffer[32 * 1024];
     for (;;) {
       const ssize_t got = getdents64(dir, buffer, sizeof buffer);
-      if (got <= 0) break;
+      if (got == 0) break;
+      if (got < 0) {
+        // Never taken as the end of the folder.
+        if (errno == EINTR) continue;
+        l.failure = kDeviceIo;
+        break;
+      }
       if (l.entries.empty()) {
         // The first batch is most often the whole folder: room for it at once.
         std::size_t count = 0, bytes = 0;

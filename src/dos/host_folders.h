@@ -29,6 +29,9 @@ struct ListedEntry {
 struct Listing {
   std::string folder;  // the host folder listed
   bool listable = false;
+  // Not 0 when the host failed while listing it (57): the entries are not
+  // all there, and nothing may be concluded from their absence.
+  int failure = 0;
   std::string names;
   // A folder of few entries holds them in the order the host returned them
   // and is searched through. A bigger one holds them as an open-addressed

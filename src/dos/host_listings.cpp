@@ -56,6 +56,7 @@ int HostListings::Open(const Path& path, int& listing) {
   std::string folder;
   if (int rc = names_.ResolveFolder(p, p.components.size() - 1, folder); rc != kOk) return rc;
   l.listing = names_.SharedListingOf(folder);
+  if (l.listing->failure != kOk) return l.listing->failure;
   if (!l.listing->listable) return kAccess;
   listing = nextListing_++;
   open_[listing] = std::move(l);

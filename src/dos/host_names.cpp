@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "dos/cp932.h"
 #include "dos/dos_names.h"
 #include "dos/drive_map.h"
 #include "dos/platform.h"
+#include "dos/posix_failures.h"
 
 namespace dos {
 
@@ -113,7 +115,7 @@ int HostNames::ResolveFolder(const DosPath& p, std::size_t count, std::string& f
     if (same > 0) folder = memoFolders_[same - 1];
     std::string host;
     for (std::size_t i = same; i < count; ++i) {
-      if (!FindFolder(folder, p.components[i], host)) return kPathNotFound;
+      if (int rc = FindFolder(folder, p.components[i], host); rc != kOk) return rc;
       AppendHost(folder, host);
       // The texts past the depth are kept for their room.
       if (memoComponents_.size() == i) {
@@ -136,7 +138,7 @@ int HostNames::ResolveFolder(const DosPath& p, std::size_t count, std::string& f
     } else {
       if (c.empty()) return kPathNotFound;
       std::string host;
-      if (!FindFolder(folder, c, host)) return kPathNotFound;
+      if (int rc = FindFolder(folder, c, host); rc != kOk) return rc;
       names.push_back(host);
       folder = JoinHost(folder, host);
       continue;
@@ -162,7 +164,9 @@ int HostNames::ResolveTarget(const Path& path, bool creating, Target& t) {
   if (rc != kOk) return rc;
   const std::string& last = p.components.back();
   if (last.empty()) return creating ? kBadName : kFileNotFound;
-  t.exists = FindName(t.folder, last, t.name, &t.isRegular);
+  rc = FindName(t.folder, last, t.name, &t.isRegular);
+  if (rc != kOk && rc != kFileNotFound) return rc;
+  t.exists = rc == kOk;
   if (!t.exists) {
     std::string utf8;
     t.name = Cp932ToUtf8(last, utf8) ? utf8 : last;
@@ -170,26 +174,51 @@ int HostNames::ResolveTarget(const Path& path, bool creating, Target& t) {
   return kOk;
 }
 
-// Like FindName, for a component that must be a folder. Whether an entry is
-// a folder is asked of the host once per listing, not once per path.
-bool HostNames::FindFolder(const std::string& folder, const std::string& component, std::string& host) {
-  Listing& l = folders_.ListingOf(folder);
-  if (!l.listable) return FindName(folder, component, host) && IsHostFolder(JoinHost(folder, host));
-  ListedEntry* e = HostFolders::FindEntry(l, component);
-  if (!e) return false;
-  host = l.Host(*e);
-  if (e->isFolder < 0) e->isFolder = IsHostFolder(JoinHost(folder, host)) ? 1 : 0;
-  return e->isFolder == 1;
+namespace {
+
+// Whether the host entry at `path` is a folder: 0, 76 when it is not (or is
+// not there), 57 when the disk fails to tell.
+int FolderState(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return ReadFailure(errno) == kDeviceIo ? kDeviceIo : kPathNotFound;
+  return S_ISDIR(st.st_mode) ? kOk : kPathNotFound;
 }
 
-bool HostNames::FindName(const std::string& folder, const std::string& component, std::string& host,
-                         bool* regular) {
+}  // namespace
+
+// Like FindName, for a component that must be a folder: 0, 76 when there is
+// no such folder, 57 when the disk fails. Whether an entry is a folder is
+// asked of the host once per listing, not once per path.
+int HostNames::FindFolder(const std::string& folder, const std::string& component, std::string& host) {
   Listing& l = folders_.ListingOf(folder);
+  if (l.failure != kOk) return l.failure;
+  if (!l.listable) {
+    const int found = FindName(folder, component, host);
+    return found == kOk ? FolderState(JoinHost(folder, host)) : found == kFileNotFound ? kPathNotFound : found;
+  }
+  ListedEntry* e = HostFolders::FindEntry(l, component);
+  if (!e) return kPathNotFound;
+  host = l.Host(*e);
+  if (e->isFolder < 0) {
+    const int state = FolderState(JoinHost(folder, host));
+    if (state == kDeviceIo) return state;
+    e->isFolder = state == kOk ? 1 : 0;
+  }
+  return e->isFolder == 1 ? kOk : kPathNotFound;
+}
+
+// The host name of the entry a component names: 0, 53 when there is none,
+// 57 when the disk fails (a folder listed only in part tells nothing of
+// what it lacks).
+int HostNames::FindName(const std::string& folder, const std::string& component, std::string& host,
+                        bool* regular) {
+  Listing& l = folders_.ListingOf(folder);
+  if (l.failure != kOk) return l.failure;
   if (l.listable) {
     const ListedEntry* e = HostFolders::FindEntry(l, component);
     if (e) host = l.Host(*e);
     if (e && regular) *regular = e->isRegular;
-    return e != nullptr;
+    return e != nullptr ? kOk : kFileNotFound;
   }
   // A folder that cannot be listed can still be passed through by exact name.
   std::string utf8;
@@ -200,10 +229,11 @@ bool HostNames::FindName(const std::string& folder, const std::string& component
     if ((name == &utf8 && !converts) || name->empty()) continue;
     if (stat(JoinHost(folder, *name).c_str(), &st) == 0) {
       host = *name;
-      return true;
+      return kOk;
     }
+    if (ReadFailure(errno) == kDeviceIo) return kDeviceIo;
   }
-  return false;
+  return kFileNotFound;
 }
 
 void HostNames::Forget(const std::string& folder) {

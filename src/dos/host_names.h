@@ -58,9 +58,9 @@ class HostNames {
   std::string FullPath(const Path& path);
 
  private:
-  bool FindFolder(const std::string& folder, const std::string& component, std::string& host);
-  bool FindName(const std::string& folder, const std::string& component, std::string& host,
-                bool* regular = nullptr);
+  int FindFolder(const std::string& folder, const std::string& component, std::string& host);
+  int FindName(const std::string& folder, const std::string& component, std::string& host,
+               bool* regular = nullptr);
 
   HostFolders folders_;
   DosPath parsed_;  // the path ResolveTarget takes apart, its room kept

@@ -73,6 +73,15 @@ struct FileIdentity {
   }
 };
 
+// A failure that ends the run, thrown by an operation that has no failure
+// result of its own: a directory search tells only "found" or "not found",
+// and a disk that fails under it (57) is neither. `path` names the file or
+// pattern it concerns.
+struct HostFailure {
+  int number;
+  Path path;
+};
+
 struct ReplaceOptions {
   bool durable = false;        // the new file and its folder are made durable
   bool keepOwnership = false;  // owner and group (where the process may set

@@ -61,6 +61,7 @@ Area CurrentArea() {
 struct Search {
   std::uint64_t platform = 0;
   int listing = 0;
+  std::string folder;  // the pattern's folder part, for a failure's diagnostic
   std::string patName, patExt;
   bool wildcards = false;
   std::uint16_t attributes = 0;
@@ -74,6 +75,19 @@ void EndSearch(std::map<std::uint32_t, Search>::iterator it) {
   // A listing of a platform no longer in use is no longer this program's.
   if (it->second.platform == dos::Host().serial) dos::Host().CloseListing(it->second.listing);
   Searches.erase(it);
+}
+
+// Whether a failure met by a search ends the run: a search tells only
+// whether it found an entry, and a disk that fails (57) is neither. The
+// absorbed failures and the end of the listing are only no (further) entry.
+bool EndsRun(int failure) {
+  switch (failure) {
+    case dos::kOk: case dos::kNoMoreEntries: case dos::kBadName: case dos::kFileNotFound:
+    case dos::kNotReady: case dos::kAccess: case dos::kPathNotFound:
+      return false;
+    default:
+      return true;
+  }
 }
 
 template <class Text>
@@ -154,18 +168,32 @@ bool Deliver(const Area& area, std::uint32_t id) {
     // The found name's room is kept from entry to entry.
     static std::string found;
     dos::FolderEntry entry;
-    while (host.NextEntry(s.listing, found) == dos::kOk) {
+    int next;
+    while ((next = host.NextEntry(s.listing, found)) == dos::kOk) {
       if (!MatchName(s.patName, s.patExt, found)) continue;
       // A name without wildcards finds its first entry alone.
       const bool last = !s.wildcards;
-      if (host.DescribeEntry(s.listing, entry, s.detail) == dos::kOk &&
-          (!entry.isFolder || (s.attributes & kFolderAttribute) != 0)) {
+      // An entry gone meanwhile, or no file nor folder, is passed over; one
+      // the disk fails to describe ends the run, never silently dropped.
+      const int described = host.DescribeEntry(s.listing, entry, s.detail);
+      if (EndsRun(described)) {
+        const dos::Path path(s.folder + found);
+        EndSearch(it);
+        throw dos::HostFailure{described, path};
+      }
+      if (described == dos::kOk && (!entry.isFolder || (s.attributes & kFolderAttribute) != 0)) {
         PutSearchId(area, id);
         PutRecord(area, found, entry);
         if (last) EndSearch(it);
         return false;
       }
       if (last) break;
+    }
+    // A listing that fails part way is no end of the folder.
+    if (EndsRun(next)) {
+      const dos::Path path(s.folder + s.patName + (s.patExt.empty() ? "" : "." + s.patExt));
+      EndSearch(it);
+      throw dos::HostFailure{next, path};
     }
   }
   // The record says "this search, at its end", so that a further find next
@@ -188,7 +216,12 @@ bool FindFirst(const std::string& pattern, std::uint16_t attributes, dos::EntryD
   if (dos::ParseDosPath(pattern, p) != dos::kOk || p.components.empty()) return refuse();
   dos::Platform& host = dos::Host();
   Search s;
-  if (host.OpenListing(pattern, s.listing) != dos::kOk) return refuse();
+  if (const int opened = host.OpenListing(pattern, s.listing); opened != dos::kOk) {
+    refuse();
+    if (EndsRun(opened)) throw dos::HostFailure{opened, dos::Path(pattern)};
+    return true;
+  }
+  s.folder = FolderPart(pattern);
   s.platform = host.serial;
   const std::string& last = p.components.back();
   SplitAtLastDot<std::string>(last, s.patName, s.patExt);

@@ -1,6 +1,5 @@
 // The run's error trap: absorbed failures noted in LastError, the others
-// ending the run; the STOP key acted on between whole operations; failures
-// of the run's own told on standard error.
+// ending the run; the STOP key acted on between whole operations.
 #include "runtime/runtime.h"
 
 bool IsAbsorbed(int failure) {
@@ -25,13 +24,6 @@ bool RunContext::Trap(int failure, const dos::Path& path) {
   throw FatalFailure{failure, path};
 }
 
-bool RunContext::TrapOnFile(FileNumber number, int failure) { return Trap(failure, PathOfFile(number)); }
-
 void CheckStopKey() {
   if (dos::Host().StopPressed()) throw StopKeyPressed{};
-}
-
-void RunContext::TellFailure(const std::string& text) {
-  ErrorLine(text);
-  failed_ = true;
 }

@@ -86,6 +86,8 @@ bool RunContext::Fill(File& f) {
   return got > 0;
 }
 
+bool RunContext::TrapOnFile(FileNumber number, int failure) { return Trap(failure, PathOfFile(number)); }
+
 dos::Path RunContext::PathOfFile(FileNumber number) {
   const File* f = Lookup(number);
   return f ? f->path : dos::Path();
@@ -106,7 +108,7 @@ Opened RunContext::OpenFile(const dos::Path& path, dos::OpenMode mode) {
 
 int RunContext::LocateFile(const dos::Path& path) {
   const int failure = dos::Host().Locate(path);
-  Trap(failure);
+  Trap(failure, path);
   CheckStopKey();
   return failure;
 }

@@ -1,5 +1,6 @@
-// The run's messages: the console lines, standard error, the texts of
-// failure numbers and of paths as the user is shown them.
+// The run's messages: the console lines, standard error (a failure of the
+// run's own told there), the texts of failure numbers and of paths as the
+// user is shown them.
 #include <string>
 
 #include "dos/cp932.h"
@@ -69,4 +70,9 @@ std::string DriveProblemLine(char letter) {
 
 std::string UnreadableLine(const dos::Path& path) {
   return dos::Sjis("DEVAZU: ") + ShownPath(path) + dos::Sjis(" はありますが、読むことができません。");
+}
+
+void RunContext::TellFailure(const std::string& text) {
+  ErrorLine(text);
+  failed_ = true;
 }

@@ -17,10 +17,8 @@
 
 // Thrown to end the program with a fatal failure: its diagnostic, status 1.
 // `path` is the file it concerns as the program named it, empty when none.
-struct FatalFailure {
-  int number;
-  dos::Path path;
-};
+// The same type as a failure the platform throws (dos::HostFailure).
+using FatalFailure = dos::HostFailure;
 // Thrown to end the program on a failure of its own, told in one line on
 // standard error (Shift-JIS), status 1.
 struct ProgramFailure {

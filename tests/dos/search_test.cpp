@@ -483,21 +483,23 @@ TEST(SearchPlatformTest, OverADiskInMemory) {
   EXPECT_EQ(found, (std::vector<std::string>{"OLD.IFF 2000/01/01 00:00:00", "NEW.IFF 1995/06/07 03:51:14"}));
 }
 
-// A search the platform fails is handled as DOS reports it: a listing that
-// does not open is no entry, and so is an entry that cannot be read or
-// described; what was found before stays found. The same over the host's
-// folders and over a disk in memory.
+// A search the platform refuses is handled as DOS reports it: a listing
+// that may not be read, or an entry that may not be described, is no
+// (further) entry; what was found before stays found. A disk that fails
+// (57) is no end of the folder: the search ends the run with that failure.
+// The same over the host's folders and over a disk in memory.
 TEST(SearchPlatformTest, FailedListingsAreNoFurtherEntry) {
   struct Case {
     FaultPlatform::Op op;
     int n;
-    int found;  // entries found before the search ends
+    int found;      // entries found before the search ends (75)
+    int foundTo57;  // or before the failure of the disk ends the run
   };
   const Case cases[] = {
-      {FaultPlatform::Op::kListFolder, 1, 0},
-      {FaultPlatform::Op::kNextEntry, 1, 0},
-      {FaultPlatform::Op::kNextEntry, 3, 2},
-      {FaultPlatform::Op::kDescribeEntry, 2, 2},  // that entry is skipped, as one gone meanwhile
+      {FaultPlatform::Op::kListFolder, 1, 0, 0},
+      {FaultPlatform::Op::kNextEntry, 1, 0, 0},
+      {FaultPlatform::Op::kNextEntry, 3, 2, 2},
+      {FaultPlatform::Op::kDescribeEntry, 2, 2, 1},  // an entry not described is passed over
   };
   for (bool inMemory : {false, true}) {
     SCOPED_TRACE(inMemory ? "in memory" : "on the host");
@@ -518,8 +520,15 @@ TEST(SearchPlatformTest, FailedListingsAreNoFurtherEntry) {
         platform.FailAt(c.op, c.n, failure);
         std::string name;
         int found = 0;
-        for (std::int16_t r = FindFirstEntry("*.IFF", name); r == 0 && found < 10; r = FindNextEntry(name)) ++found;
-        EXPECT_EQ(found, c.found) << static_cast<int>(c.op) << " at " << c.n;
+        bool ended = false;
+        try {
+          for (std::int16_t r = FindFirstEntry("*.IFF", name); r == 0 && found < 10; r = FindNextEntry(name)) ++found;
+        } catch (const dos::HostFailure& f) {
+          EXPECT_EQ(f.number, dos::kDeviceIo);
+          ended = true;
+        }
+        EXPECT_EQ(ended, failure == dos::kDeviceIo) << static_cast<int>(c.op) << " at " << c.n;
+        EXPECT_EQ(found, failure == dos::kDeviceIo ? c.foundTo57 : c.found) << static_cast<int>(c.op) << " at " << c.n;
         EXPECT_EQ(FindNextEntry(name), 1);
         RestoreTransferArea();
         EXPECT_EQ(platform.Count(FaultPlatform::Op::kAny), 0);  // searches stand apart from file operations
