@@ -35,12 +35,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzWrite("ABC.IFF", std::string(reinterpret_cast<const char*>(data), size));
   RunResult r = FuzzRun({"/IFF"});
   const std::string after = FuzzRead("KORU.DIF");
+  // What the run says on standard error names the description file on
+  // every line: why it was refused (cut short, or UTF-8 that Shift-JIS
+  // cannot hold, then once per record left undescribed), or, when it
+  // merged, that it reads as both charsets.
+  bool everyLineNamesIt = !r.err.empty() && r.err.back() == '\n';
+  for (std::size_t at = 0, end; everyLineNamesIt && at < r.err.size(); at = end + 1) {
+    end = r.err.find('\n', at);
+    everyLineNamesIt = r.err.substr(at, end - at).find("ABC.IFF") != std::string::npos;
+  }
   if (r.status == 1) {
-    if (after != before || r.err != FatalDiagnostic(62, ShownPath("ABC.IFF")) + "\n") std::abort();
+    if (after != before || !everyLineNamesIt) std::abort();
     if (FuzzExists("koru.tmp")) std::abort();
     return 0;
   }
-  if (r.status != 0 || !r.err.empty()) std::abort();
+  if (r.status != 0 || !(r.err.empty() || everyLineNamesIt)) std::abort();
   // The description as the first record took it; it holds no LF.
   const std::size_t start = 107 + 8;  // the header, "ABC\nTXT\n"
   const std::size_t end = after.find('\n', start);

@@ -198,6 +198,18 @@ bool TakeWholeEntry(RunContext& run, FileNumber list, std::string (&texts)[6], s
   return true;
 }
 
+// The stem of the .eck report, so that the report stands beside the list
+// under the same reading of its name. A name typed in UTF-8 that the
+// locale left as it was (a C locale) found the list by those very bytes;
+// taken as Shift-JIS, the report's would be made under other ones. Such a
+// stem is converted, so that the report's host name is those bytes again.
+std::string ReportStem(const std::string& stem) {
+  const bool ascii = std::all_of(stem.begin(), stem.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  std::string sjis;
+  if (ascii || !dos::Utf8ToCp932(stem, sjis)) return stem;
+  return sjis;
+}
+
 }  // namespace
 
 void CheckCatalogue(RunContext& run, const std::string& fileName) {
@@ -241,7 +253,7 @@ void CheckCatalogue(RunContext& run, const std::string& fileName) {
   }
 
   FileNumber list = run.OpenFile(fileSpec, dos::OpenMode::kReadBinary).file;
-  const std::string reportPath = stem + ".eck";
+  const std::string reportPath = ReportStem(stem) + ".eck";
   FileNumber report = run.OpenReport(reportPath).file;
 
   // The list's header: 25 and 2 bytes nobody uses, then the title padded

@@ -78,6 +78,20 @@ bool LocaleIsUtf8() {
   return utf8;
 }
 
+namespace {
+
+// Whether the locale the environment asks for is C (or POSIX).
+bool LocaleIsC() {
+  const char* old = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = old ? old : "C";
+  const char* now = std::setlocale(LC_CTYPE, "");
+  const bool c = now == nullptr || std::strcmp(now, "C") == 0 || std::strcmp(now, "POSIX") == 0;
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return c;
+}
+
+}  // namespace
+
 void HostConsole::Reset() {
   known_ = false;
   g_stopRequested = 0;
@@ -123,6 +137,13 @@ void HostConsole::Know() {
     unknown.push_back("DEVAZU_REPORT_CHARSET");
   }
   for (const char* name : unknown) ErrorWrite(CharsetWarning(name, std::getenv(name)));
+  // A C locale (cron, a service, a bare ssh) on a terminal that may well
+  // show UTF-8: the console gets Shift-JIS bytes, and one line, in ASCII so
+  // that it reads either way, says how to have UTF-8.
+  if (!cc && terminal && !localeUtf8 && LocaleIsC()) {
+    ErrorWrite("DEVAZU: the locale is C, so messages come as Shift-JIS bytes; "
+               "DEVAZU_CONSOLE_CHARSET=utf-8 shows them in UTF-8.\n");
+  }
 }
 
 void HostConsole::Write(const std::string& bytes) {

@@ -3,8 +3,12 @@
 // there (or to standard output) and nothing on the drive.
 #include <gtest/gtest.h>
 
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -136,6 +140,60 @@ TEST_F(HostPathsE2E, ReportToAHostFileOrStandardOutputNothingOnTheDrive) {
   SKIP_UNLESS_RAN(readOnly);
   EXPECT_EQ(readOnly.status, 0) << readOnly.err;
   EXPECT_NE(readOnly.out.find("File number:"), std::string::npos);
+}
+
+// A C locale (cron, a service): a list typed in UTF-8 is found by its host
+// name's bytes, and its report is made beside it under the same name.
+TEST_F(HostPathsE2E, TheCLocaleKeepsTheListsNameForItsReport) {
+  std::string cpl = std::string(25, '\xFF') + std::string(2, '\0') + "Backup";
+  cpl.resize(87, '\0');
+  WriteBytes(drive + "/目録.cpl", cpl + CplEntry("\\", "GONE.TXT", "gone"));
+  const auto before = ListNames(drive);
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    const RunResult r = Run({"/CHK=目録.CPL"}, {{"LC_ALL", locale}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> want = before;
+    want.push_back("目録.eck");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(ListNames(drive), want);
+    std::filesystem::remove(drive + "/目録.eck");
+  }
+}
+
+// What the program writes on a terminal, standard output and error alike.
+std::string OnATerminal(const std::vector<std::string>& args, const std::string& locale) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    setenv("LC_ALL", locale.c_str(), 1);
+    unsetenv("DEVAZU_CONSOLE_CHARSET");
+    std::vector<std::string> all = {DevazuBinary()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return out;
+}
+
+TEST(ConsoleHintE2E, ACLocaleOnATerminalIsToldOfUtf8Once) {
+  const std::string hint = "DEVAZU_CONSOLE_CHARSET=utf-8 shows them in UTF-8.";
+  const std::string c = OnATerminal({"/?"}, "C");
+  ASSERT_NE(c.find(hint), std::string::npos) << c;
+  EXPECT_EQ(c.find(hint), c.rfind(hint));  // once
+  EXPECT_EQ(OnATerminal({"/?"}, "C.UTF-8").find(hint), std::string::npos);
+  // Not through a pipe, where the bytes are what is wanted.
+  ScratchDir dir;
+  EXPECT_EQ(RunBinary({"/?"}, dir.path(), {{"LC_ALL", "C"}, {"DEVAZU_CONSOLE_CHARSET", std::nullopt}}).err, "");
 }
 
 }  // namespace
