@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -50,6 +51,26 @@ bool LeaseHeld(int fd) { return ::fcntl(fd, F_GETLEASE) == F_RDLCK; }
 bool TakeLease(int fd) { return ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0; }
 
 void DropLease(int fd) { (void)::fcntl(fd, F_SETLEASE, F_UNLCK); }
+
+// A writer that looked the catalogue's name up just before the exchange
+// still comes for the old file: the kernel checks the lease only later in
+// its open, and a writer that reaches that check once the lease is let go
+// writes into the removed file. No call shows such a writer on its way, so
+// the lease is held a little longer after the exchange, long enough for an
+// open that was under way to reach the lease even on a loaded machine; one
+// that comes then is put back as any other. A writer held up inside its
+// open for longer than that is the one case left.
+constexpr int kGraceSteps = 10;
+constexpr long kGraceStepNs = 1000 * 1000;
+
+bool OldFileStaysUnwritten(int fd) {
+  for (int step = 0; step < kGraceSteps; ++step) {
+    if (!LeaseHeld(fd)) return false;
+    struct timespec pause {0, kGraceStepNs};
+    ::nanosleep(&pause, nullptr);
+  }
+  return LeaseHeld(fd);
+}
 
 }  // namespace
 
@@ -184,7 +205,7 @@ int HostFiles::ReplaceWatched(int fromDir, const std::string& fromName, int toDi
     if (err == EINVAL || err == ENOSYS || err == ENOTSUP) return kNotExchanged;
     return WriteFailure(err);
   }
-  if (LeaseHeld(oldFd)) {
+  if (OldFileStaysUnwritten(oldFd)) {
     // The replacement is made; an old file that cannot be removed is only a
     // leftover koru.tmp, which the next merge removes.
     (void)::unlinkat(fromDir, fromName.c_str(), 0);
