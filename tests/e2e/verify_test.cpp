@@ -232,6 +232,18 @@ TEST_F(VerifyE2E, FolderThatCannotBeListed) {
                        "missing-folder\tC:\\GONE\\DEEPER\\\n");
 }
 
+TEST_F(VerifyE2E, CatalogueThatCannotBeRead) {
+  MakeDrive();
+  ::chmod((drive + "/WORK/sub/KORU.DIF").c_str(), 0);
+  RunResult r = Run({"--verify", "/T=C"}, drives.scratch.path(), {-1, true});
+  ::chmod((drive + "/WORK/sub/KORU.DIF").c_str(), 0644);
+  SKIP_UNLESS_RAN(r);
+  // Named, and every other folder compared as ever.
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "DEVAZU: C:\\WORK\\SUB\\KORU.DIF" + SJ(" はありますが、読むことができません。") + "\n");
+  EXPECT_EQ(r.out, DriveExpected());
+}
+
 TEST_F(VerifyE2E, CatalogueCutShort) {
   MakeDirs(drive + "/CUT");
   WriteBytes(drive + "/CUT/KORU.DIF", DifHeaderBytes("cut") + DifRecordBytes("GONE", "TXT", "t", 0, 3) +
