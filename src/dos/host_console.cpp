@@ -1,6 +1,7 @@
 #include "dos/host_console.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -193,6 +194,16 @@ int HostConsole::OutputWrite(std::span<const std::string_view> pieces) {
       ++next;
     }
     if (count == 0) return kOk;
+    // A reader that takes nothing (a pipe nobody reads) must not hold up a
+    // request to stop: the wait is poll's, which a signal ends, and the STOP
+    // flag is looked at between waits; the bytes not written are dropped
+    // with the run. The short timeout covers a signal that comes between
+    // the look and the wait.
+    if (g_stopRequested != 0) return kOk;
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    const int ready = ::poll(&out, 1, 100);
+    if (ready < 0 && errno != EINTR) return WriteFailure(errno);
+    if (ready <= 0) continue;
     ssize_t w = ::writev(STDOUT_FILENO, io, static_cast<int>(count));
     if (w < 0) {
       if (errno == EINTR) continue;

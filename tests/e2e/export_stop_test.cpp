@@ -1,0 +1,86 @@
+// An export into a reader that takes nothing (a pipe nobody reads): the
+// STOP key or a signal still ends the run at once, by that signal, with
+// nothing of the run left behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testkit/dif_bytes.h"
+#include "testkit/drives.h"
+#include "testkit/run.h"
+#include "testkit/scratch.h"
+#include "tree/tree_fixtures.h"
+
+namespace {
+
+using fixture::DifHeaderBytes;
+using fixture::DifRecordBytes;
+using fixture::TreeFile;
+
+// Waits up to `bound` for the child to end; its wait status, or -1 when it
+// is still running.
+int WaitAtMost(pid_t pid, std::chrono::milliseconds bound) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    if (std::chrono::steady_clock::now() > until) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+TEST(ExportStopE2E, ASignalEndsAnExportIntoAReaderThatTakesNothing) {
+  ScratchDrives drives(false);
+  std::string dif = DifHeaderBytes("Big");
+  for (int i = 0; i < 20000; ++i) dif += DifRecordBytes("F" + std::to_string(i), "TXT", SJ("写真の題") + " x", 1, 3);
+  WriteBytes(drives.drive + "/KORU.DIF", dif);
+  WriteBytes(drives.drive + "/KORUTREE.DAT", TreeFile({{"ROOT", 0}}));
+  struct Case {
+    std::vector<std::string> args;
+    int signal;
+  } cases[] = {
+      {{"--export=jsonl"}, SIGINT},       {{"--export=csv"}, SIGINT},       {{"--export=html"}, SIGINT},
+      {{"--export=jsonl", "/T=C"}, SIGINT}, {{"--export=csv", "/T=C"}, SIGTERM}, {{"--export=html", "/T=C"}, SIGHUP},
+  };
+  for (const Case& c : cases) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "") + " signal " + std::to_string(c.signal) +
+                   " round " + std::to_string(round));
+      int ends[2];
+      ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+      const StartedChild child = StartBinary(c.args, drives.drive, drives.ChildEnv(),
+                                             "/dev/fd/" + std::to_string(ends[1]), drives.scratch / "err");
+      close(ends[1]);
+      // The pipe fills, and nobody reads it.
+      const int capacity = fcntl(ends[0], F_GETPIPE_SZ);
+      int held = 0;
+      for (int wait = 0; wait < 2000 && held < capacity; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ioctl(ends[0], FIONREAD, &held);
+      }
+      EXPECT_EQ(held, capacity) << "the export did not fill the pipe";
+      SignalChild(child, c.signal);
+      // A bound against a hang, far above what the run takes to end.
+      const int status = WaitAtMost(child.pid, std::chrono::seconds(5));
+      if (status == -1) {
+        kill(child.pid, SIGKILL);
+        waitpid(child.pid, nullptr, 0);
+      }
+      close(ends[0]);
+      ASSERT_NE(status, -1) << "still running 5 s after the signal";
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "wait status " << status;
+      EXPECT_EQ(ReadBytesOf(drives.scratch / "err"), "");
+      EXPECT_EQ(ListNames(drives.temp), std::vector<std::string>{});
+    }
+  }
+}
+
+}  // namespace
