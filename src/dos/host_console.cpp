@@ -108,17 +108,12 @@ void HostConsole::Know() {
   const bool terminal = isatty(STDOUT_FILENO);
   consoleUtf8_ = localeUtf8 && terminal;
   // A file or a pipe takes the console lines in large writes, after a first
-  // one of what stdio would have written: a reader that goes away after the
-  // first lines is still seen while the run goes on. A terminal keeps what
-  // stdio gives it; standard error and the ends of a run flush as before.
-  static bool enlarged = false;
-  if (!terminal && !enlarged) {
-    static char buffer[64 * 1024];
-    enlarged = true;
-    std::fflush(stdout);
-    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-    firstWrite_ = 4096;
-  }
+  // small one: a reader that goes away after the first lines is still seen
+  // while the run goes on. A terminal gets each line as it comes. Either
+  // way the lines are written as the exports' data is, so that a reader
+  // that takes nothing never holds up a request to stop.
+  terminal_ = terminal;
+  firstWrite_ = terminal ? 0 : 4096;
   errorUtf8_ = localeUtf8 && isatty(STDERR_FILENO);
   std::vector<const char*> unknown;
   if (cc && SaysUtf8(cc)) {
@@ -152,14 +147,16 @@ void HostConsole::Write(const std::string& bytes) {
   // A line of ASCII bytes is the same in either charset. The program has
   // one thread, so standard output's own lock is not taken.
   if (!consoleUtf8_ || IsAscii(bytes)) {
-    if (fwrite_unlocked(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) NoteFailure(errno);
+    pending_ += bytes;
   } else {
-    const std::string out = Cp932ToUtf8Lossy(bytes);
-    if (fwrite_unlocked(out.data(), 1, out.size(), stdout) != out.size()) NoteFailure(errno);
+    pending_ += Cp932ToUtf8Lossy(bytes);
   }
+  constexpr std::size_t kConsoleBuffer = 64 * 1024;
   if (firstWrite_ > 0) {
     firstWrite_ = bytes.size() < firstWrite_ ? firstWrite_ - bytes.size() : 0;
     if (firstWrite_ == 0) Flush();
+  } else if (terminal_ || pending_.size() >= kConsoleBuffer) {
+    Flush();
   }
 }
 
@@ -172,7 +169,14 @@ void HostConsole::ErrorWrite(const std::string& bytes) {
 }
 
 int HostConsole::Flush() {
-  if (failure_ == kOk && std::fflush(stdout) != 0) NoteFailure(errno);
+  if (failure_ == kOk && !pending_.empty()) {
+    const std::string_view all[] = {pending_};
+    if (const int rc = WritePolled(all); rc != kOk) failure_ = rc;
+    // A reader gone away asked the run to stop; what comes later is dropped.
+    if (g_stopRequested == SIGPIPE) failure_ = kDeviceIo;
+  }
+  // Bytes that a request to stop kept from the console go with the run.
+  pending_.clear();
   return failure_;
 }
 
@@ -180,6 +184,10 @@ int HostConsole::OutputWrite(std::span<const std::string_view> pieces) {
   Know();
   // Console lines written so far go first.
   Flush();
+  return WritePolled(pieces);
+}
+
+int HostConsole::WritePolled(std::span<const std::string_view> pieces) {
   // The pieces in one write: a file system takes one large write faster
   // than the same bytes in several.
   constexpr std::size_t kMost = 64;
@@ -206,7 +214,7 @@ int HostConsole::OutputWrite(std::span<const std::string_view> pieces) {
     if (ready <= 0) continue;
     ssize_t w = ::writev(STDOUT_FILENO, io, static_cast<int>(count));
     if (w < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || errno == EAGAIN) continue;
       if (errno != EPIPE) return WriteFailure(errno);
       // Nobody reads any more: a request to stop, as for the console.
       NoteStop(SIGPIPE);

@@ -30,11 +30,16 @@ class HostConsole {
   // Chooses the charsets, once after a reset; warns of a setting unknown.
   void Know();
   void NoteFailure(int err);
+  // Writes the pieces to standard output whole, waiting for a reader that
+  // takes nothing in a way that a request to stop ends.
+  int WritePolled(std::span<const std::string_view> pieces);
 
   bool known_ = false;
   bool consoleUtf8_ = false, errorUtf8_ = false;
   int failure_ = kOk;
+  bool terminal_ = false;
   std::size_t firstWrite_ = 0;  // console bytes still to come before the first write
+  std::string pending_;         // console bytes not yet written
   Charset reportCharset_ = Charset::kCp932;
 };
 

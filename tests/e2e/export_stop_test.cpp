@@ -83,4 +83,43 @@ TEST(ExportStopE2E, ASignalEndsAnExportIntoAReaderThatTakesNothing) {
   }
 }
 
+// The console lines of the other modes wait for a reader that takes nothing
+// the same way: a verification that finds thousands of files the catalogue
+// never named fills the pipe with its lines, and a signal still ends it.
+TEST(ExportStopE2E, ASignalEndsARunWhoseConsoleReaderTakesNothing) {
+  ScratchDrives drives(false);
+  WriteBytes(drives.drive + "/KORU.DIF", DifHeaderBytes("Empty"));
+  for (int i = 0; i < 8000; ++i) WriteBytes(drives.drive + "/EXTRA" + std::to_string(i) + ".TXT", "");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const StartedChild child = StartBinary({"--verify"}, drives.drive, drives.ChildEnv(),
+                                           "/dev/fd/" + std::to_string(ends[1]), drives.scratch / "err");
+    close(ends[1]);
+    // Lines fill the pipe's pages only in part: full is when it takes no
+    // more for a while.
+    const int capacity = fcntl(ends[0], F_GETPIPE_SZ);
+    int held = 0, still = 0;
+    for (int wait = 0; wait < 2000 && still < 40; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const int before = held;
+      ioctl(ends[0], FIONREAD, &held);
+      still = held == before && held > capacity / 2 ? still + 1 : 0;
+    }
+    EXPECT_EQ(still, 40) << "the verification did not fill the pipe";
+    EXPECT_EQ(waitpid(child.pid, nullptr, WNOHANG), 0) << "the run ended before it was signalled";
+    SignalChild(child, SIGINT);
+    const int status = WaitAtMost(child.pid, std::chrono::seconds(5));
+    if (status == -1) {
+      kill(child.pid, SIGKILL);
+      waitpid(child.pid, nullptr, 0);
+    }
+    close(ends[0]);
+    ASSERT_NE(status, -1) << "still running 5 s after the signal";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "wait status " << status;
+    EXPECT_EQ(ReadBytesOf(drives.scratch / "err"), "");
+  }
+}
+
 }  // namespace
