@@ -1,10 +1,10 @@
 // The search's scan of a folded block: where a folded text first occurs in
 // it. memmem would do; this one looks at 32 (or 16) places at once for the
 // text's first and last byte together and compares only where both are.
-// Over the folded names and titles of a million records it takes 3.5 to
-// 4.5 ms where glibc's memmem takes 7 to 26 ms (short ASCII words and
-// single kana or kanji are memmem's slow cases), which brings --find at a
-// million records from about 25 ms to about 20 (make bench: "find").
+// It is kept because memmem's slow cases are the searches users type most
+// (a short ASCII word, a single kana or kanji), and with them a find over a
+// large archive no longer answers at once; make bench's "find" rows show
+// the scan beside a plain grep of the same names and titles.
 #pragma once
 
 #include <cstddef>

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,20 @@ int WaitAtMost(pid_t pid, std::chrono::milliseconds bound) {
     if (std::chrono::steady_clock::now() > until) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+// Signals the child and expects it to end by that signal, with nothing on
+// standard error; a bound against a hang, far above what the run takes.
+void ExpectEndedBySignal(const StartedChild& child, int signal, const std::filesystem::path& err) {
+  SignalChild(child, signal);
+  const int status = WaitAtMost(child.pid, std::chrono::seconds(5));
+  if (status == -1) {
+    kill(child.pid, SIGKILL);
+    waitpid(child.pid, nullptr, 0);
+  }
+  ASSERT_NE(status, -1) << "still running 5 s after the signal";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "wait status " << status;
+  EXPECT_EQ(ReadBytesOf(err), "");
 }
 
 TEST(ExportStopE2E, ASignalEndsAnExportIntoAReaderThatTakesNothing) {
@@ -67,17 +82,8 @@ TEST(ExportStopE2E, ASignalEndsAnExportIntoAReaderThatTakesNothing) {
         ioctl(ends[0], FIONREAD, &held);
       }
       EXPECT_EQ(held, capacity) << "the export did not fill the pipe";
-      SignalChild(child, c.signal);
-      // A bound against a hang, far above what the run takes to end.
-      const int status = WaitAtMost(child.pid, std::chrono::seconds(5));
-      if (status == -1) {
-        kill(child.pid, SIGKILL);
-        waitpid(child.pid, nullptr, 0);
-      }
+      ExpectEndedBySignal(child, c.signal, drives.scratch / "err");
       close(ends[0]);
-      ASSERT_NE(status, -1) << "still running 5 s after the signal";
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "wait status " << status;
-      EXPECT_EQ(ReadBytesOf(drives.scratch / "err"), "");
       EXPECT_EQ(ListNames(drives.temp), std::vector<std::string>{});
     }
   }
@@ -109,16 +115,8 @@ TEST(ExportStopE2E, ASignalEndsARunWhoseConsoleReaderTakesNothing) {
     }
     EXPECT_EQ(still, 40) << "the verification did not fill the pipe";
     EXPECT_EQ(waitpid(child.pid, nullptr, WNOHANG), 0) << "the run ended before it was signalled";
-    SignalChild(child, SIGINT);
-    const int status = WaitAtMost(child.pid, std::chrono::seconds(5));
-    if (status == -1) {
-      kill(child.pid, SIGKILL);
-      waitpid(child.pid, nullptr, 0);
-    }
+    ExpectEndedBySignal(child, SIGINT, drives.scratch / "err");
     close(ends[0]);
-    ASSERT_NE(status, -1) << "still running 5 s after the signal";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "wait status " << status;
-    EXPECT_EQ(ReadBytesOf(drives.scratch / "err"), "");
   }
 }
 
