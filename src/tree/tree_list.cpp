@@ -156,7 +156,14 @@ TreeList BuildTreeList(RunContext& run, char drive, const dos::Path& near) {
   }
 
   FileNumber tree = run.OpenFile(treeFile, dos::OpenMode::kReadBinary).file;
-  FileNumber list = run.OpenTemporary(near, dos::TempKind::kPrivate, made.path).file;
+  FileNumber list = 0;
+  try {
+    list = run.OpenTemporary(near, dos::TempKind::kPrivate, made.path).file;
+  } catch (const FatalFailure& f) {
+    // A temporary folder that may not be written is a matter of TMP, which
+    // the message tells how to set, not a fault of the disk.
+    if (f.number != dos::kWriteProtected) throw;
+  }
   if (list == 0) throw ProgramFailure{TreeListFailureMessage(near)};
 
   // Record 1 says nothing this program uses.

@@ -25,6 +25,10 @@ namespace {
 class HostPathsE2E : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A run as nobody reaches the drive and the host folders beside it,
+    // and may make its tree list in the temporary folder.
+    ::chmod(drives.scratch.path().c_str(), 0755);
+    ::chmod(drives.temp.c_str(), 0777);
     WriteBytes(drive + "/KORUTREE.DAT", fixture::TreeFile({{"ROOT", 0}}));
     WriteBytes(drive + "/KORU.DIF", fixture::DifHeaderBytes("Root") + fixture::DifRecordBytes("A", "TXT", "first", 0, 3));
     MakeDirs(hostTemp);
