@@ -121,8 +121,10 @@ std::string HostFileName(const std::string& hostPath) {
 
 Path HostFilePath(const std::string& hostPath, const std::string& name) {
   const std::size_t slash = hostPath.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : hostPath.substr(0, slash);
-  if (folder.empty()) folder = "/";
+  // A name alone lies in the working folder; one just under the root, in it.
+  std::string folder = slash == std::string::npos ? std::string(".")
+                       : slash == 0                ? std::string("/")
+                                                   : hostPath.substr(0, slash);
   return Path::InHostFolder(std::move(folder), name);
 }
 
