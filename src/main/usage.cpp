@@ -42,6 +42,8 @@ const std::vector<std::string>& HostHelpLines() {
       "                               Shift-JIS bytes (as through a pipe)",
       "  DEVAZU_REPORT_CHARSET        cp932 (default) or utf-8 for DEVAZU.txt,",
       "                               DEVAZU_T.txt and .eck reports",
+      "  DEVAZU_IFF_CHARSET           cp932 (default) or utf-8 for a description",
+      "                               file that reads as either",
       "  DEVAZU_ARCHIVE               the archive's database; unset:",
       "                               $XDG_DATA_HOME/devazu/archive.sqlite3",
       "                               (~/.local/share when XDG_DATA_HOME is unset)",
@@ -50,7 +52,7 @@ const std::vector<std::string>& HostHelpLines() {
       "Exit status: 0 normal end, the not-found messages included; 1 failure, told",
       "in one line on standard error; 2 a command line refused; SIGINT, SIGTERM,",
       "SIGHUP and SIGPIPE end the run by that signal. --find: 0 found, 1 nothing",
-      "found, 2 trouble.",
+      "found, 2 trouble. --verify: 0 the copy matches, 1 it differs, 2 trouble.",
       "Messages and modes: man devazu; the files, byte by byte: man 5 devazu",
   };
   return lines;

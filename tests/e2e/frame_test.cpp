@@ -55,7 +55,7 @@ TEST(Usage, HelpAndVersion) {
   EXPECT_NE(host.find("\nOn this host:\n"), std::string::npos);
   EXPECT_TRUE(std::all_of(host.begin(), host.end(), [](char c) { return c == '\n' || (c >= ' ' && c <= '~'); }));
   for (const char* topic : {"DEVAZU_DRIVE_", "TMP, else TEMP", "$TMPDIR, else /tmp", "DEVAZU_CONSOLE_CHARSET",
-                            "DEVAZU_REPORT_CHARSET", "Exit status: 0", "1 failure", "2 a command line refused",
+                            "DEVAZU_REPORT_CHARSET", "DEVAZU_IFF_CHARSET", "Exit status: 0", "1 failure", "2 a command line refused",
                             "SIGPIPE", "man devazu"}) {
     EXPECT_NE(host.find(topic), std::string::npos) << topic;
   }
