@@ -27,6 +27,29 @@ namespace {
 // The second line of a description file, in Shift-JIS (it holds no LF, which
 // would end the title early in the catalogue); nullopt when the file cannot
 // be read or its UTF-8 does not convert.
+// The next record of the catalogue the merge reads, the dry run's and the
+// real one's alike; false after the last. A catalogue that cannot be read
+// whole is never replaced.
+bool NextRecord(RunContext& run, DifReader& reader, DifRecord& record) {
+  const DifRead read = reader.NextKept(record, false);
+  if (run.LastError != 0) KeepCatalogue("KORU.DIF を読めません。");
+  if (read == DifRead::kEnd) return false;
+  if (read == DifRead::kCutShort) KeepCatalogue("KORU.DIF がレコードの途中で終わっています。");
+  if (read == DifRead::kTrailingBytes) {
+    // Carrying on would drop them from the new catalogue.
+    throw ProgramFailure{dos::Sjis("DEVAZU: ") + ShownPath("koru.dif") +
+                         dos::Sjis(" の最後のレコードの後に LF のないバイトがあります。"
+                                   "KORU.DIF は変更していません。")};
+  }
+  return true;
+}
+
+// Only records of kind 3 or 4 take a description. A name kept only in part
+// is longer than any candidate's name, so none contains it.
+bool TakesDescription(const DifRecord& record) {
+  return IsListed(record.KindByte) && !(record.Cut && record.NameLength > record.EntryName.size());
+}
+
 std::optional<std::string> ReadDescription(RunContext& run, const std::string& name) {
   const int noted = run.LastError;
   run.LastError = 0;
@@ -89,17 +112,8 @@ void PreviewMerge(RunContext& run, FileNumber in, std::int16_t count) {
   DifRecord record;
   std::string name, candidate;
   int changed = 0;
-  for (;;) {
-    const DifRead read = reader.NextKept(record, false);
-    if (run.LastError != 0) KeepCatalogue("KORU.DIF を読めません。");
-    if (read == DifRead::kEnd) break;
-    if (read == DifRead::kCutShort) KeepCatalogue("KORU.DIF がレコードの途中で終わっています。");
-    if (read == DifRead::kTrailingBytes) {
-      throw ProgramFailure{dos::Sjis("DEVAZU: ") + ShownPath("koru.dif") +
-                           dos::Sjis(" の最後のレコードの後に LF のないバイトがあります。"
-                                     "KORU.DIF は変更していません。")};
-    }
-    const bool described = IsListed(record.KindByte) && !(record.Cut && record.NameLength > record.EntryName.size());
+  while (NextRecord(run, reader, record)) {
+    const bool described = TakesDescription(record);
     if (!described) continue;
     name.assign(record.EntryName);
     const int i = FindCandidate(index, name);
@@ -225,22 +239,8 @@ void MergeDescriptions(RunContext& run, bool newerOnly, bool dryRun) {
   DifReader reader(run, in);
   DifRecord record;
   std::string name, shown, candidate;
-  for (;;) {
-    const DifRead read = reader.NextKept(record, false);
-    if (run.LastError != 0) KeepCatalogue("KORU.DIF を読めません。");
-    if (read == DifRead::kEnd) break;
-    if (read == DifRead::kCutShort) KeepCatalogue("KORU.DIF がレコードの途中で終わっています。");
-    if (read == DifRead::kTrailingBytes) {
-      // Carrying on would drop them from the new catalogue.
-      throw ProgramFailure{dos::Sjis("DEVAZU: ") + ShownPath("koru.dif") +
-                           dos::Sjis(" の最後のレコードの後に LF のないバイトがあります。"
-                                     "KORU.DIF は変更していません。")};
-    }
-
-    // Only records of kind 3 or 4 take a description.
-    // A name kept only in part is longer than any candidate's name, so none
-    // contains it.
-    const bool described = IsListed(record.KindByte) && !(record.Cut && record.NameLength > record.EntryName.size());
+  while (NextRecord(run, reader, record)) {
+    const bool described = TakesDescription(record);
     if (described) name.assign(record.EntryName);
     const int i = described ? FindCandidate(index, name) : -1;
     if (i >= 0) {
